@@ -1,0 +1,138 @@
+#include "platform/Configuration.h"
+
+#include "BuildConfig.h"
+#include "platform/Log.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+
+namespace bf {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+Configuration Configuration::Defaults() {
+    Configuration config;
+    config.Set(ServerHost, build::ServerHost);
+    config.Set(ServerPort, std::to_string(build::ServerPort));
+    config.Set(ServerThumbprint, build::ServerThumbprint);
+    config.Set(ServerConnectTimeoutSeconds, "10");
+    config.Set(AccountServiceUrl, build::AccountServiceUrl);
+    config.Set(DeviceRegistrationUrl, build::DeviceRegistrationUrl);
+    config.Set(HttpCaBundle, "");
+    config.Set(HttpConnectTimeoutSeconds, "10");
+    config.Set(HttpTotalTimeoutSeconds, "30");
+    config.Set(Version, build::Version);
+    return config;
+}
+
+bool Configuration::LoadFile(const std::string& path, Log& log) {
+    std::ifstream file(path);
+    if (!file) {
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        const auto text = Trim(line);
+        if (text.empty() || text.front() == '#') {
+            continue;
+        }
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos || Trim(text.substr(0, equals)).empty()) {
+            log.Write("Configuration: ignoring line " + std::to_string(number) + " of " + path +
+                      ": expected key = value");
+            continue;
+        }
+        Set(Trim(text.substr(0, equals)), std::string(Trim(text.substr(equals + 1))));
+    }
+    return true;
+}
+
+std::vector<std::string> Configuration::ApplyArguments(const std::vector<std::string>& arguments, Log& log) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--config" && hasValue) {
+            const auto& path = arguments[++i];
+            if (!LoadFile(path, log)) {
+                log.Write("Configuration: cannot read " + path);
+            }
+        } else if (argument == "--set" && hasValue) {
+            const auto& pair = arguments[++i];
+            const auto equals = pair.find('=');
+            if (equals == std::string::npos) {
+                log.Write("Configuration: --set expects key=value, got " + pair);
+                continue;
+            }
+            Set(Trim(std::string_view(pair).substr(0, equals)), pair.substr(equals + 1));
+        } else {
+            rest.push_back(argument);
+        }
+    }
+    return rest;
+}
+
+std::string Configuration::DefaultFilePath() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.config";
+    } else {
+        base = ".";
+    }
+    return base + "/brinefleet/brinefleet.conf";
+}
+
+void Configuration::Set(std::string_view key, std::string value) {
+    values_[std::string(key)] = std::move(value);
+}
+
+std::optional<std::string> Configuration::Find(std::string_view key) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::string Configuration::GetString(std::string_view key, std::string_view fallback) const {
+    return Find(key).value_or(std::string(fallback));
+}
+
+int Configuration::GetInt(std::string_view key, int fallback) const {
+    const auto text = Find(key);
+    if (!text) {
+        return fallback;
+    }
+    int value = 0;
+    const auto* end = text->data() + text->size();
+    const auto [ptr, error] = std::from_chars(text->data(), end, value);
+    return error == std::errc() && ptr == end ? value : fallback;
+}
+
+double Configuration::GetDouble(std::string_view key, double fallback) const {
+    const auto text = Find(key);
+    if (!text || text->empty()) {
+        return fallback;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    return end == text->c_str() + text->size() ? value : fallback;
+}
+
+} // namespace bf

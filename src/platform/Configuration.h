@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bf {
+
+class Log;
+
+// The program's configuration values: the build's defaults, overridden by a configuration file
+// ("key = value" lines, "#" comments) and then by "--set key=value" on the command line.
+class Configuration {
+public:
+    // Keys of the values the build provides.
+    static constexpr std::string_view ServerHost = "server.host";
+    static constexpr std::string_view ServerPort = "server.port";
+    static constexpr std::string_view ServerThumbprint = "server.thumbprint";
+    static constexpr std::string_view ServerConnectTimeoutSeconds = "server.connect_timeout_seconds";
+    static constexpr std::string_view AccountServiceUrl = "account.url";
+    static constexpr std::string_view DeviceRegistrationUrl = "registration.url";
+    static constexpr std::string_view HttpCaBundle = "http.ca_bundle";
+    static constexpr std::string_view HttpConnectTimeoutSeconds = "http.connect_timeout_seconds";
+    static constexpr std::string_view HttpTotalTimeoutSeconds = "http.total_timeout_seconds";
+    static constexpr std::string_view Version = "app.version";
+
+    // The build's defaults.
+    static Configuration Defaults();
+
+    // Reads a configuration file over the current values. A missing file changes nothing and
+    // returns false; a malformed line is logged and skipped.
+    bool LoadFile(const std::string& path, Log& log);
+
+    // Applies "--config PATH" (a file, read first) and "--set key=value" arguments; returns the
+    // arguments it did not recognise, in order.
+    std::vector<std::string> ApplyArguments(const std::vector<std::string>& arguments, Log& log);
+
+    // The default place of the configuration file: $XDG_CONFIG_HOME/brinefleet/brinefleet.conf.
+    static std::string DefaultFilePath();
+
+    void Set(std::string_view key, std::string value);
+    std::optional<std::string> Find(std::string_view key) const;
+    std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+    int GetInt(std::string_view key, int fallback) const;
+    double GetDouble(std::string_view key, double fallback) const;
+
+private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+} // namespace bf

@@ -1,0 +1,12 @@
+#include "platform/StreamLog.h"
+
+namespace bf {
+
+void StreamLog::Write(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), stream_);
+    std::fputc('\n', stream_);
+    std::fflush(stream_);
+}
+
+} // namespace bf

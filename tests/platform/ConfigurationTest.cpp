@@ -1,0 +1,42 @@
+#include "platform/Configuration.h"
+#include "platform/headless/RecordingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace bf {
+namespace {
+
+TEST(Configuration, FileAndCommandLineOverrideTheBuildDefaults) {
+    RecordingLog log;
+    const std::string path = testing::TempDir() + "/brinefleet-config-test.conf";
+    {
+        std::ofstream file(path);
+        file << "# a comment\n\nserver.host = example.test \nserver.port=9000\nnot a pair\n";
+    }
+    auto config = Configuration::Defaults();
+    EXPECT_EQ(config.GetInt(Configuration::ServerPort, 0), 8085);
+
+    const auto rest =
+        config.ApplyArguments({"--config", path, "--set", "server.port=9001", "--fullscreen"}, log);
+    EXPECT_EQ(config.GetString(Configuration::ServerHost), "example.test");
+    EXPECT_EQ(config.GetInt(Configuration::ServerPort, 0), 9001);
+    EXPECT_EQ(rest, std::vector<std::string>{"--fullscreen"});
+    EXPECT_TRUE(log.Contains("ignoring line 5"));
+    std::remove(path.c_str());
+}
+
+TEST(Configuration, MalformedNumbersFallBack) {
+    RecordingLog log;
+    auto config = Configuration::Defaults();
+    config.Set(Configuration::ServerPort, "80x");
+    EXPECT_EQ(config.GetInt(Configuration::ServerPort, 42), 42);
+    config.Set(Configuration::HttpTotalTimeoutSeconds, "2.5");
+    EXPECT_DOUBLE_EQ(config.GetDouble(Configuration::HttpTotalTimeoutSeconds, 0), 2.5);
+    EXPECT_FALSE(config.LoadFile("/nonexistent/brinefleet.conf", log));
+}
+
+} // namespace
+} // namespace bf

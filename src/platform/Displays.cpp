@@ -1,0 +1,43 @@
+#include "platform/Displays.h"
+
+#include "platform/GameObject.h"
+#include "platform/Platform.h"
+#include "platform/Scene.h"
+#include "platform/TextMetrics.h"
+
+#include <algorithm>
+
+namespace bf {
+
+float TextDisplay::LaidOutHeight() const {
+    return GetPlatform().textMetrics.LaidOutHeight(text, fontSize, wrapWidth);
+}
+
+Vector2 LayoutElement::Position() const {
+    return Object().LocalPosition().XY();
+}
+
+void LayoutElement::SetPosition(Vector2 position) {
+    const auto z = Object().LocalPosition().z;
+    Object().SetLocalPosition({position.x, position.y, z});
+}
+
+void ScrollView::SetNormalizedPosition(Vector2 position) {
+    normalized_ = {std::clamp(position.x, 0.0f, 1.0f), std::clamp(position.y, 0.0f, 1.0f)};
+    PlaceContent();
+}
+
+void ScrollView::PlaceContent() {
+    if (content == nullptr) {
+        return;
+    }
+    // The content grows upward from its lower edge, which rests on the view's lower edge at 0; at 1
+    // it is lowered until its top edge meets the view's top.
+    const auto* layout = content->GetComponent<LayoutElement>();
+    const float overflow = std::max(0.0f, (layout ? layout->Height() : 0) - viewportHeight);
+    auto position = content->LocalPosition();
+    position.y = -normalized_.y * overflow;
+    content->SetLocalPosition(position);
+}
+
+} // namespace bf

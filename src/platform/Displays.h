@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+#include <string>
+
+namespace bf {
+
+// Something a renderer draws for its object, at the object's draw order and placement.
+class Display : public Component {
+public:
+    Colour colour;
+};
+
+// A sized image, centred on its object; without an image name it is drawn as a plain shape.
+class ImageDisplay : public Display {
+public:
+    enum class Shape { Rectangle, Ellipse };
+
+    ImageDisplay() = default;
+    ImageDisplay(Vector2 size, Colour colour_, std::string image_ = {})
+        : image(std::move(image_)), size_(size) {
+        colour = colour_;
+    }
+
+    std::string image;
+    Shape shape = Shape::Rectangle;
+
+    Vector2 Size() const { return size_; }
+    void SetSize(Vector2 size) { size_ = size; }
+
+private:
+    Vector2 size_{1, 1};
+};
+
+// A text element: the text, its size and the width it wraps into (0: one line).
+class TextDisplay : public Display {
+public:
+    enum class Align { Left, Center, Right };
+
+    TextDisplay() = default;
+    explicit TextDisplay(std::string text_, float fontSize_ = 0.5f, float wrapWidth_ = 0)
+        : text(std::move(text_)), fontSize(fontSize_), wrapWidth(wrapWidth_) {}
+
+    std::string text;
+    float fontSize = 0.5f;
+    float wrapWidth = 0;
+    Align align = Align::Center;
+
+    void SetText(std::string value) { text = std::move(value); }
+    const std::string& Text() const { return text; }
+
+    // Height of the text laid out in its wrap width, by the platform's text metrics.
+    float LaidOutHeight() const;
+};
+
+// A layout element: a height and a position inside its parent's layout, placed on its object.
+class LayoutElement : public Component {
+public:
+    float Height() const { return height_; }
+    void SetHeight(float height) { height_ = height; }
+
+    // Position inside the parent: the object's local x and y.
+    Vector2 Position() const;
+    void SetPosition(Vector2 position);
+
+private:
+    float height_ = 0;
+};
+
+// A scrolling view over a content object that grows upward from its lower edge, with a normalized
+// position: 0 shows the content's bottom, 1 its top.
+class ScrollView : public Component {
+public:
+    GameObject* content = nullptr;
+    float viewportHeight = 1;
+
+    Vector2 NormalizedPosition() const { return normalized_; }
+    void SetNormalizedPosition(Vector2 position);
+    float VerticalNormalizedPosition() const { return normalized_.y; }
+    void SetVerticalNormalizedPosition(float y) { SetNormalizedPosition({normalized_.x, y}); }
+
+private:
+    void PlaceContent();
+    Vector2 normalized_{0, 1};
+};
+
+} // namespace bf

@@ -1,0 +1,72 @@
+#include "platform/Math.h"
+
+#include <numbers>
+
+namespace bf {
+
+namespace {
+
+using Matrix = float[3][3];
+
+void Multiply(const Matrix& a, const Matrix& b, Matrix& out) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+        }
+    }
+}
+
+} // namespace
+
+Affine Affine::FromTRS(Vector3 position, Vector3 eulerDegrees, Vector3 scale) {
+    constexpr float toRadians = std::numbers::pi_v<float> / 180.0f;
+    const float cx = std::cos(eulerDegrees.x * toRadians), sx = std::sin(eulerDegrees.x * toRadians);
+    const float cy = std::cos(eulerDegrees.y * toRadians), sy = std::sin(eulerDegrees.y * toRadians);
+    const float cz = std::cos(eulerDegrees.z * toRadians), sz = std::sin(eulerDegrees.z * toRadians);
+    const Matrix rx = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
+    const Matrix ry = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
+    const Matrix rz = {{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}};
+    Matrix yx;
+    Multiply(ry, rx, yx);
+    Affine result;
+    Multiply(yx, rz, result.m);
+    for (int r = 0; r < 3; ++r) {
+        result.m[r][0] *= scale.x;
+        result.m[r][1] *= scale.y;
+        result.m[r][2] *= scale.z;
+    }
+    result.t = position;
+    return result;
+}
+
+Vector3 Affine::Inverse(Vector3 p) const {
+    const auto& a = m;
+    const float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                      a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (std::fabs(det) < 1e-12f) {
+        return t;
+    }
+    const Vector3 d = p - t;
+    const float inv = 1.0f / det;
+    const float i00 = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * inv;
+    const float i01 = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * inv;
+    const float i02 = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * inv;
+    const float i10 = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * inv;
+    const float i11 = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * inv;
+    const float i12 = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * inv;
+    const float i20 = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * inv;
+    const float i21 = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * inv;
+    const float i22 = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * inv;
+    return {i00 * d.x + i01 * d.y + i02 * d.z, i10 * d.x + i11 * d.y + i12 * d.z,
+            i20 * d.x + i21 * d.y + i22 * d.z};
+}
+
+Affine operator*(const Affine& a, const Affine& b) {
+    Affine result;
+    Multiply(a.m, b.m, result.m);
+    result.t = a.Apply(b.t);
+    return result;
+}
+
+} // namespace bf

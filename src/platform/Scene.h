@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/Camera.h"
+#include "platform/FrameClock.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Shape.h"
+#include "platform/Tweener.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bf {
+
+struct Platform;
+
+// A recipe that builds a copy of a template under a parent and returns its top object.
+using Prefab = std::function<GameObject&(GameObject& parent)>;
+
+// The scene: every object below one root, the main camera, the frame clock, the value animations,
+// and the frame loop that drives the components.
+//
+// One frame, in this order: the clock advances; input of the frame is taken; components added or
+// shown since the last frame are created, shown and started; fixed-rate steps run as they are due;
+// every active component's Update runs; routines are resumed; animations advance; objects destroyed
+// during the frame are removed. Components are visited in scene order: depth first, parents before
+// children, each object's components in the order they were added.
+class Scene {
+public:
+    explicit Scene(Platform& platform);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Interval of the fixed-rate steps, in seconds.
+    static constexpr double FixedInterval = 0.02;
+
+    Platform& GetPlatform() const { return platform_; }
+    Log& GetLog() const;
+    const FrameClock& Clock() const { return clock_; }
+    Input& GetInput() { return input_; }
+    Camera& MainCamera() { return camera_; }
+    Tweener& Tweens() { return tweens_; }
+
+    // The invisible top of the hierarchy; objects made with CreateObject hang below it.
+    GameObject& Root() { return *root_; }
+
+    // Creates an object at the top level of the scene.
+    GameObject& CreateObject(std::string name) { return root_->CreateChild(std::move(name)); }
+
+    // The first object with this name anywhere in the scene (depth first; inactive ones included).
+    GameObject* Find(std::string_view name) const;
+
+    // The first active object with this name.
+    GameObject* FindActive(std::string_view name) const;
+
+    // Builds a copy of a template under a parent and runs its components' first steps at once.
+    GameObject& Instantiate(const Prefab& prefab, GameObject& parent);
+
+    // Hides the object and removes it (with everything below it) at the end of the frame.
+    void Destroy(GameObject& object);
+
+    // Runs the first steps of components that are due; the frame loop does this every frame, and
+    // code that built objects outside a frame may call it to start them at once.
+    void Flush();
+
+    // Runs one frame of the given duration with the input of that frame.
+    void Step(double seconds, const InputFrame& input = {});
+
+    // The top-most 2D hit shape at a scene point, leaving out one layer (empty: none). Top-most is
+    // the highest draw order; among equals, the one nearest the camera (smallest z); among those,
+    // the one later in scene order (drawn last). Shapes of inactive objects or disabled shapes are
+    // not found.
+    Shape2D* ShapeAt(Vector2 point, std::string_view excludedLayer = {});
+
+    // Every active 2D hit shape at a point, top-most first.
+    std::vector<Shape2D*> ShapesAt(Vector2 point, std::string_view excludedLayer = {});
+
+    struct RaycastHit {
+        BoxShape3D* shape = nullptr;
+        float distance = 0;
+    };
+
+    // The nearest active 3D hit shape struck by a ray within a distance, leaving out one layer.
+    RaycastHit Raycast(const Ray& ray, float maxDistance, std::string_view excludedLayer = {});
+
+    // The ray through a screen pixel from the main camera (orthographic: straight along +z).
+    Ray ScreenPointToRay(Vector2 screenPoint) const;
+
+    // Every active component in scene order (for the renderer and tests).
+    const std::vector<Component*>& ComponentsInOrder();
+
+    // Runs a step of a component, logging an error thrown by it instead of letting it end the frame.
+    void Guard(Component& component, const char* step, const std::function<void()>& action);
+
+    // Called by objects when their placement, activity or shapes change.
+    void MarkQueriesStale() { ++generation_; }
+    void MarkOrderStale() {
+        orderStale_ = true;
+        ++generation_;
+    }
+    void MarkLifecycleDue() { lifecycleDue_ = true; }
+
+    // Lifecycle transitions, called by objects when they are shown or hidden.
+    void ShowComponent(Component& component);
+    void HideComponent(Component& component);
+
+    // Whether the scene has started (its first Flush or frame has run).
+    bool Started() const { return started_; }
+
+private:
+    void RebuildOrder();
+    void Collect(GameObject& object);
+    void FixedSteps();
+    void UpdateComponents();
+    void ResumeRoutines();
+    void RemoveDestroyed();
+    void DestroyComponents(GameObject& object);
+
+    Platform& platform_;
+    FrameClock clock_;
+    Input input_;
+    Camera camera_;
+    Tweener tweens_;
+    std::unique_ptr<GameObject> root_;
+    std::vector<Component*> order_;
+    std::vector<Shape2D*> shapes2D_;
+    std::vector<BoxShape3D*> shapes3D_;
+    std::vector<GameObject*> destroyed_;
+    bool orderStale_ = true;
+    bool lifecycleDue_ = true;
+    bool started_ = false;
+    std::uint64_t generation_ = 1;
+    std::int64_t fixedAccumulator_ = 0;
+
+    struct QueryCache {
+        std::uint64_t generation = 0;
+        Vector2 point;
+        std::string excluded;
+        Shape2D* result = nullptr;
+    } queryCache_;
+};
+
+} // namespace bf

@@ -1,0 +1,34 @@
+#include "platform/headless/HeadlessEngine.h"
+
+namespace bf {
+
+HeadlessEngine::HeadlessEngine() : scene(platform.Services()) {
+    platform.audio.SetClock(scene.Clock());
+}
+
+void HeadlessEngine::Step(double seconds) {
+    scene.Step(seconds, input.NextFrame());
+}
+
+void HeadlessEngine::StepFrames(int frames, double seconds) {
+    for (int i = 0; i < frames; ++i) {
+        Step(seconds);
+    }
+}
+
+void HeadlessEngine::StepSeconds(double seconds, double frame) {
+    const auto until = scene.Clock().NowMicros() + FrameClock::ToMicros(seconds);
+    while (scene.Clock().NowMicros() < until) {
+        Step(frame);
+    }
+}
+
+Vector2 HeadlessEngine::ScreenPointOf(Vector3 world) const {
+    return const_cast<Scene&>(scene).MainCamera().WorldToScreen(world).XY();
+}
+
+Vector2 HeadlessEngine::ScreenPointOf(const GameObject& object) const {
+    return ScreenPointOf(object.Position());
+}
+
+} // namespace bf

@@ -1,0 +1,66 @@
+#include "platform/headless/ScriptedInput.h"
+
+#include <algorithm>
+
+namespace bf {
+
+void ScriptedInput::BeginTouch(int fingerId, Vector2 screen) {
+    touches_.push_back({{fingerId, screen, TouchPhase::Began}, false});
+}
+
+void ScriptedInput::MoveTouch(int fingerId, Vector2 screen) {
+    for (auto& pending : touches_) {
+        if (pending.touch.fingerId == fingerId) {
+            pending.touch.position = screen;
+            if (pending.reported) {
+                pending.touch.phase = TouchPhase::Moved;
+            }
+        }
+    }
+}
+
+void ScriptedInput::EndTouch(int fingerId, bool canceled) {
+    for (auto& pending : touches_) {
+        if (pending.touch.fingerId != fingerId) {
+            continue;
+        }
+        const auto phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+        if (pending.reported) {
+            pending.touch.phase = phase;
+        } else {
+            pending.endPending = true;
+            pending.endPhase = phase;
+        }
+    }
+}
+
+void ScriptedInput::PressMouse(Vector2 screen) {
+    mouse_.mouseHeld = true;
+    mouse_.mousePosition = screen;
+}
+
+void ScriptedInput::MoveMouse(Vector2 screen) {
+    mouse_.mousePosition = screen;
+}
+
+void ScriptedInput::ReleaseMouse() {
+    mouse_.mouseHeld = false;
+}
+
+InputFrame ScriptedInput::NextFrame() {
+    InputFrame frame = mouse_;
+    for (auto& pending : touches_) {
+        frame.touches.push_back(pending.touch);
+    }
+    std::erase_if(touches_, [](const Pending& p) {
+        return p.touch.phase == TouchPhase::Ended || p.touch.phase == TouchPhase::Canceled;
+    });
+    for (auto& pending : touches_) {
+        pending.reported = true;
+        pending.touch.phase = pending.endPending ? pending.endPhase : TouchPhase::Stationary;
+        pending.endPending = false;
+    }
+    return frame;
+}
+
+} // namespace bf

@@ -1,0 +1,55 @@
+#include "platform/headless/HeadlessEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace bf {
+namespace {
+
+TEST(Tweener, MoveFromStartsThereAndReturnsOverItsDuration) {
+    HeadlessEngine engine;
+    auto& object = engine.scene.CreateObject("Box");
+    object.SetLocalPosition({4, 1, 0});
+    int completed = 0;
+    engine.scene.Tweens().MoveFrom(object, {0, 1, 0}, 0.4, "slide", [&] { ++completed; });
+    EXPECT_EQ(object.LocalPosition(), (Vector3{0, 1, 0}));
+
+    engine.Step(0.1); // the frame that started it: not yet counted
+    EXPECT_EQ(object.LocalPosition().x, 0);
+    engine.Step(0.1);
+    EXPECT_NEAR(object.LocalPosition().x, 1, 1e-5);
+    engine.StepFrames(3, 0.1);
+    EXPECT_EQ(object.LocalPosition(), (Vector3{4, 1, 0}));
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(engine.scene.Tweens().IsRunning("slide"));
+}
+
+TEST(Tweener, ACancelledAnimationNeverCompletes) {
+    HeadlessEngine engine;
+    auto& object = engine.scene.CreateObject("Box");
+    int completed = 0;
+    auto& tweens = engine.scene.Tweens();
+    tweens.ScaleTo(object, {2, 2, 2}, 0.5, "grow", [&] { ++completed; });
+    float volume = 1;
+    tweens.Fade(
+        1, 0, 0.5, [&](float v) { volume = v; }, "fade", [&] { completed += 10; });
+    engine.StepFrames(2, 0.1);
+    tweens.Cancel("grow");
+    engine.StepFrames(10, 0.1);
+    EXPECT_EQ(completed, 10);
+    EXPECT_LT(object.LocalScale().x, 2);
+    EXPECT_EQ(volume, 0);
+}
+
+TEST(Tweener, DestroyingTheObjectCancelsItsAnimations) {
+    HeadlessEngine engine;
+    auto& object = engine.scene.CreateObject("Box");
+    int completed = 0;
+    engine.scene.Tweens().MoveTo(object, {1, 0, 0}, 0.2, {}, [&] { ++completed; });
+    engine.scene.Destroy(object);
+    engine.StepFrames(30);
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(engine.scene.Tweens().Count(), 0);
+}
+
+} // namespace
+} // namespace bf

@@ -95,7 +95,7 @@ void SecretServiceCredentialStore::Worker::Run() {
         const auto covered = writesQueued;
         lock.unlock();
         if (!service) {
-            // The service may have started since; trying again is cheap when nothing answers.
+            // The service may have started since; a slow answer holds up only this thread.
             service = Connect();
         }
         for (const auto& [key, value] : batch) {

@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -21,6 +22,8 @@ struct RoutineRoot {
     std::uint64_t resumeFrame = 0;
     bool finished = false;
     std::exception_ptr error;
+    // When set, the routine also waits for this to hold; it is asked once per frame.
+    std::function<bool()> condition;
 };
 
 struct RoutinePromiseBase {
@@ -58,6 +61,9 @@ struct RoutinePromiseBase {
 
 // Suspends the awaiting coroutine until the runner's clock reaches a time.
 void ScheduleWait(RoutineRoot& root, std::coroutine_handle<> leaf, double seconds, bool oneFrame);
+
+// Suspends the awaiting coroutine until a condition holds, asked once per frame from the next one.
+void ScheduleCondition(RoutineRoot& root, std::coroutine_handle<> leaf, std::function<bool()> condition);
 
 } // namespace detail
 
@@ -178,6 +184,18 @@ struct NextFrame {
     bool await_ready() const noexcept { return false; }
     template <typename Promise> void await_suspend(std::coroutine_handle<Promise> self) {
         detail::ScheduleWait(self.promise().Root(), self, 0, true);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Waits until the first later frame in which the condition holds (asked once per frame, in the
+// routine step). Used to wait for work that completes outside the routine, such as a network reply.
+struct WaitUntil {
+    std::function<bool()> condition;
+
+    bool await_ready() const noexcept { return false; }
+    template <typename Promise> void await_suspend(std::coroutine_handle<Promise> self) {
+        detail::ScheduleCondition(self.promise().Root(), self, std::move(condition));
     }
     void await_resume() const noexcept {}
 };

@@ -14,6 +14,12 @@ void ScheduleWait(RoutineRoot& root, std::coroutine_handle<> leaf, double second
     root.leaf = leaf;
     root.resumeFrame = clock.Frame() + 1;
     root.wakeAtMicros = oneFrame ? 0 : clock.NowMicros() + FrameClock::ToMicros(seconds);
+    root.condition = nullptr;
+}
+
+void ScheduleCondition(RoutineRoot& root, std::coroutine_handle<> leaf, std::function<bool()> condition) {
+    ScheduleWait(root, leaf, 0, true);
+    root.condition = std::move(condition);
 }
 
 } // namespace detail
@@ -53,9 +59,16 @@ void RoutineRunner::Tick() {
         if (entry.stopped || entry.root.finished) {
             continue;
         }
-        if (frame >= entry.root.resumeFrame && now >= entry.root.wakeAtMicros) {
-            Resume(entry);
+        if (frame < entry.root.resumeFrame || now < entry.root.wakeAtMicros) {
+            continue;
         }
+        if (entry.root.condition) {
+            if (!entry.root.condition()) {
+                continue;
+            }
+            entry.root.condition = nullptr;
+        }
+        Resume(entry);
     }
     --ticking_;
     if (ticking_ == 0) {

@@ -34,6 +34,11 @@ public:
         Note("immediate " + std::to_string(immediate));
     }
 
+    Routine<> WaitForFlag(const bool* flag) {
+        co_await WaitUntil{[flag] { return *flag; }};
+        Note("flag");
+    }
+
     Routine<> Failing() {
         co_await NextFrame();
         throw std::runtime_error("routine failed");
@@ -79,6 +84,18 @@ TEST_F(Routines, ANestedRoutineHandsBackItsLastValue) {
     engine.Step();
     // The nested routine needed two frames; the one that never waits returns at once.
     EXPECT_EQ(component.journal, (std::vector<std::string>{"nested returned 3@50001", "immediate 1@50001"}));
+}
+
+TEST_F(Routines, WaitUntilResumesInTheFirstLaterFrameWhereItsConditionHolds) {
+    bool flag = true;
+    component.StartRoutine(component.WaitForFlag(&flag));
+    EXPECT_TRUE(component.journal.empty()) << "never in the frame that started it";
+    flag = false;
+    engine.StepFrames(3);
+    EXPECT_TRUE(component.journal.empty());
+    flag = true;
+    engine.Step();
+    EXPECT_EQ(component.journal, std::vector<std::string>{"flag@83335"});
 }
 
 TEST_F(Routines, AnErrorEndsOnlyThatRoutineAndIsLogged) {

@@ -10,8 +10,8 @@ using Journal = std::vector<std::string>;
 
 class SceneLifecycle : public testing::Test {
 protected:
+    Journal journal;  // outlives the engine: components write to it when the scene goes
     HeadlessEngine engine;
-    Journal journal;
 
     GameObject& Probe(GameObject& parent, const std::string& name) {
         auto& object = parent.CreateChild(name);

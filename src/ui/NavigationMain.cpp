@@ -51,6 +51,9 @@ void NavigationMain::Back() {
     const NavHistoryItem left = History.back();
     History.pop_back();
     const NavHistoryItem& top = History.back();
+    if (top.SectionObject == nullptr || left.SectionObject == nullptr) {
+        return; // an entry made empty has no section to switch
+    }
     NavigateToEx(*top.SectionObject, *left.SectionObject, top.HasHeader, top.HeaderTitle);
 }
 

@@ -1,0 +1,124 @@
+#include "ui/GenericButton.h"
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+#include <stdexcept>
+
+namespace bf {
+
+bool GenericButton::globaPressLock = false;
+int GenericButton::pressedTouchId = -1;
+
+namespace {
+
+// Scene queries never see objects on this layer (the ships being dragged over the buttons).
+constexpr const char* IgnoredLayer = "Character";
+
+bool IsFinished(TouchPhase phase) {
+    return phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+}
+
+} // namespace
+
+void GenericButton::ResetForTests() {
+    globaPressLock = false;
+    pressedTouchId = -1;
+}
+
+void GenericButton::OnFirstActivation() {
+    hasCollider_ =
+        Object().GetComponent<Shape2D>() != nullptr || Object().GetComponent<BoxShape3D>() != nullptr;
+    if (!hasCollider_) {
+        throw std::runtime_error("Error, the button " + Object().Name() + " doesn't contain any collider");
+    }
+}
+
+void GenericButton::Update() {
+    const Input& input = GetScene().GetInput();
+    if (!lastIsPressed && hasCollider_) {
+        for (const Touch& touch : input.Touches()) {
+            // The lock is asked first only because it is cheaper than the scene query.
+            if (touch.phase == TouchPhase::Began && !globaPressLock && CheckPosition(touch.position)) {
+                Press(touch.fingerId);
+                return;
+            }
+        }
+        if (input.TouchCount() == 0 && input.MouseButtonHeld() && !globaPressLock &&
+            CheckPosition(input.MousePosition())) {
+            Press(MouseFingerId);
+            return;
+        }
+    }
+    if (globaPressLock) {
+        for (const Touch& touch : input.Touches()) {
+            if (IsFinished(touch.phase) && touch.fingerId == pressedTouchId) {
+                globaPressLock = false;
+            }
+        }
+    }
+    if (!input.MouseButtonHeld()) {
+        globaPressLock = false;
+    }
+    lastIsPressed = input.TouchCount() == 0 && input.MouseButtonHeld();
+}
+
+void GenericButton::Press(int fingerId) {
+    pressedTouchId = fingerId;
+    globaPressLock = true;
+    dispatchEventEx();
+}
+
+bool GenericButton::CheckPosition(Vector3 screenPosition) {
+    Scene& scene = GetScene();
+    if (Object().GetComponent<Shape2D>() != nullptr) {
+        const Vector3 point = scene.MainCamera().ScreenToWorld(screenPosition);
+        const Shape2D* first = scene.ShapeAt(point.XY(), IgnoredLayer);
+        return first != nullptr && &first->Object() == &Object();
+    }
+    if (Object().GetComponent<BoxShape3D>() != nullptr) {
+        const Ray ray = scene.ScreenPointToRay(Vector2{screenPosition.x, screenPosition.y});
+        const auto hit = scene.Raycast(ray, 200, IgnoredLayer);
+        return hit.shape != nullptr && &hit.shape->Object() == &Object();
+    }
+    return false;
+}
+
+void GenericButton::SimulateDispatchEvent() {
+    if (globaPressLock) {
+        return;
+    }
+    dispatchEventEx();
+}
+
+void GenericButton::dispatchEventEx() {
+    if (EnsureTargetIsActive && target != nullptr) {
+        target->SetActive(true);
+    }
+    if (target != nullptr && target->ActiveSelf()) {
+        dispatchEvent();
+    }
+}
+
+void GenericButton::dispatchEvent() {
+    if (target == nullptr) {
+        return;
+    }
+    const bool hasText = !broadcastParams.empty();
+    if (broadcastParamsObject != nullptr && hasText) {
+        target->SendMessageDown(broadcastMessage,
+                                GenericButtonParams{broadcastParamsObject, broadcastParams});
+    } else if (broadcastParamsObject != nullptr) {
+        target->SendMessageDown(broadcastMessage, broadcastParamsObject);
+    } else if (hasText) {
+        target->SendMessageDown(broadcastMessage, broadcastParams);
+    } else {
+        GetLog().Write("broadcastMessage " + broadcastMessage + " [" + Object().Name() + "]");
+        if (needsBroadcastMessage) {
+            target->SendMessageDown(broadcastMessage);
+        }
+    }
+}
+
+} // namespace bf

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+#include <string>
+
+namespace bf {
+
+class GameObject;
+
+// The one button widget: when a touch or a mouse press begins on its hit shape it delivers a named
+// message, with an optional argument, to a target object and everything below it. One process-wide
+// lock lets a finger press at most one button and keeps other presses out until it is lifted.
+//
+// Receivers register the message with OnMessage: with no argument, OnMessage<std::string> for the
+// text argument, OnMessage<GameObject*> for the object argument, or
+// OnMessage<GenericButton::GenericButtonParams> for both.
+class GenericButton : public Component {
+public:
+    // The combined argument when both a text and an object are set.
+    struct GenericButtonParams {
+        GameObject* paramObject = nullptr;
+        std::string paramString;
+    };
+
+    // The finger id that stands for the mouse.
+    static constexpr int MouseFingerId = -100;
+
+    // The object that receives the message.
+    GameObject* target = nullptr;
+    // Whether a message without any argument is delivered at all.
+    bool needsBroadcastMessage = true;
+    // The name of the handler to invoke.
+    std::string broadcastMessage;
+    // Optional text argument.
+    std::string broadcastParams;
+    // Optional object argument.
+    GameObject* broadcastParamsObject = nullptr;
+    // Show the target before delivering.
+    bool EnsureTargetIsActive = false;
+
+    // At the end of the previous frame there was no touch and the mouse button was held.
+    bool lastIsPressed = false;
+
+    // A press is in progress; no button may start another.
+    static bool globaPressLock;
+    // The finger of the press in progress; MouseFingerId for the mouse, -1 for none yet.
+    static int pressedTouchId;
+
+    // Whether a screen position (pixels, with a depth) hits this button and nothing above it.
+    bool CheckPosition(Vector3 screenPosition);
+
+    // Delivers the message as a press would, unless a press is in progress.
+    void SimulateDispatchEvent();
+
+    // Shows the target if asked, then delivers the message if the target is set and active.
+    void dispatchEventEx();
+
+    // Delivers the message with the arguments that are set.
+    void dispatchEvent();
+
+    // Clears the shared lock and finger, so that each test starts as a fresh process.
+    static void ResetForTests();
+
+protected:
+    // Fails, and leaves the button dead, when its object has no hit shape.
+    void OnFirstActivation() override;
+    // Looks for a new press and maintains the shared lock.
+    void Update() override;
+
+private:
+    void Press(int fingerId);
+
+    bool hasCollider_ = false;
+};
+
+} // namespace bf

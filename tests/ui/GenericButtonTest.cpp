@@ -1,0 +1,264 @@
+#include "UiTestScene.h"
+
+#include "platform/Scene.h"
+
+namespace bf::test {
+namespace {
+
+class GenericButtonTest : public UiTestScene {};
+
+TEST_F(GenericButtonTest, ATouchDeliversWhenItBeginsAndNeverAgainWhileHeldMovedOrLifted) {
+    for (const bool canceled : {false, true}) {
+        SCOPED_TRACE(canceled ? "canceled" : "ended");
+        GenericButton::ResetForTests();
+        auto pressed = AddButton(canceled ? "Cancel" : "Ok", {0, canceled ? 2.0f : 0.0f});
+        engine.Step();
+
+        TouchDown(1, pressed.object);
+        engine.Step();
+        EXPECT_EQ(pressed.receiver.count, 1) << "delivered in the frame the touch begins";
+        engine.StepFrames(3);
+        engine.input.MoveTouch(1, engine.ScreenPointOf(Vector3{2, -3, 0}));
+        engine.StepFrames(2);
+        engine.input.EndTouch(1, canceled);
+        engine.StepFrames(2);
+        EXPECT_EQ(pressed.receiver.count, 1) << "holding, moving off and lifting deliver nothing more";
+
+        EXPECT_FALSE(GenericButton::globaPressLock) << "lifting the finger releases the lock";
+        TouchDown(2, pressed.object);
+        engine.Step();
+        EXPECT_EQ(pressed.receiver.count, 2) << "the next tap presses again";
+        engine.input.EndTouch(2);
+        engine.StepFrames(2);
+    }
+}
+
+TEST_F(GenericButtonTest, OfTwoFingersLandingInOneFrameOnlyTheButtonWhoseStepRunsFirstDelivers) {
+    auto first = AddButton("First", {-1, 0});
+    auto second = AddButton("Second", {1, 0});
+    engine.Step();
+
+    // The finger on the second button comes first in the platform's order: the order of the steps
+    // decides, not the order of the touches.
+    TouchDown(7, second.object);
+    TouchDown(3, first.object);
+    engine.Step();
+    EXPECT_EQ(first.receiver.count, 1);
+    EXPECT_EQ(second.receiver.count, 0);
+    EXPECT_EQ(GenericButton::pressedTouchId, 3);
+
+    engine.input.EndTouch(3);
+    engine.StepFrames(2);
+    EXPECT_EQ(second.receiver.count, 0) << "a finger that began during the lock never presses later";
+}
+
+TEST_F(GenericButtonTest, ASecondFingerDuringAPressDeliversNothingUntilThePressingFingerIsLifted) {
+    auto held = AddButton("Held", {-1, 0});
+    auto other = AddButton("Other", {1, 0});
+    engine.Step();
+    TouchDown(1, held.object);
+    engine.Step();
+
+    TouchDown(2, other.object);
+    engine.Step();
+    engine.input.EndTouch(2);
+    engine.StepFrames(2);
+    EXPECT_EQ(other.receiver.count, 0) << "a tap by another finger";
+    EXPECT_TRUE(GenericButton::globaPressLock) << "lifting the other finger keeps the press";
+
+    TouchDown(3, other.object);
+    engine.Step();
+    EXPECT_EQ(other.receiver.count, 0) << "still locked";
+    engine.input.EndTouch(1);
+    engine.Step();
+    EXPECT_FALSE(GenericButton::globaPressLock) << "the pressing finger lifted, with finger 3 still down";
+    engine.input.EndTouch(3);
+    engine.StepFrames(2);
+
+    TouchDown(4, other.object);
+    engine.Step();
+    EXPECT_EQ(other.receiver.count, 1);
+    EXPECT_EQ(held.receiver.count, 1);
+}
+
+TEST_F(GenericButtonTest, AHeldMouseButtonCountsOnceAndAPressAgainCountsAgain) {
+    engine.scene.GetInput().SetMobile(false);
+    auto button = AddButton("Mouse", {0, 0});
+    engine.Step();
+
+    engine.input.PressMouse(engine.ScreenPointOf(button.object));
+    engine.StepFrames(5);
+    EXPECT_EQ(button.receiver.count, 1);
+    EXPECT_EQ(GenericButton::pressedTouchId, GenericButton::MouseFingerId);
+    EXPECT_TRUE(button.button.lastIsPressed);
+
+    engine.input.ReleaseMouse();
+    engine.Step();
+    EXPECT_FALSE(GenericButton::globaPressLock);
+    engine.input.PressMouse(engine.ScreenPointOf(button.object));
+    engine.StepFrames(3);
+    EXPECT_EQ(button.receiver.count, 2);
+
+    engine.input.ReleaseMouse();
+    engine.input.PressMouse(engine.ScreenPointOf(Vector3{2, 3, 0}));
+    engine.Step();
+    engine.input.MoveMouse(engine.ScreenPointOf(button.object));
+    engine.StepFrames(3);
+    EXPECT_EQ(button.receiver.count, 2) << "a press that began elsewhere and slides on does not count";
+}
+
+TEST_F(GenericButtonTest, AHiddenTargetReceivesOnlyWhenTheButtonEnsuresItIsActive) {
+    struct Case {
+        bool ensureActive;
+        bool shownAfter;
+        int delivered;
+    };
+    int index = 0;
+    for (const Case c : {Case{false, false, 0}, Case{true, true, 1}}) {
+        SCOPED_TRACE(c.ensureActive ? "EnsureTargetIsActive" : "plain");
+        auto button = AddButton("Hidden" + std::to_string(index), {0, -3.0f + 2.0f * index});
+        ++index;
+        button.button.EnsureTargetIsActive = c.ensureActive;
+        engine.Step();
+        button.target.SetActive(false);
+
+        TouchDown(index, button.object);
+        engine.Step();
+        EXPECT_EQ(button.target.ActiveSelf(), c.shownAfter);
+        EXPECT_EQ(button.receiver.count, c.delivered);
+        engine.input.EndTouch(index);
+        engine.StepFrames(2);
+    }
+}
+
+TEST_F(GenericButtonTest, AShapeOnTopHidesTheButtonUnlessItIsOnTheCharacterLayer) {
+    struct Case {
+        const char* layer;
+        int delivered;
+    };
+    int index = 0;
+    for (const Case c : {Case{"Default", 0}, Case{"Character", 1}}) {
+        SCOPED_TRACE(c.layer);
+        auto button = AddButton(std::string("Covered") + c.layer, {0, -2.0f + 3.0f * index});
+        auto& cover = engine.scene.CreateObject(std::string("Cover") + c.layer);
+        cover.SetLocalPosition(button.object.LocalPosition());
+        cover.SetDrawOrder(5);
+        cover.SetLayer(c.layer);
+        cover.AddComponent<BoxShape2D>(Vector2{2, 2});
+        engine.Step();
+
+        ++index;
+        TouchDown(index, button.object);
+        engine.Step();
+        EXPECT_EQ(button.receiver.count, c.delivered);
+        engine.input.EndTouch(index);
+        engine.StepFrames(2);
+    }
+}
+
+TEST_F(GenericButtonTest, TheArgumentsSetDecideWhatTheTargetReceives) {
+    using Accepts = Receiver::Accepts;
+    auto& argument = engine.scene.CreateObject("Argument");
+    struct Case {
+        const char* name;
+        bool withObject;
+        std::string text;
+        Accepts accepts;
+    };
+    const Case cases[] = {
+        {"TextOnly", false, "avatar3", Accepts::Text},
+        {"ObjectOnly", true, "", Accepts::Object},
+        {"Both", true, "avatar3", Accepts::Both},
+        {"Neither", false, "", Accepts::Nothing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = AddButton(c.name, {0, 0}, c.accepts);
+        button.button.broadcastParams = c.text;
+        button.button.broadcastParamsObject = c.withObject ? &argument : nullptr;
+        engine.Step();
+        button.button.SimulateDispatchEvent();
+        EXPECT_EQ(button.receiver.count, 1);
+        EXPECT_EQ(button.receiver.lastText, c.text);
+        EXPECT_EQ(button.receiver.lastObject, c.withObject ? &argument : nullptr);
+        EXPECT_EQ(engine.platform.log.Contains("broadcastMessage Pressed ["), c.accepts == Accepts::Nothing);
+    }
+    EXPECT_FALSE(engine.platform.log.Contains("wrong type"));
+}
+
+TEST_F(GenericButtonTest, WithNeitherArgumentAndNoBroadcastNeededThePressOnlyLogs) {
+    auto button = AddButton("Silent", {0, 0});
+    button.button.needsBroadcastMessage = false;
+    engine.Step();
+    TouchDown(1, button.object);
+    engine.Step();
+    EXPECT_EQ(button.receiver.count, 0);
+    EXPECT_EQ(engine.platform.log.Lines().back(), "broadcastMessage Pressed [Silent]");
+    EXPECT_TRUE(GenericButton::globaPressLock) << "it still holds the press";
+}
+
+TEST_F(GenericButtonTest, SimulateDispatchEventDoesNothingWhileAPressIsInProgress) {
+    auto held = AddButton("Held", {-1, 0});
+    auto simulated = AddButton("Simulated", {1, 0});
+    engine.Step();
+    simulated.button.SimulateDispatchEvent();
+    EXPECT_EQ(simulated.receiver.count, 1);
+
+    TouchDown(1, held.object);
+    engine.Step();
+    simulated.button.SimulateDispatchEvent();
+    EXPECT_EQ(simulated.receiver.count, 1);
+
+    engine.input.EndTouch(1);
+    engine.StepFrames(2);
+    simulated.button.SimulateDispatchEvent();
+    EXPECT_EQ(simulated.receiver.count, 2);
+}
+
+TEST_F(GenericButtonTest, AButtonWithoutAHitShapeFailsAtStartAndNeverReacts) {
+    auto& object = engine.scene.CreateObject("Bare");
+    auto& target = engine.scene.CreateObject("BareTarget");
+    auto& receiver = target.AddComponent<Receiver>();
+    auto& button = object.AddComponent<GenericButton>();
+    button.target = &target;
+    button.broadcastMessage = "Pressed";
+    engine.Step();
+    EXPECT_TRUE(engine.platform.log.Contains("Error, the button Bare doesn't contain any collider"));
+
+    object.AddComponent<BoxShape2D>(Vector2{1, 1});
+    engine.Step();
+    TouchDown(1, object);
+    engine.Step();
+    EXPECT_EQ(receiver.count, 0) << "a shape added later does not bring it to life";
+    EXPECT_FALSE(GenericButton::globaPressLock);
+}
+
+TEST_F(GenericButtonTest, AThreeDimensionalButtonIsPressedThroughARayFromTheMainView) {
+    auto& object = engine.scene.CreateObject("Cell");
+    object.AddComponent<BoxShape3D>(Vector3{1, 1, 1});
+    auto& target = engine.scene.CreateObject("CellTarget");
+    auto& receiver = target.AddComponent<Receiver>();
+    auto& button = object.AddComponent<GenericButton>();
+    button.target = &target;
+    button.broadcastMessage = "Pressed";
+    // A box nearer the camera hides the cell unless it is on the ignored layer.
+    auto& cover = engine.scene.CreateObject("Cover");
+    cover.SetLocalPosition({0, 0, -2});
+    cover.AddComponent<BoxShape3D>(Vector3{1, 1, 1});
+    engine.Step();
+
+    TouchDown(1, object);
+    engine.Step();
+    EXPECT_EQ(receiver.count, 0);
+    engine.input.EndTouch(1);
+    engine.StepFrames(2);
+
+    cover.SetLayer("Character");
+    TouchDown(2, object);
+    engine.Step();
+    EXPECT_EQ(receiver.count, 1);
+    EXPECT_FALSE(button.CheckPosition(engine.ScreenPointOf(Vector3{2, 2, 0})));
+}
+
+} // namespace
+} // namespace bf::test

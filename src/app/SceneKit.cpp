@@ -1,0 +1,48 @@
+#include "app/SceneKit.h"
+
+#include "platform/Displays.h"
+#include "platform/Shape.h"
+#include "ui/GenericButton.h"
+
+namespace bf::SceneKit {
+
+GameObject& Section(GameObject& parent, const std::string& name, bool visible) {
+    auto& section = parent.CreateChild(name);
+    section.SetActive(visible);
+    return section;
+}
+
+GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size, Colour colour,
+                  int drawOrder) {
+    auto& panel = parent.CreateChild(name);
+    panel.SetLocalPosition(position);
+    panel.SetDrawOrder(drawOrder);
+    panel.AddComponent<ImageDisplay>(size, colour);
+    return panel;
+}
+
+TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
+                   float fontSize, int drawOrder, float wrapWidth) {
+    auto& label = parent.CreateChild(name);
+    label.SetLocalPosition(position);
+    label.SetDrawOrder(drawOrder);
+    auto& display = label.AddComponent<TextDisplay>(text, fontSize, wrapWidth);
+    display.colour = Ink;
+    return display;
+}
+
+GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                      const std::string& caption, GameObject& target, const std::string& message,
+                      int drawOrder) {
+    auto& object = Panel(parent, name, position, size, Accent, drawOrder);
+    object.AddComponent<BoxShape2D>(size);
+    if (!caption.empty()) {
+        Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1);
+    }
+    auto& button = object.AddComponent<GenericButton>();
+    button.target = &target;
+    button.broadcastMessage = message;
+    return button;
+}
+
+} // namespace bf::SceneKit

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+
+#include <string>
+
+namespace bf {
+
+class GenericButton;
+class TextDisplay;
+
+// Small builders for the placeholder look every screen shares: sections, panels, labels and
+// buttons. Positions are world units on a portrait screen 15.36 units wide, centred on the camera.
+namespace SceneKit {
+
+// The visible width of the scene in world units.
+inline constexpr float ScreenWidth = 15.36f;
+
+// Colours of the placeholder look.
+inline constexpr Colour Sea{0.05f, 0.2f, 0.35f, 1};
+inline constexpr Colour Deck{0.1f, 0.3f, 0.5f, 1};
+inline constexpr Colour Accent{0.95f, 0.6f, 0.15f, 1};
+inline constexpr Colour Ink{1, 1, 1, 1};
+inline constexpr Colour Shade{0, 0, 0, 0.6f};
+
+// A screen section: an empty object shown or hidden as a whole.
+GameObject& Section(GameObject& parent, const std::string& name, bool visible);
+
+// A plain rectangle drawn at an order.
+GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size, Colour colour,
+                  int drawOrder);
+
+// A text element.
+TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
+                   float fontSize = 0.6f, int drawOrder = 10, float wrapWidth = 0);
+
+// A pressable rectangle with a caption whose GenericButton sends a message to a target.
+GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                      const std::string& caption, GameObject& target, const std::string& message,
+                      int drawOrder = 20);
+
+} // namespace SceneKit
+
+} // namespace bf

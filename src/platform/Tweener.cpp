@@ -67,6 +67,24 @@ void Tweener::CancelOn(const GameObject& object) {
     }
 }
 
+void Tweener::CancelOn(const GameObject& object, std::string_view name) {
+    for (auto* list : {&animations_, &added_}) {
+        for (auto& animation : *list) {
+            if (animation.owner == &object && animation.name == name) {
+                animation.cancelled = true;
+            }
+        }
+    }
+}
+
+bool Tweener::IsRunningOn(const GameObject& object, std::string_view name) const {
+    const auto matches = [&](const Animation& a) {
+        return !a.cancelled && a.owner == &object && a.name == name;
+    };
+    return std::any_of(animations_.begin(), animations_.end(), matches) ||
+           std::any_of(added_.begin(), added_.end(), matches);
+}
+
 bool Tweener::IsRunning(std::string_view name) const {
     const auto matches = [name](const Animation& a) { return !a.cancelled && a.name == name; };
     return std::any_of(animations_.begin(), animations_.end(), matches) ||

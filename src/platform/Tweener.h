@@ -37,8 +37,13 @@ public:
     void Cancel(std::string_view name);
     // Cancels every animation of this object.
     void CancelOn(const GameObject& object);
+    // Cancels the animations of this name that belong to this object (its fades included), so that
+    // objects can use the same names without reaching each other's animations.
+    void CancelOn(const GameObject& object, std::string_view name);
     // Whether an animation of this name is running.
     bool IsRunning(std::string_view name) const;
+    // Whether an animation of this name that belongs to this object is running.
+    bool IsRunningOn(const GameObject& object, std::string_view name) const;
     // Number of running animations.
     int Count() const;
 

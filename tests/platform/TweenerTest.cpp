@@ -51,5 +51,30 @@ TEST(Tweener, DestroyingTheObjectCancelsItsAnimations) {
     EXPECT_EQ(engine.scene.Tweens().Count(), 0);
 }
 
+TEST(Tweener, CancellingByNameOnAnObjectLeavesOtherObjectsFadesOfThatName) {
+    HeadlessEngine engine;
+    auto& first = engine.scene.CreateObject("First");
+    auto& second = engine.scene.CreateObject("Second");
+    auto& tweens = engine.scene.Tweens();
+    float a = 1;
+    float b = 1;
+    int completed = 0;
+    tweens.Fade(
+        1, 0, 0.5, [&](float v) { a = v; }, "fadeout", [&] { ++completed; }, &first);
+    tweens.Fade(
+        1, 0, 0.5, [&](float v) { b = v; }, "fadeout", [&] { completed += 10; }, &second);
+    tweens.MoveTo(first, {1, 0, 0}, 0.5, "move");
+    engine.Step(0.1);
+    tweens.CancelOn(first, "fadeout");
+    EXPECT_FALSE(tweens.IsRunningOn(first, "fadeout"));
+    EXPECT_TRUE(tweens.IsRunningOn(second, "fadeout"));
+    EXPECT_TRUE(tweens.IsRunningOn(first, "move"));
+    engine.StepFrames(10, 0.1);
+    EXPECT_EQ(completed, 10);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(first.LocalPosition().x, 1);
+}
+
 } // namespace
 } // namespace bf

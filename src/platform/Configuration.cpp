@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace bf {
@@ -87,15 +88,14 @@ std::vector<std::string> Configuration::ApplyArguments(const std::vector<std::st
 }
 
 std::string Configuration::DefaultFilePath() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+    std::filesystem::path base = ".";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
         base = xdg;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.config";
-    } else {
-        base = ".";
+        base = std::filesystem::path(home) / ".config";
     }
-    return base + "/brinefleet/brinefleet.conf";
+    return (base / "brinefleet" / "brinefleet.conf").string();
 }
 
 void Configuration::Set(std::string_view key, std::string value) {

@@ -11,8 +11,8 @@ namespace {
 TEST(Event, RaiseCallsHandlersInSubscriptionOrder) {
     Event<int> event;
     std::vector<std::string> calls;
-    event.Subscribe([&](int v) { calls.push_back("a" + std::to_string(v)); });
-    event.Subscribe([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    event.Subscribe([&](int v) { calls.push_back(std::string("a").append(std::to_string(v))); });
+    event.Subscribe([&](int v) { calls.push_back(std::string("b").append(std::to_string(v))); });
     event.Raise(7);
     EXPECT_EQ(calls, (std::vector<std::string>{"a7", "b7"}));
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bf {
+
+// What the session manager hands the match controller from the game server, on the main thread,
+// with the fields of the server's lines already read as numbers and booleans.
+class MatchEvents {
+public:
+    virtual ~MatchEvents() = default;
+
+    // "SHIPS_PLACED": the 16 fields as received.
+    virtual void onShipsPlaced(const std::vector<std::string>& arguments) = 0;
+    // "SHOOTING_STARTS": whether the user shoots first.
+    virtual void StartShooting(bool youFirst) = 0;
+    // "MY_SHOT_RESULT": the result of the user's shot at the opponent's board.
+    virtual void onMyShotResult(bool hitAnything, int posX, int posY, bool revealShip, int revealShipType,
+                                int revealShipX, int revealShipY, bool isHorizontal) = 0;
+    // "OPPONENT_SHOT_RESULT": the result of the opponent's shot at the user's board.
+    virtual void opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip, int revealShipType,
+                                    int revealShipX, int revealShipY, bool isHorizontal) = 0;
+    // "GAME_RESULT".
+    virtual void onGameResult(bool youWin, int myOldPoints, int myNewPoints, int opponentOldPoints,
+                              int opponentNewPoints) = 0;
+    // A disconnect notice with its message.
+    virtual void onDisconnect(const std::string& error) = 0;
+};
+
+} // namespace bf

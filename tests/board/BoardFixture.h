@@ -6,6 +6,7 @@
 #include "board/GameBoard.h"
 #include "board/MiniBoard.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "support/BoatPrinting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "board/GameValidator.h"
+#include "support/BoatPrinting.h"
 
 #include <gtest/gtest.h>
 

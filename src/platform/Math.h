@@ -38,9 +38,9 @@ struct Vector3 {
     friend float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 };
 
-// Linear blend from a (t = 0) to b (t = 1).
+// Linear blend from a (t = 0) to b (t = 1), landing exactly on each end.
 inline Vector3 Lerp(Vector3 a, Vector3 b, float t) {
-    return a + (b - a) * t;
+    return a * (1 - t) + b * t;
 }
 
 // An axis-aligned rectangle: lower-left corner and size.

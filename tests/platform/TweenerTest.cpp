@@ -23,6 +23,19 @@ TEST(Tweener, MoveFromStartsThereAndReturnsOverItsDuration) {
     EXPECT_FALSE(engine.scene.Tweens().IsRunning("slide"));
 }
 
+TEST(Tweener, MovesAndScalesEndExactlyOnTheirTargets) {
+    // 20 + (-0.1 - 20) * 1 is not -0.1 in single precision; a finished animation must be.
+    HeadlessEngine engine;
+    auto& object = engine.scene.CreateObject("Box");
+    object.SetLocalPosition({0.2f, -0.1f, 0.5f});
+    object.SetLocalScale({0.42f, 0.42f, 1});
+    engine.scene.Tweens().MoveFrom(object, {0.2f, 20, 0.5f}, 0.4);
+    engine.scene.Tweens().ScaleFrom(object, {1.3f, 1.3f, 1}, 0.4);
+    engine.StepFrames(30);
+    EXPECT_EQ(object.LocalPosition(), (Vector3{0.2f, -0.1f, 0.5f}));
+    EXPECT_EQ(object.LocalScale(), (Vector3{0.42f, 0.42f, 1}));
+}
+
 TEST(Tweener, ACancelledAnimationNeverCompletes) {
     HeadlessEngine engine;
     auto& object = engine.scene.CreateObject("Box");

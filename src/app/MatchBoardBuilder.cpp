@@ -1,0 +1,176 @@
+#include "app/MatchBoardBuilder.h"
+
+#include "board/BoardSquare.h"
+#include "board/BoatHolder.h"
+#include "board/DragShip.h"
+#include "board/GameBoard.h"
+#include "board/GridMapping.h"
+#include "board/MiniBoard.h"
+#include "platform/Displays.h"
+#include "platform/GameObject.h"
+#include "platform/Shape.h"
+
+#include <string>
+
+namespace bf {
+namespace {
+
+constexpr Colour Sea{0.09f, 0.22f, 0.42f};
+constexpr Colour CellColour{0.16f, 0.36f, 0.62f};
+constexpr Colour ShipColour{0.62f, 0.64f, 0.68f};
+constexpr Colour SunkColour{0.55f, 0.18f, 0.16f};
+constexpr Colour MissColour{0.92f, 0.94f, 0.96f};
+constexpr Colour HitColour{0.92f, 0.26f, 0.18f};
+constexpr Colour MiniHitColour{0.98f, 0.62f, 0.12f};
+
+const float LargePitchX = static_cast<float>(LargeBoardMapping.pitchX);
+const float LargePitchY = static_cast<float>(LargeBoardMapping.pitchY);
+
+Vector3 CellPoint(const GridMapping& mapping, int x, int y) {
+    return {static_cast<float>(mapping.XOf(x)), static_cast<float>(mapping.YOf(y)), 0};
+}
+
+// The middle of a board's 10 x 10 cells and their overall size, in the board's space.
+Vector3 GridCentre(const GridMapping& mapping) {
+    return {static_cast<float>(mapping.XOf(0) + mapping.pitchX * 4.5),
+            static_cast<float>(mapping.YOf(0) - mapping.pitchY * 4.5), 0};
+}
+Vector2 GridSize(const GridMapping& mapping) {
+    return {static_cast<float>(mapping.pitchX * 10), static_cast<float>(mapping.pitchY * 10)};
+}
+
+GameObject& Image(GameObject& parent, const std::string& name, Vector3 at, Vector2 size, Colour colour,
+                  int order, ImageDisplay::Shape shape = ImageDisplay::Shape::Rectangle) {
+    auto& object = parent.CreateChild(name);
+    object.SetLocalPosition(at);
+    object.SetDrawOrder(order);
+    object.AddComponent<ImageDisplay>(size, colour).shape = shape;
+    return object;
+}
+
+GameObject& Hidden(GameObject& object) {
+    object.SetActive(false);
+    return object;
+}
+
+// A ship's art: its reference point on the anchor cell, its body along its own +x axis.
+GameObject& ShipObject(GameObject& parent, const std::string& name, int size, Colour colour, int order) {
+    auto& ship = parent.CreateChild(name);
+    ship.SetDrawOrder(order);
+    ship.AddComponent<BoatHolder>(Boat{0, 0, size, true});
+    const float length = LargePitchX * static_cast<float>(size);
+    Image(ship, "Art", {LargePitchX * static_cast<float>(size - 1) / 2, 0, 0},
+          {length - 0.18f, LargePitchY - 0.3f}, colour, order);
+    return ship;
+}
+
+// The four parts of a cell; the button carries the cell's hit shape.
+BoardSquare& Square(GameObject& cell, Vector2 size, Colour hitColour, int markerOrder, bool withButton) {
+    auto& square = cell.AddComponent<BoardSquare>();
+    const Vector2 marker{size.x * 0.45f, size.y * 0.45f};
+    const auto dot = ImageDisplay::Shape::Ellipse;
+    square.ShotMissed = &Hidden(Image(cell, "Missed", {}, marker, MissColour, markerOrder, dot));
+    square.ShotSucceed = &Hidden(Image(cell, "Hit", {}, marker, HitColour, markerOrder, dot));
+    square.ShotAlternative = &Hidden(Image(cell, "Alternative", {}, marker, hitColour, markerOrder, dot));
+    if (withButton) {
+        auto& button = Image(cell, "Button", {}, {size.x * 0.92f, size.y * 0.92f}, CellColour,
+                             MatchBoardBuilder::CellButtonOrder);
+        button.AddComponent<BoxShape2D>(size);
+        square.ButtonObject = &button;
+    }
+    return square;
+}
+
+std::string CellName(const char* prefix, int x, int y) {
+    return std::string(prefix) + "_" + std::to_string(y + 1) + "_" + std::to_string(x + 1);
+}
+
+} // namespace
+
+MatchBoardBuilder::Objects MatchBoardBuilder::Build(GameObject& parent) {
+    auto& boardObject = parent.CreateChild("GameBoard");
+    boardObject.SetLocalPosition(BoardPosition);
+    auto& gameBoard = boardObject.AddComponent<GameBoard>();
+    Image(boardObject, "Background", GridCentre(LargeBoardMapping), GridSize(LargeBoardMapping), Sea,
+          BoardBackgroundOrder);
+
+    auto& shipsHolder = boardObject.CreateChild("ShipsHolder");
+    gameBoard.ShipsHolder = &shipsHolder;
+    std::array<GameObject*, 4> ships{};
+    std::array<DragShip*, 4> drags{};
+    for (int size = 2; size <= 5; ++size) {
+        auto& ship = ShipObject(shipsHolder, "Boat" + std::to_string(size), size, ShipColour, ShipOrder);
+        auto& shape =
+            ship.AddComponent<BoxShape2D>(Vector2{LargePitchX * static_cast<float>(size), LargePitchY});
+        shape.SetOffset({LargePitchX * static_cast<float>(size - 1) / 2, 0});
+        auto& drag = ship.AddComponent<DragShip>();
+        drag.boat = ship.GetComponent<BoatHolder>()->boat;
+        drag.gameBoard = &gameBoard;
+        ships[static_cast<std::size_t>(size - 2)] = &ship;
+        drags[static_cast<std::size_t>(size - 2)] = &drag;
+    }
+    gameBoard.Boat2 = ships[0];
+    gameBoard.Boat3 = ships[1];
+    gameBoard.Boat4 = ships[2];
+    gameBoard.Boat5 = ships[3];
+
+    auto& grid = Hidden(boardObject.CreateChild("ButtonsShootingGrid"));
+    gameBoard.ButtonsShootingGrid = &grid;
+    std::array<GameObject*, 100> cells{};
+    std::array<GameObject*, 100> buttons{};
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            auto& cell = grid.CreateChild(CellName("Cell", x, y));
+            cell.SetLocalPosition(CellPoint(LargeBoardMapping, x, y));
+            auto& square = Square(cell, {LargePitchX, LargePitchY}, HitColour, CellMarkerOrder, true);
+            cells[static_cast<std::size_t>(x + 10 * y)] = &cell;
+            buttons[static_cast<std::size_t>(x + 10 * y)] = square.ButtonObject;
+            gameBoard.Squares.push_back(&cell);
+        }
+    }
+
+    std::array<GameObject*, 4> revealed{};
+    for (int size = 2; size <= 5; ++size) {
+        auto& ship = ShipObject(boardObject, "RevealedBoat" + std::to_string(size), size, SunkColour,
+                                RevealedShipOrder);
+        revealed[static_cast<std::size_t>(size - 2)] = &Hidden(ship);
+    }
+    gameBoard.RevealedBoat2 = revealed[0];
+    gameBoard.RevealedBoat3 = revealed[1];
+    gameBoard.RevealedBoat4 = revealed[2];
+    gameBoard.RevealedBoat5 = revealed[3];
+
+    auto& miniObject = Hidden(parent.CreateChild("MiniBoard"));
+    miniObject.SetLocalPosition(MiniBoardPosition);
+    auto& miniBoard = miniObject.AddComponent<MiniBoard>();
+    miniBoard.BackgroundObject = &Image(miniObject, "Background", GridCentre(MiniBoardMapping),
+                                        GridSize(MiniBoardMapping), Sea, MiniBackgroundOrder);
+    const Vector2 miniCell{static_cast<float>(MiniBoardMapping.pitchX),
+                           static_cast<float>(MiniBoardMapping.pitchY)};
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            auto& cell = miniObject.CreateChild(CellName("MiniCell", x, y));
+            cell.SetLocalPosition(CellPoint(MiniBoardMapping, x, y));
+            miniBoard.Squares.push_back(&Square(cell, miniCell, MiniHitColour, MiniMarkerOrder, false));
+        }
+    }
+    // The mini ships use the large ships' art at the mini board's scale, so the fly-in shrinks them.
+    const Vector3 miniScale{static_cast<float>(MiniBoardMapping.pitchX / LargeBoardMapping.pitchX),
+                            static_cast<float>(MiniBoardMapping.pitchY / LargeBoardMapping.pitchY), 1};
+    std::array<GameObject*, 4> miniShips{};
+    for (int size = 2; size <= 5; ++size) {
+        auto& ship =
+            ShipObject(miniObject, "MiniBoat" + std::to_string(size), size, ShipColour, MiniShipOrder);
+        ship.SetLocalScale(miniScale);
+        miniShips[static_cast<std::size_t>(size - 2)] = &ship;
+    }
+    miniBoard.Boat2 = miniShips[0];
+    miniBoard.Boat3 = miniShips[1];
+    miniBoard.Boat4 = miniShips[2];
+    miniBoard.Boat5 = miniShips[3];
+
+    return {boardObject, gameBoard, shipsHolder, ships,      drags,     grid,
+            cells,       buttons,   revealed,    miniObject, miniBoard, miniShips};
+}
+
+} // namespace bf

@@ -1,0 +1,28 @@
+#include "board/BoardSquare.h"
+
+#include "platform/GameObject.h"
+
+namespace bf {
+namespace {
+
+void SetShown(GameObject* object, bool shown) {
+    if (object != nullptr) {
+        object->SetActive(shown);
+    }
+}
+
+} // namespace
+
+void BoardSquare::ShowClean() {
+    SetShown(ShotAlternative, false);
+    SetShown(ShotMissed, false);
+    SetShown(ShotSucceed, false);
+    SetShown(ButtonObject, true);
+}
+
+void BoardSquare::ClearOpponentMarks() {
+    SetShown(ShotAlternative, false);
+    SetShown(ShotMissed, false);
+}
+
+} // namespace bf

@@ -104,6 +104,7 @@ bool IsAddressLiteral(const std::string& host) {
 struct SocketState {
     int fd = -1;
     int lastErrno = 0;
+    bool endOfStream = false; // recv() returned 0; OpenSSL asks through BIO_CTRL_EOF
 };
 
 // A BIO over the socket that sends with MSG_NOSIGNAL: a write to a connection the peer has closed
@@ -139,7 +140,8 @@ int SocketRead(BIO* bio, char* data, std::size_t length, std::size_t* read) {
             return 1;
         }
         if (received == 0) {
-            return 0; // end of stream
+            socket->endOfStream = true;
+            return 0;
         }
         if (errno == EINTR) {
             continue;
@@ -153,8 +155,15 @@ int SocketRead(BIO* bio, char* data, std::size_t length, std::size_t* read) {
     }
 }
 
-long SocketControl(BIO*, int command, long, void*) {
-    return command == BIO_CTRL_FLUSH ? 1 : 0;
+long SocketControl(BIO* bio, int command, long, void*) {
+    switch (command) {
+    case BIO_CTRL_FLUSH:
+        return 1;
+    case BIO_CTRL_EOF:
+        return static_cast<SocketState*>(BIO_get_data(bio))->endOfStream ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 
 int SocketCreate(BIO* bio) {
@@ -546,12 +555,16 @@ void NetworkClient::ListenForMessages() {
         std::string received(ReadBatch, '\0');
         bool endOfStream = false;
         std::optional<std::string> readError;
+        // The connection test runs once before each line is read, as a blocking line read would: a
+        // wait for the rest of a line goes straight back to reading when the socket wakes it.
+        bool testBeforeRead = true;
         for (;;) {
             if (IntentionalDisconnecting) {
                 return;
             }
             if (const auto line = splitter.Next()) {
                 HandleServerMessage(*line);
+                testBeforeRead = true;
                 continue;
             }
             if (splitter.Overflowed()) {
@@ -570,9 +583,10 @@ void NetworkClient::ListenForMessages() {
                 RaiseDisconnect(StreamEndedMessage);
                 break;
             }
-            if (!SocketConnected()) {
+            if (testBeforeRead && !SocketConnected()) {
                 break;
             }
+            testBeforeRead = false;
 
             // Read what the session has, under the lock, until it needs more from the socket.
             std::size_t filled = 0;

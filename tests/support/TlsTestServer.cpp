@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <stdexcept>
 
 namespace bf {
@@ -86,6 +88,16 @@ const Credentials& SharedCredentials() {
         return made;
     }();
     return credentials;
+}
+
+// The server writes through OpenSSL's own socket code, so a write to a client that has gone raises
+// SIGPIPE. Blocked on the server's threads only, it stays pending there instead of ending the test
+// program, while the client's threads keep the default and would still show a SIGPIPE of its own.
+void BlockSigPipeOnThisThread() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void Signal(int eventFd) {
@@ -163,6 +175,7 @@ std::shared_ptr<TlsTestServer::Connection> TlsTestServer::NextConnection(Duratio
 }
 
 void TlsTestServer::AcceptLoop() {
+    BlockSigPipeOnThisThread();
     for (;;) {
         pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_, POLLIN, 0}};
         if (::poll(entries, 2, -1) < 0 && errno != EINTR) {
@@ -295,6 +308,7 @@ bool TlsTestServer::Connection::Handshake() {
 }
 
 void TlsTestServer::Connection::Run() {
+    BlockSigPipeOnThisThread();
     const bool succeeded = Handshake();
     {
         std::lock_guard lock(mutex_);

@@ -86,6 +86,11 @@ std::optional<std::string_view> LineSplitter::Finish() {
         return std::nullopt;
     }
     const std::string_view rest(buffer_.data() + start_, buffer_.size() - start_);
+    if (rest.size() > maxLineLength_) {
+        // Only possible for bytes held back as a possible mark, with a tiny limit.
+        overflowed_ = true;
+        return std::nullopt;
+    }
     start_ = buffer_.size();
     scanned_ = 0;
     skipLf_ = false;

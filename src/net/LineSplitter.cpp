@@ -1,5 +1,6 @@
 #include "net/LineSplitter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bf {
@@ -17,9 +18,43 @@ void LineSplitter::Append(std::string_view bytes) {
     // Drop consumed bytes before growing, so the buffer stays about one line plus one chunk long.
     if (start_ > 0 && (start_ == buffer_.size() || start_ >= buffer_.size() / 2)) {
         buffer_.erase(0, start_);
+        Shift(lf_, start_);
+        Shift(cr_, start_);
         start_ = 0;
     }
     buffer_.append(bytes);
+}
+
+std::size_t LineSplitter::Find(char byte, Search& search) {
+    if (search.at != std::string::npos && search.at >= start_) {
+        return search.at;
+    }
+    // A found byte already consumed says nothing about what follows it; "none found" covers
+    // everything up to searchedTo.
+    const std::size_t from = search.at == std::string::npos ? std::max(start_, search.searchedTo) : start_;
+    const char* base = buffer_.data();
+    const void* found =
+        from < buffer_.size() ? std::memchr(base + from, byte, buffer_.size() - from) : nullptr;
+    search.at = found ? static_cast<std::size_t>(static_cast<const char*>(found) - base) : std::string::npos;
+    search.searchedTo = buffer_.size();
+    return search.at;
+}
+
+void LineSplitter::Shift(Search& search, std::size_t by) {
+    if (search.at != std::string::npos && search.at >= by) {
+        search.at -= by;
+    } else if (search.at != std::string::npos) {
+        search = Search{};
+    } else {
+        search.searchedTo = search.searchedTo >= by ? search.searchedTo - by : 0;
+    }
+}
+
+void LineSplitter::Overflow() {
+    overflowed_ = true;
+    buffer_ = std::string();
+    start_ = 0;
+    lf_ = cr_ = Search{};
 }
 
 std::optional<std::string_view> LineSplitter::Next() {
@@ -43,34 +78,20 @@ std::optional<std::string_view> LineSplitter::Next() {
         }
     }
 
-    const char* base = buffer_.data();
-    const std::size_t from = start_ + scanned_;
-    const std::size_t available = buffer_.size() - from;
-    const char* lf = static_cast<const char*>(std::memchr(base + from, '\n', available));
-    const std::size_t lfOffset = lf ? static_cast<std::size_t>(lf - base) : buffer_.size();
-    const char* cr = static_cast<const char*>(std::memchr(base + from, '\r', lfOffset - from));
-    const std::size_t end = cr ? static_cast<std::size_t>(cr - base) : lfOffset;
-
-    if (end == buffer_.size()) {
-        scanned_ = buffer_.size() - start_;
-        if (scanned_ > maxLineLength_) {
-            overflowed_ = true;
-            buffer_.clear();
-            start_ = scanned_ = 0;
+    const std::size_t end = std::min(Find('\n', lf_), Find('\r', cr_));
+    if (end == std::string::npos) {
+        if (buffer_.size() - start_ > maxLineLength_) {
+            Overflow();
         }
         return std::nullopt;
     }
     if (end - start_ > maxLineLength_) {
-        overflowed_ = true;
-        buffer_.clear();
-        start_ = scanned_ = 0;
+        Overflow();
         return std::nullopt;
     }
-
-    const std::string_view line(base + start_, end - start_);
+    const std::string_view line(buffer_.data() + start_, end - start_);
     skipLf_ = buffer_[end] == '\r';
     start_ = end + 1;
-    scanned_ = 0;
     return line;
 }
 
@@ -92,7 +113,6 @@ std::optional<std::string_view> LineSplitter::Finish() {
         return std::nullopt;
     }
     start_ = buffer_.size();
-    scanned_ = 0;
     skipLf_ = false;
     return rest;
 }

@@ -35,10 +35,21 @@ public:
     std::size_t MaxLineLength() const { return maxLineLength_; }
 
 private:
+    // Where the next occurrence of one terminator byte was found, so that bytes searched once are
+    // not searched again: a stream of LF lines never rescans for CR, nor a stream of CR lines for LF.
+    struct Search {
+        std::size_t at = std::string::npos; // index in buffer_, or npos: none in [.., searchedTo)
+        std::size_t searchedTo = 0;
+    };
+    std::size_t Find(char byte, Search& search);
+    static void Shift(Search& search, std::size_t by);
+    void Overflow();
+
     std::size_t maxLineLength_;
     std::string buffer_;
-    std::size_t start_ = 0;     // first byte of the current line in buffer_
-    std::size_t scanned_ = 0;   // bytes from start_ already known to hold no terminator
+    std::size_t start_ = 0; // first byte of the current line in buffer_
+    Search lf_;
+    Search cr_;
     bool atStreamStart_ = true; // the byte-order mark may still come
     bool skipLf_ = false;       // the last line ended at CR, so a following LF belongs to it
     bool overflowed_ = false;

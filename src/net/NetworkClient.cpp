@@ -207,8 +207,9 @@ struct PinCheck {
 
 // The certificate check of the handshake. It replaces OpenSSL's chain verification: the pin alone
 // decides, so an untrusted chain, another name or an expired certificate do not matter.
-int MyRemoteCertificateValidationCallback(X509_STORE_CTX* store, void* argument) {
-    auto* check = static_cast<PinCheck*>(argument);
+int MyRemoteCertificateValidationCallback(X509_STORE_CTX* store, void*) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* check = static_cast<PinCheck*>(SSL_get_app_data(ssl));
     X509* certificate = X509_STORE_CTX_get0_cert(store);
     if (certificate && Thumbprint(certificate) == check->expectedThumbprint) {
         X509_STORE_CTX_set_error(store, X509_V_OK);
@@ -220,6 +221,27 @@ int MyRemoteCertificateValidationCallback(X509_STORE_CTX* store, void* argument)
     return 0;
 }
 
+// The client settings shared by every connection of the process. Making a context costs about a
+// third of a millisecond (OpenSSL 3 looks up its algorithms), so it is made once; it holds nothing
+// of a single connection: the expected thumbprint travels with each session.
+SSL_CTX* SharedContext() {
+    static SSL_CTX* const context = [] {
+        SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+        if (!made) {
+            return made;
+        }
+        SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
+        // A non-blocking write may be finished in several calls, from a buffer that has moved.
+        SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // A server that closes TCP without close_notify has ended the stream, as with a plain socket.
+        SSL_CTX_set_options(made, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(made, MyRemoteCertificateValidationCallback, nullptr);
+        return made;
+    }();
+    return context;
+}
+
 } // namespace
 
 // The socket and the TLS session over it. The descriptor stays open until the client is destroyed,
@@ -227,7 +249,6 @@ int MyRemoteCertificateValidationCallback(X509_STORE_CTX* store, void* argument)
 struct NetworkClient::Session {
     SocketState socket;
     PinCheck pin;
-    SSL_CTX* context = nullptr;
     SSL* ssl = nullptr;
     bool failed = false; // a fatal TLS error happened; OpenSSL forbids SSL_shutdown afterwards
 
@@ -238,9 +259,6 @@ struct NetworkClient::Session {
     ~Session() {
         if (ssl) {
             SSL_free(ssl); // frees the BIO too
-        }
-        if (context) {
-            SSL_CTX_free(context);
         }
         if (socket.fd >= 0) {
             ::close(socket.fd);
@@ -340,27 +358,19 @@ NetworkClient::NetworkClient(Options options, Log& log)
 
     // TLS handshake with the pinned certificate check.
     ERR_clear_error();
-    session_->context = SSL_CTX_new(TLS_client_method());
-    if (!session_->context) {
+    SSL_CTX* context = SharedContext();
+    if (!context) {
         throw ConnectError(ConnectStep::Handshake, OpenSslErrorText("cannot create the TLS context"));
     }
-    SSL_CTX_set_min_proto_version(session_->context, TLS1_2_VERSION);
-    // A non-blocking write may be finished in several calls, from a buffer that has moved.
-    SSL_CTX_set_mode(session_->context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    // A server that closes TCP without close_notify has ended the stream, as with a plain socket.
-    SSL_CTX_set_options(session_->context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_verify(session_->context, SSL_VERIFY_PEER, nullptr);
     session_->pin.expectedThumbprint = options_.thumbprint;
-    SSL_CTX_set_cert_verify_callback(session_->context, MyRemoteCertificateValidationCallback,
-                                     &session_->pin);
-
-    SSL* ssl = session_->ssl = SSL_new(session_->context);
+    SSL* ssl = session_->ssl = SSL_new(context);
     BIO* bio = ssl ? BIO_new(SocketMethod()) : nullptr;
     if (!bio) {
         throw ConnectError(ConnectStep::Handshake, OpenSslErrorText("cannot create the TLS session"));
     }
     BIO_set_data(bio, &session_->socket);
     SSL_set_bio(ssl, bio, bio);
+    SSL_set_app_data(ssl, &session_->pin);
     if (!IsAddressLiteral(options_.host)) {
         SSL_set_tlsext_host_name(ssl, options_.host.c_str()); // server name indication takes names only
     }
@@ -518,8 +528,8 @@ bool NetworkClient::SocketConnected() const {
 }
 
 void NetworkClient::HandleServerMessage(std::string_view line) {
-    const auto args = NetworkEventArgsBase::FromLine(line);
-    OnServerCommandReceived.Raise(*this, args);
+    lineRecord_.Assign(line);
+    OnServerCommandReceived.Raise(*this, lineRecord_);
 }
 
 void NetworkClient::RaiseDisconnect(std::string_view message) {

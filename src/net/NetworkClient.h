@@ -85,7 +85,8 @@ public:
     // the reader thread.
     void Disconnect();
 
-    // Raised on the reader thread for every received line.
+    // Raised on the reader thread for every received line. The record lives for the call only (the
+    // reader reuses its storage for the next line); a handler that keeps it keeps a copy.
     Event<NetworkClient&, const NetworkEventArgsBase&> OnServerCommandReceived;
 
     // Raised on the reader thread when the connection is lost, never after Disconnect.
@@ -118,6 +119,8 @@ private:
     bool writing_ = false;           // a line is being written; others wait for their turn
     bool byteOrderMarkSent_ = false; // the writer puts EF BB BF ahead of the first line
     bool closed_ = false;            // shut down by Disconnect or by the reader's end
+
+    NetworkEventArgsBase lineRecord_; // the reader thread's record of the current line
 
     std::atomic<bool> IntentionalDisconnecting{false};
     std::thread thread;

@@ -19,6 +19,9 @@ struct NetworkEventArgsBase {
     // Cuts a line (without terminator) at every space character.
     static NetworkEventArgsBase FromLine(std::string_view line);
 
+    // Cuts a line into this record, reusing the storage it already holds.
+    void Assign(std::string_view line);
+
     bool operator==(const NetworkEventArgsBase&) const = default;
 };
 

@@ -111,6 +111,14 @@ TEST(LineSplitter, LinesUpToTheLimitPassLongerOnesOverflow) {
         EXPECT_FALSE(splitter.Next());
         EXPECT_TRUE(splitter.Overflowed());
     }
+    {
+        // Bytes held back as a possible mark count against the limit at the end of the stream.
+        LineSplitter splitter(1);
+        splitter.Append("\xEF\xBB");
+        EXPECT_FALSE(splitter.Next());
+        EXPECT_FALSE(splitter.Finish());
+        EXPECT_TRUE(splitter.Overflowed());
+    }
     EXPECT_EQ(LineSplitter().MaxLineLength(), std::size_t{1} << 20);
 }
 

@@ -320,7 +320,8 @@ void TlsTestServer::Connection::Run() {
 
     bool reading = succeeded; // until the client ends its side
     bool closed = !succeeded; // until this side has closed
-    std::string outgoing;     // the unsent rest of the command being carried out
+    std::string outgoing;     // the bytes of the command being carried out
+    std::size_t sentUpTo = 0; // how many of them are out
     bool commandActive = false;
     Command command{Kind::Tls, {}};
     bool wantWrite = false;
@@ -337,6 +338,7 @@ void TlsTestServer::Connection::Run() {
                 command = std::move(commands_.front());
                 commands_.pop_front();
                 outgoing = std::move(command.bytes);
+                sentUpTo = 0;
                 commandActive = true;
             }
         }
@@ -347,38 +349,40 @@ void TlsTestServer::Connection::Run() {
             if (closed) {
                 done = true; // nothing more can be carried out on a closed connection
             } else if (command.kind == Kind::Tls) {
-                while (!outgoing.empty()) {
+                while (sentUpTo < outgoing.size()) {
                     ERR_clear_error();
                     std::size_t written = 0;
-                    const int result = SSL_write_ex(ssl_, outgoing.data(), outgoing.size(), &written);
+                    const int result =
+                        SSL_write_ex(ssl_, outgoing.data() + sentUpTo, outgoing.size() - sentUpTo, &written);
                     if (result == 1) {
-                        outgoing.erase(0, written);
+                        sentUpTo += written;
                         continue;
                     }
                     const int error = SSL_get_error(ssl_, result);
                     if (error == SSL_ERROR_WANT_WRITE) {
                         wantWrite = true;
                     } else if (error != SSL_ERROR_WANT_READ) {
-                        outgoing.clear(); // the client is gone; drop the rest
+                        sentUpTo = outgoing.size(); // the client is gone; drop the rest
                     }
                     break;
                 }
-                done = outgoing.empty();
+                done = sentUpTo == outgoing.size();
             } else if (command.kind == Kind::Raw) {
-                while (!outgoing.empty()) {
-                    const ssize_t sent = ::send(fd_, outgoing.data(), outgoing.size(), MSG_NOSIGNAL);
+                while (sentUpTo < outgoing.size()) {
+                    const ssize_t sent =
+                        ::send(fd_, outgoing.data() + sentUpTo, outgoing.size() - sentUpTo, MSG_NOSIGNAL);
                     if (sent > 0) {
-                        outgoing.erase(0, static_cast<std::size_t>(sent));
+                        sentUpTo += static_cast<std::size_t>(sent);
                         continue;
                     }
                     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                         wantWrite = true;
                     } else if (!(sent < 0 && errno == EINTR)) {
-                        outgoing.clear();
+                        sentUpTo = outgoing.size();
                     }
                     break;
                 }
-                done = outgoing.empty();
+                done = sentUpTo == outgoing.size();
             } else {
                 if (command.kind == Kind::Close) {
                     SSL_shutdown(ssl_);
@@ -391,6 +395,7 @@ void TlsTestServer::Connection::Run() {
             }
             if (done) {
                 commandActive = false;
+                outgoing = std::string();
                 wantWrite = false;
                 progressed = true;
                 {

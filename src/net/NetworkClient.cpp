@@ -112,6 +112,7 @@ struct SocketState {
 int SocketWrite(BIO* bio, const char* data, std::size_t length, std::size_t* written) {
     auto* socket = static_cast<SocketState*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+    socket->lastErrno = 0;
     for (;;) {
         const ssize_t sent = ::send(socket->fd, data, length, MSG_NOSIGNAL);
         if (sent >= 0) {
@@ -133,6 +134,7 @@ int SocketWrite(BIO* bio, const char* data, std::size_t length, std::size_t* wri
 int SocketRead(BIO* bio, char* data, std::size_t length, std::size_t* read) {
     auto* socket = static_cast<SocketState*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+    socket->lastErrno = 0;
     for (;;) {
         const ssize_t received = ::recv(socket->fd, data, length, 0);
         if (received > 0) {

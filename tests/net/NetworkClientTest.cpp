@@ -223,7 +223,7 @@ TEST(NetworkClient, ServerClosingWithoutCloseNotifyIsAnEndNotAnError) {
     c.peer->SendLine("HELLO");
     ASSERT_TRUE(spy.WaitForLines(1)); // the reader is past its start and about to wait
     c.peer->CloseWithoutNotify();
-    ASSERT_TRUE(spy.WaitForNotices(1));
+    ASSERT_TRUE(spy.WaitForNotice("?")); // the last notice of either order
     c.client.reset();
     const auto notices = spy.Notices();
     EXPECT_TRUE(notices == StreamEnded || notices == Strings{"?"}) << testing::PrintToString(notices);
@@ -334,8 +334,7 @@ TEST(NetworkClient, AFailingWriteReachesTheCallerWithoutEndingTheProcess) {
     }
     EXPECT_TRUE(failed);
     release.set_value();
-    ASSERT_TRUE(spy.WaitForNotices(1));
-    EXPECT_EQ(spy.Notices().back(), "?");
+    EXPECT_TRUE(spy.WaitForNotice("?"));
 }
 
 TEST(NetworkClient, HandlerFailureEndsTheReaderWithTheLostNotice) {

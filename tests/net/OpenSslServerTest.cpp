@@ -143,10 +143,8 @@ TEST(NetworkClientWithOpenSslServer, ExchangesLinesWithAForeignTlsImplementation
     EXPECT_EQ(line.arguments, (std::vector<std::string>{"bob", "3", "120"}));
 
     server.Kill();
-    ASSERT_TRUE(spy.WaitForNotices(1));
-    if (spy.Notices().front() != "?") {
-        ASSERT_TRUE(spy.WaitForNotices(2)) << testing::PrintToString(spy.Notices());
-    }
+    // The server's end is reported in one of the two orders, "?" last in both.
+    EXPECT_TRUE(spy.WaitForNotice("?")) << testing::PrintToString(spy.Notices());
     EXPECT_EQ(spy.Notices().back(), "?") << testing::PrintToString(spy.Notices());
     std::remove(certificatePath.c_str());
     std::remove(keyPath.c_str());

@@ -1,5 +1,7 @@
 #include "support/NetworkClientSpy.h"
 
+#include <algorithm>
+
 namespace bf {
 
 NetworkClientSpy::NetworkClientSpy(NetworkClient& client,
@@ -39,6 +41,13 @@ bool NetworkClientSpy::WaitForLines(std::size_t count, Duration timeout) {
 bool NetworkClientSpy::WaitForNotices(std::size_t count, Duration timeout) {
     std::unique_lock lock(state_->mutex);
     return state_->changed.wait_for(lock, timeout, [&] { return state_->notices.size() >= count; });
+}
+
+bool NetworkClientSpy::WaitForNotice(const std::string& message, Duration timeout) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] {
+        return std::find(state_->notices.begin(), state_->notices.end(), message) != state_->notices.end();
+    });
 }
 
 std::vector<NetworkEventArgsBase> NetworkClientSpy::Lines() const {

@@ -33,6 +33,8 @@ public:
     bool WaitForLines(std::size_t count, Duration timeout = DefaultTimeout);
     // Waits until at least count disconnect notices have been raised.
     bool WaitForNotices(std::size_t count, Duration timeout = DefaultTimeout);
+    // Waits until a notice with this message has been raised.
+    bool WaitForNotice(const std::string& message, Duration timeout = DefaultTimeout);
 
     std::vector<NetworkEventArgsBase> Lines() const;
     // Each line put back together: Command, then a space and argsString unless it had no space.

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Outcome chunked;
     for (std::size_t at = 0; at < stream.size();) {
         chunkSeed = chunkSeed * 1103515245u + 12345u;
-        const std::size_t length = std::min<std::size_t>(stream.size() - at, (chunkSeed >> 16) % 9);
+        const std::size_t length =
+            std::min<std::size_t>(stream.size() - at, (chunkSeed >> 16) % ((chunkSeed >> 30) == 0 ? 300 : 9));
         splitter.Append(stream.substr(at, length));
         at += length;
         while (const auto line = splitter.Next()) {

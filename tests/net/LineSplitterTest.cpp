@@ -128,7 +128,7 @@ TEST(LineSplitter, KeepsLinesIntactWhileTheBufferIsCompacted) {
     std::vector<std::string> expected;
     for (int i = 0; i < 2000; ++i) {
         expected.push_back("LINE " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), 'z'));
-        stream += expected.back() + (i % 3 == 0 ? "\r\n" : "\n");
+        stream += expected.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
     }
     std::vector<std::string> chunks;
     for (std::size_t at = 0, size = 1; at < stream.size(); at += size, size = size % 97 + 13) {

@@ -57,6 +57,23 @@ std::vector<double> clientRates;
 std::vector<double> bareRates;
 std::vector<double> connectMicroseconds;
 
+// Prints the medians and the ratio when the program ends, after every benchmark has run.
+struct Summary {
+    ~Summary() {
+        const double client = Median(clientRates);
+        const double bare = Median(bareRates);
+        std::printf("\nMedians, %d lines of 40 bytes per run:\n", LineCount);
+        std::printf("  NetworkClient reader and events: %.0f lines/s (%zu runs)\n", client,
+                    clientRates.size());
+        std::printf("  bare OpenSSL read and split:     %.0f lines/s (%zu runs)\n", bare, bareRates.size());
+        if (bare > 0) {
+            std::printf("  ratio: %.2f (target at least 0.70)\n", client / bare);
+        }
+        std::printf("  connect + handshake on loopback: %.0f us (%zu connections)\n",
+                    Median(connectMicroseconds), connectMicroseconds.size());
+    }
+} summary;
+
 void BM_NetworkClientReader(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -181,24 +198,4 @@ BENCHMARK(BM_ConnectAndHandshake)->Iterations(200)->Unit(benchmark::kMicrosecond
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    Stream(); // built once, outside every measurement
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    const double client = Median(clientRates);
-    const double bare = Median(bareRates);
-    std::printf("\nMedian of the runs, %d lines of 40 bytes each:\n", LineCount);
-    std::printf("  NetworkClient reader and events: %.0f lines/s\n", client);
-    std::printf("  bare OpenSSL read and split:     %.0f lines/s\n", bare);
-    if (bare > 0) {
-        std::printf("  ratio: %.2f (target at least 0.70)\n", client / bare);
-    }
-    std::printf("  connect + handshake on loopback: %.0f us median of %zu\n", Median(connectMicroseconds),
-                connectMicroseconds.size());
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -74,11 +74,10 @@ int PollUntil(int fd, short events, Clock::time_point deadline) {
         if (left <= Clock::duration::zero()) {
             return 0;
         }
-        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
-                         static_cast<long>(nanoseconds % 1'000'000'000)};
+        // Whole milliseconds, rounded up so the wait never ends before the deadline.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         pollfd entry{fd, events, 0};
-        const int ready = ::ppoll(&entry, 1, &timeout, nullptr);
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(milliseconds, 60'000)));
         if (ready > 0) {
             return entry.revents;
         }
@@ -305,8 +304,7 @@ NetworkClient::NetworkClient(Options options, Log& log)
     };
 
     // Resolve.
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    addrinfo hints{}; // family zero: IPv4 and IPv6 alike
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* addresses = nullptr;
     const std::string service = std::to_string(options_.port);
@@ -507,9 +505,10 @@ void NetworkClient::CloseLocked() {
 }
 
 bool NetworkClient::SocketConnected() const {
+    // A readability test that does not wait: poll() counts in milliseconds, so the one microsecond
+    // of a socket poll becomes zero, which gives the same answer for a socket at rest.
     pollfd entry{session_->socket.fd, POLLIN, 0};
-    const timespec oneMicrosecond{0, 1000};
-    const int ready = ::ppoll(&entry, 1, &oneMicrosecond, nullptr);
+    const int ready = ::poll(&entry, 1, 0);
     if (ready < 0) {
         return errno == EINTR;
     }

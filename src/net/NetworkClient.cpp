@@ -1,0 +1,650 @@
+#include "net/NetworkClient.h"
+
+#include "net/LineSplitter.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+namespace bf {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t ReadChunk = 16 * 1024;
+// Bytes read per hold of the lock, so a writer waits at most a few records for its turn.
+constexpr std::size_t ReadBatch = 4 * ReadChunk;
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+// The oldest queued OpenSSL error of this thread as text, or the fallback when there is none.
+std::string OpenSslErrorText(std::string fallback) {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) {
+        return fallback;
+    }
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+std::string_view StepName(NetworkClient::ConnectStep step) {
+    switch (step) {
+    case NetworkClient::ConnectStep::Resolve:
+        return "resolve";
+    case NetworkClient::ConnectStep::Connect:
+        return "connect";
+    case NetworkClient::ConnectStep::Handshake:
+        return "TLS handshake";
+    case NetworkClient::ConnectStep::CertificatePin:
+        return "certificate pin";
+    case NetworkClient::ConnectStep::TimeLimit:
+        return "time limit";
+    }
+    return "connect";
+}
+
+// Waits up to the deadline for the events on fd; returns the events seen, 0 on expiry, -1 on error.
+int PollUntil(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            return 0;
+        }
+        // Whole milliseconds, rounded up so the wait never ends before the deadline.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(milliseconds, 60'000)));
+        if (ready > 0) {
+            return entry.revents;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+// Waits without a limit; Disconnect's shutdown() of the socket ends the wait.
+void PollForever(int fd, short events) {
+    pollfd entry{fd, events, 0};
+    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+bool IsAddressLiteral(const std::string& host) {
+    unsigned char buffer[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// The descriptor and the errno of its last failed call, as seen by the socket BIO.
+struct SocketState {
+    int fd = -1;
+    int lastErrno = 0;
+    bool endOfStream = false; // recv() returned 0; OpenSSL asks through BIO_CTRL_EOF
+};
+
+// A BIO over the socket that sends with MSG_NOSIGNAL: a write to a connection the peer has closed
+// must fail with EPIPE, not raise SIGPIPE and end the process.
+int SocketWrite(BIO* bio, const char* data, std::size_t length, std::size_t* written) {
+    auto* socket = static_cast<SocketState*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    socket->lastErrno = 0;
+    for (;;) {
+        const ssize_t sent = ::send(socket->fd, data, length, MSG_NOSIGNAL);
+        if (sent >= 0) {
+            *written = static_cast<std::size_t>(sent);
+            return 1;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            BIO_set_retry_write(bio);
+        } else {
+            socket->lastErrno = errno;
+        }
+        return 0;
+    }
+}
+
+int SocketRead(BIO* bio, char* data, std::size_t length, std::size_t* read) {
+    auto* socket = static_cast<SocketState*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    socket->lastErrno = 0;
+    for (;;) {
+        const ssize_t received = ::recv(socket->fd, data, length, 0);
+        if (received > 0) {
+            *read = static_cast<std::size_t>(received);
+            return 1;
+        }
+        if (received == 0) {
+            socket->endOfStream = true;
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            BIO_set_retry_read(bio);
+        } else {
+            socket->lastErrno = errno;
+        }
+        return 0;
+    }
+}
+
+long SocketControl(BIO* bio, int command, long, void*) {
+    switch (command) {
+    case BIO_CTRL_FLUSH:
+        return 1;
+    case BIO_CTRL_EOF:
+        return static_cast<SocketState*>(BIO_get_data(bio))->endOfStream ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int SocketCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* SocketMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* created = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "brinefleet socket");
+        BIO_meth_set_write_ex(created, SocketWrite);
+        BIO_meth_set_read_ex(created, SocketRead);
+        BIO_meth_set_ctrl(created, SocketControl);
+        BIO_meth_set_create(created, SocketCreate);
+        return created;
+    }();
+    return method;
+}
+
+// SHA-1 of the certificate's DER encoding as 40 uppercase hexadecimal digits.
+std::string Thumbprint(X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(certificate, EVP_sha1(), digest, &length) != 1) {
+        return {};
+    }
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += Hex[digest[i] >> 4];
+        text += Hex[digest[i] & 0xF];
+    }
+    return text;
+}
+
+// What the certificate check compares against, and what it found.
+struct PinCheck {
+    std::string expectedThumbprint;
+    bool mismatch = false;
+};
+
+// The certificate check of the handshake. It replaces OpenSSL's chain verification: the pin alone
+// decides, so an untrusted chain, another name or an expired certificate do not matter.
+int MyRemoteCertificateValidationCallback(X509_STORE_CTX* store, void*) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* check = static_cast<PinCheck*>(SSL_get_app_data(ssl));
+    X509* certificate = X509_STORE_CTX_get0_cert(store);
+    if (certificate && Thumbprint(certificate) == check->expectedThumbprint) {
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    check->mismatch = true;
+    std::cout << "Certificate thumbprint mismatch!" << std::endl;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+    return 0;
+}
+
+// The client settings shared by every connection of the process. Making a context costs about a
+// third of a millisecond (OpenSSL 3 looks up its algorithms), so it is made once; it holds nothing
+// of a single connection: the expected thumbprint travels with each session.
+SSL_CTX* SharedContext() {
+    static SSL_CTX* const context = [] {
+        SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+        if (!made) {
+            return made;
+        }
+        SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
+        // A non-blocking write may be finished in several calls, from a buffer that has moved.
+        SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // A server that closes TCP without close_notify has ended the stream, as with a plain socket.
+        SSL_CTX_set_options(made, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(made, MyRemoteCertificateValidationCallback, nullptr);
+        return made;
+    }();
+    return context;
+}
+
+} // namespace
+
+// The socket and the TLS session over it. The descriptor stays open until the client is destroyed,
+// after the reader thread has ended, so no thread ever polls a closed or reused descriptor.
+struct NetworkClient::Session {
+    SocketState socket;
+    PinCheck pin;
+    SSL* ssl = nullptr;
+    bool failed = false; // a fatal TLS error happened; OpenSSL forbids SSL_shutdown afterwards
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ~Session() {
+        if (ssl) {
+            SSL_free(ssl); // frees the BIO too
+        }
+        if (socket.fd >= 0) {
+            ::close(socket.fd);
+        }
+    }
+
+    // The reason of the last failed TLS call on this thread.
+    std::string ErrorText(int sslError) {
+        auto text = OpenSslErrorText("");
+        if (!text.empty()) {
+            return text;
+        }
+        if (sslError == SSL_ERROR_SYSCALL && socket.lastErrno != 0) {
+            return ErrnoText(socket.lastErrno);
+        }
+        return "TLS error " + std::to_string(sslError);
+    }
+};
+
+NetworkClient::ConnectError::ConnectError(ConnectStep step, const std::string& message)
+    : std::runtime_error("NetworkClient: " + std::string(StepName(step)) + " failed: " + message),
+      step_(step) {}
+
+NetworkClient::Options NetworkClient::Options::FromConfiguration(const Configuration& configuration) {
+    Options options;
+    options.host = configuration.GetString(Configuration::ServerHost);
+    options.port = configuration.GetInt(Configuration::ServerPort, options.port);
+    options.thumbprint = configuration.GetString(Configuration::ServerThumbprint);
+    const double seconds = configuration.GetDouble(Configuration::ServerConnectTimeoutSeconds, 10.0);
+    options.connectTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+    return options;
+}
+
+NetworkClient::NetworkClient(Options options, Log& log)
+    : options_(std::move(options)), log_(log), session_(std::make_unique<Session>()) {
+    const auto deadline = Clock::now() + options_.connectTimeout;
+    const std::string where = options_.host + ":" + std::to_string(options_.port);
+    const auto timeLimit = [&](std::string_view during) {
+        return ConnectError(ConnectStep::TimeLimit, "no connection to " + where + " within " +
+                                                        std::to_string(options_.connectTimeout.count()) +
+                                                        " ms (" + std::string(during) + ")");
+    };
+
+    // Resolve.
+    addrinfo hints{}; // family zero: IPv4 and IPv6 alike
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* addresses = nullptr;
+    const std::string service = std::to_string(options_.port);
+    if (const int result = ::getaddrinfo(options_.host.c_str(), service.c_str(), &hints, &addresses);
+        result != 0) {
+        throw ConnectError(ConnectStep::Resolve,
+                           "cannot resolve " + options_.host + ": " + gai_strerror(result));
+    }
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addressList(addresses, ::freeaddrinfo);
+    if (Clock::now() >= deadline) {
+        throw timeLimit("while resolving");
+    }
+
+    // Connect: the first address that accepts wins.
+    std::string connectFailure = "no address";
+    int& fd = session_->socket.fd;
+    for (const addrinfo* address = addresses; address && fd < 0; address = address->ai_next) {
+        const int candidate = ::socket(
+            address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+        if (candidate < 0) {
+            connectFailure = ErrnoText(errno);
+            continue;
+        }
+        int error = 0;
+        if (::connect(candidate, address->ai_addr, address->ai_addrlen) < 0) {
+            error = errno;
+            if (error == EINPROGRESS) {
+                const int events = PollUntil(candidate, POLLOUT, deadline);
+                if (events == 0) {
+                    ::close(candidate);
+                    throw timeLimit("while connecting");
+                }
+                socklen_t length = sizeof error;
+                if (events < 0 || ::getsockopt(candidate, SOL_SOCKET, SO_ERROR, &error, &length) < 0) {
+                    error = errno;
+                }
+            }
+        }
+        if (error != 0) {
+            connectFailure = ErrnoText(error);
+            ::close(candidate);
+            continue;
+        }
+        fd = candidate;
+    }
+    if (fd < 0) {
+        throw ConnectError(ConnectStep::Connect, "cannot connect to " + where + ": " + connectFailure);
+    }
+    const int noDelay = 1; // lines are small and answered; do not hold them back
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+
+    // TLS handshake with the pinned certificate check.
+    ERR_clear_error();
+    SSL_CTX* context = SharedContext();
+    if (!context) {
+        throw ConnectError(ConnectStep::Handshake, OpenSslErrorText("cannot create the TLS context"));
+    }
+    session_->pin.expectedThumbprint = options_.thumbprint;
+    SSL* ssl = session_->ssl = SSL_new(context);
+    BIO* bio = ssl ? BIO_new(SocketMethod()) : nullptr;
+    if (!bio) {
+        throw ConnectError(ConnectStep::Handshake, OpenSslErrorText("cannot create the TLS session"));
+    }
+    BIO_set_data(bio, &session_->socket);
+    SSL_set_bio(ssl, bio, bio);
+    SSL_set_app_data(ssl, &session_->pin);
+    if (!IsAddressLiteral(options_.host)) {
+        SSL_set_tlsext_host_name(ssl, options_.host.c_str()); // server name indication takes names only
+    }
+    SSL_set_connect_state(ssl);
+    for (;;) {
+        ERR_clear_error();
+        const int result = SSL_do_handshake(ssl);
+        if (result == 1) {
+            break;
+        }
+        const int error = SSL_get_error(ssl, result);
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            const int events = PollUntil(fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
+            if (events == 0) {
+                throw timeLimit("during the TLS handshake");
+            }
+            continue;
+        }
+        if (session_->pin.mismatch) {
+            ERR_clear_error();
+            throw ConnectError(ConnectStep::CertificatePin,
+                               "the certificate of " + where + " does not have the configured thumbprint");
+        }
+        throw ConnectError(ConnectStep::Handshake, "with " + where + ": " + session_->ErrorText(error));
+    }
+
+    log_.Write("NetworkClient: connected to " + where + " with " + SSL_get_version(ssl));
+    thread = std::thread([this] { ListenForMessages(); });
+}
+
+NetworkClient::~NetworkClient() {
+    Disconnect();
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+void NetworkClient::SendMessage(std::string_view message) {
+    if (message.find_first_of("\r\n") != std::string_view::npos) {
+        // The line would carry further protocol lines; its text stays out of the log (it may hold a
+        // session string).
+        log_.Write("NetworkClient: refused to send a line holding CR or LF (" +
+                   std::to_string(message.size()) + " bytes)");
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    if (!_streamsInitialized) {
+        preInitializedMessaged.emplace_back(message);
+        return;
+    }
+    WriteLine(lock, message);
+}
+
+void NetworkClient::WriteLine(std::unique_lock<std::mutex>& lock, std::string_view message) {
+    writeTurn_.wait(lock, [this] { return !writing_; });
+    if (closed_) {
+        log_.Write("NetworkClient: connection closed, line dropped");
+        return;
+    }
+    std::string payload;
+    payload.reserve(ByteOrderMark.size() + message.size() + 1);
+    if (!byteOrderMarkSent_) {
+        payload = ByteOrderMark;
+        byteOrderMarkSent_ = true;
+    }
+    payload += message;
+    payload += '\n';
+
+    writing_ = true;
+    struct TurnRelease {
+        NetworkClient& client;
+        ~TurnRelease() {
+            client.writing_ = false;
+            client.writeTurn_.notify_all();
+        }
+    } release{*this};
+
+    SSL* ssl = session_->ssl;
+    std::size_t offset = 0;
+    while (offset < payload.size()) {
+        ERR_clear_error();
+        std::size_t written = 0;
+        const int result = SSL_write_ex(ssl, payload.data() + offset, payload.size() - offset, &written);
+        if (result == 1) {
+            offset += written;
+            continue;
+        }
+        const int error = SSL_get_error(ssl, result);
+        if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ) {
+            session_->failed = true;
+            throw WriteError("NetworkClient: write failed: " + session_->ErrorText(error));
+        }
+        // Let the reader use the session while the socket has no room; the rest of this line still
+        // goes out before any other line, since the write turn stays taken.
+        lock.unlock();
+        if (error == SSL_ERROR_WANT_WRITE) {
+            PollForever(session_->socket.fd, POLLOUT);
+        } else {
+            PollUntil(session_->socket.fd, POLLIN, Clock::now() + std::chrono::milliseconds(10));
+        }
+        lock.lock();
+        if (closed_) {
+            log_.Write("NetworkClient: connection closed while writing, rest of the line dropped");
+            return;
+        }
+    }
+}
+
+void NetworkClient::Disconnect() {
+    IntentionalDisconnecting = true;
+    {
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+    }
+    writeTurn_.notify_all();
+}
+
+void NetworkClient::CloseLocked() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    if (!writing_ && !session_->failed) {
+        // One attempt at close_notify; the socket is shut down right after, whatever it returns.
+        ERR_clear_error();
+        SSL_shutdown(session_->ssl);
+        ERR_clear_error();
+    }
+    // Ends the connection and wakes a reader or writer waiting in poll(); the descriptor itself is
+    // closed only by the destructor.
+    ::shutdown(session_->socket.fd, SHUT_RDWR);
+}
+
+bool NetworkClient::SocketConnected() const {
+    // A readability test that does not wait: poll() counts in milliseconds, so the one microsecond
+    // of a socket poll becomes zero, which gives the same answer for a socket at rest.
+    pollfd entry{session_->socket.fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, 0);
+    if (ready < 0) {
+        return errno == EINTR;
+    }
+    if (ready == 0) {
+        return true;
+    }
+    if (entry.revents & (POLLERR | POLLNVAL)) {
+        return false;
+    }
+    if (entry.revents & POLLIN) {
+        int available = 0;
+        if (::ioctl(session_->socket.fd, FIONREAD, &available) < 0) {
+            return false;
+        }
+        return available > 0;
+    }
+    return (entry.revents & POLLHUP) == 0;
+}
+
+void NetworkClient::HandleServerMessage(std::string_view line) {
+    lineRecord_.Assign(line);
+    OnServerCommandReceived.Raise(*this, lineRecord_);
+}
+
+void NetworkClient::RaiseDisconnect(std::string_view message) {
+    if (IntentionalDisconnecting) {
+        return;
+    }
+    log_.Write("NetworkClient: connection lost: " + std::string(message));
+    const NetworkEventArgsDisconnect args{std::string(message)};
+    OnDisconnect.Raise(*this, args);
+}
+
+void NetworkClient::ListenForMessages() {
+    try {
+        {
+            // Setting the flag and writing the kept lines under one hold of the lock (and one write
+            // turn) puts them on the wire once, in order, ahead of every later line.
+            std::unique_lock lock(mutex_);
+            _streamsInitialized = true;
+            if (!preInitializedMessaged.empty()) {
+                std::string kept;
+                for (const auto& line : preInitializedMessaged) {
+                    kept += line;
+                    if (&line != &preInitializedMessaged.back()) {
+                        kept += '\n';
+                    }
+                }
+                preInitializedMessaged.clear();
+                WriteLine(lock, kept);
+            }
+        }
+
+        LineSplitter splitter;
+        std::string received(ReadBatch, '\0');
+        bool endOfStream = false;
+        std::optional<std::string> readError;
+        // The connection test runs once before each line is read, as a blocking line read would: a
+        // wait for the rest of a line goes straight back to reading when the socket wakes it.
+        bool testBeforeRead = true;
+        for (;;) {
+            if (IntentionalDisconnecting) {
+                return;
+            }
+            if (const auto line = splitter.Next()) {
+                HandleServerMessage(*line);
+                testBeforeRead = true;
+                continue;
+            }
+            if (splitter.Overflowed()) {
+                RaiseDisconnect("line longer than " + std::to_string(splitter.MaxLineLength()) +
+                                " bytes without a terminator");
+                break;
+            }
+            if (readError) {
+                RaiseDisconnect(*readError);
+                break;
+            }
+            if (endOfStream) {
+                if (const auto rest = splitter.Finish()) {
+                    HandleServerMessage(*rest);
+                }
+                RaiseDisconnect(StreamEndedMessage);
+                break;
+            }
+            if (testBeforeRead && !SocketConnected()) {
+                break;
+            }
+            testBeforeRead = false;
+
+            // Read what the session has, under the lock, until it needs more from the socket.
+            std::size_t filled = 0;
+            int waitFor = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (closed_) {
+                    break;
+                }
+                SSL* ssl = session_->ssl;
+                while (filled + ReadChunk <= received.size()) {
+                    ERR_clear_error();
+                    std::size_t count = 0;
+                    const int result = SSL_read_ex(ssl, received.data() + filled, ReadChunk, &count);
+                    if (result == 1) {
+                        filled += count;
+                        continue;
+                    }
+                    const int error = SSL_get_error(ssl, result);
+                    if (error == SSL_ERROR_WANT_READ) {
+                        waitFor = POLLIN;
+                    } else if (error == SSL_ERROR_WANT_WRITE) {
+                        waitFor = POLLIN | POLLOUT;
+                    } else if (error == SSL_ERROR_ZERO_RETURN) {
+                        endOfStream = true;
+                    } else {
+                        readError = session_->ErrorText(error);
+                        session_->failed = true;
+                    }
+                    break;
+                }
+            }
+            splitter.Append(std::string_view(received.data(), filled));
+            if (waitFor != 0 && filled == 0) {
+                PollForever(session_->socket.fd, static_cast<short>(waitFor));
+            }
+        }
+        RaiseDisconnect(ConnectionLostMessage);
+    } catch (const std::exception& error) {
+        log_.Write(std::string("NetworkClient: reader stopped: ") + error.what());
+        RaiseDisconnect(ConnectionLostMessage);
+    } catch (...) {
+        log_.Write("NetworkClient: reader stopped by an unknown failure");
+        RaiseDisconnect(ConnectionLostMessage);
+    }
+    std::lock_guard lock(mutex_);
+    CloseLocked();
+}
+
+} // namespace bf

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "net/NetworkEventArgsBase.h"
+#include "net/NetworkEventArgsDisconnect.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace bf {
+
+class Configuration;
+class Log;
+
+// The transport of the game-server link: one TCP connection wrapped in TLS with a pinned server
+// certificate, carrying UTF-8 lines both ways. Creation connects; a reader thread then cuts the
+// received stream into lines and raises OnServerCommandReceived for each, and OnDisconnect when the
+// connection is lost. One client serves one connection.
+//
+// Every call on the TLS session is made under the client's one lock: the socket is non-blocking,
+// the reader waits for data in poll() without the lock and reads under it, and a writer writes
+// under it, giving the lock up only while it waits for the socket to take more bytes.
+//
+// Must not be destroyed from one of its own event handlers (the destructor joins the reader).
+class NetworkClient {
+public:
+    // Where to connect and what to expect there.
+    struct Options {
+        std::string host;
+        int port = 8085;
+        // SHA-1 of the server certificate's DER encoding, 40 uppercase hexadecimal digits.
+        std::string thumbprint;
+        // Bound on resolving, connecting and the TLS handshake together.
+        std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+
+        // Reads server.host, server.port, server.thumbprint and server.connect_timeout_seconds.
+        static Options FromConfiguration(const Configuration& configuration);
+    };
+
+    // The step of creation that failed.
+    enum class ConnectStep { Resolve, Connect, Handshake, CertificatePin, TimeLimit };
+
+    // Raised by the constructor when no connection results; what() names the step and the cause.
+    class ConnectError : public std::runtime_error {
+    public:
+        ConnectError(ConnectStep step, const std::string& message);
+        ConnectStep Step() const { return step_; }
+
+    private:
+        ConnectStep step_;
+    };
+
+    // Raised by SendMessage when writing to an established connection fails.
+    class WriteError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Connects and completes the TLS handshake within options.connectTimeout, then starts the
+    // reader thread. Throws ConnectError on failure; a thumbprint mismatch also prints
+    // "Certificate thumbprint mismatch!" to standard output.
+    NetworkClient(Options options, Log& log);
+
+    // Ends the connection as Disconnect does and waits for the reader thread.
+    ~NetworkClient();
+
+    NetworkClient(const NetworkClient&) = delete;
+    NetworkClient& operator=(const NetworkClient&) = delete;
+
+    // Sends one line (without terminator). Before the reader thread is ready the line is kept and
+    // sent, in order, ahead of every later line. Otherwise it is written completely before this
+    // returns; on a closed connection it is dropped. A line holding CR or LF is refused and logged.
+    // Throws WriteError when the write itself fails.
+    void SendMessage(std::string_view message);
+
+    // Ends the connection at the caller's request; no disconnect notice follows. Does not wait for
+    // the reader thread.
+    void Disconnect();
+
+    // Raised on the reader thread for every received line. The record lives for the call only (the
+    // reader reuses its storage for the next line); a handler that keeps it keeps a copy.
+    Event<NetworkClient&, const NetworkEventArgsBase&> OnServerCommandReceived;
+
+    // Raised on the reader thread when the connection is lost, never after Disconnect.
+    Event<NetworkClient&, const NetworkEventArgsDisconnect&> OnDisconnect;
+
+    // The text raised when the server ended the stream.
+    static constexpr std::string_view StreamEndedMessage = "data is null?!?!";
+    // The text raised when the reader thread ends without Disconnect.
+    static constexpr std::string_view ConnectionLostMessage = "?";
+
+private:
+    struct Session; // the socket and the TLS session; defined next to the OpenSSL code
+
+    void ListenForMessages();
+    bool SocketConnected() const;
+    void HandleServerMessage(std::string_view line);
+    void RaiseDisconnect(std::string_view message);
+    void WriteLine(std::unique_lock<std::mutex>& lock, std::string_view message);
+    void CloseLocked();
+
+    Options options_;
+    Log& log_;
+    std::unique_ptr<Session> session_;
+
+    // Guards every call on the TLS session and the fields below it.
+    mutable std::mutex mutex_;
+    std::condition_variable writeTurn_;
+    bool _streamsInitialized = false;
+    std::vector<std::string> preInitializedMessaged;
+    bool writing_ = false;           // a line is being written; others wait for their turn
+    bool byteOrderMarkSent_ = false; // the writer puts EF BB BF ahead of the first line
+    bool closed_ = false;            // shut down by Disconnect or by the reader's end
+
+    NetworkEventArgsBase lineRecord_; // the reader thread's record of the current line
+
+    std::atomic<bool> IntentionalDisconnecting{false};
+    std::thread thread;
+};
+
+} // namespace bf

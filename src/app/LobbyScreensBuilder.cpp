@@ -7,7 +7,9 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Shape.h"
+#include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
+#include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
 
 namespace bf {
@@ -19,6 +21,14 @@ using Builder = LobbyScreensBuilder;
 constexpr Vector2 FullScreen{SceneKit::ScreenWidth, 40};
 constexpr Vector2 WideButton{8, 1.6f};
 constexpr float TextWidth = 12;
+constexpr Vector2 PortraitSize{3.2f, 3.2f};
+constexpr Vector2 RankIconSize{1.6f, 1.6f};
+
+GameObject& Placed(GameObject& parent, const char* name, Vector3 at) {
+    auto& object = parent.CreateChild(name);
+    object.SetLocalPosition(at);
+    return object;
+}
 
 // A full-screen backdrop whose hit shape keeps touches from the buttons below it.
 GameObject& Backdrop(GameObject& parent, Colour colour, int order) {
@@ -65,6 +75,10 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto& lobbySection = SceneKit::Section(parent, "LobbySection", true);
     SceneKit::Panel(lobbySection, "Background", {0, 0, 5}, FullScreen, SceneKit::Sea, BackgroundOrder);
     auto& lobby = lobbySection.AddComponent<LoggedIncontroller>();
+    auto& myAvatar =
+        BasicAvatar::AddTo(Placed(lobbySection, "MyAvatar", {0, 8.4f, 0}), PortraitSize, ContentOrder);
+    auto& myRank =
+        BasicRankIcon::AddTo(Placed(lobbySection, "MyRank", {3.2f, 8.4f, 0}), RankIconSize, ContentOrder);
     auto& points = SceneKit::Label(lobbySection, "MyPoints", {0, 5.2f, 0}, "0", 0.8f, ContentOrder);
     auto& progress = ProgressBar(lobbySection, {0, 4.2f, 0});
     const auto button = [&](const char* name, float y, const char* caption,
@@ -81,6 +95,8 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto& modal = SearchModal(lobbySection, stop);
     GenericButton* ok = nullptr;
     auto& expired = ExpiredMessage(lobbySection, ok);
+    lobby.myAvatar = &myAvatar;
+    lobby.myRank = &myRank;
     lobby.myPoints = &points;
     lobby.myProgressbar = &progress;
     lobby.SearchGameModal = &modal;
@@ -90,6 +106,10 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     SceneKit::Panel(startingSection, "Background", {0, 0, 5}, FullScreen, SceneKit::Deck, BackgroundOrder);
     SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", 1.0f, ContentOrder);
     auto& starting = startingSection.AddComponent<StartingMatchController>();
+    starting.EnemAvatar =
+        &BasicAvatar::AddTo(Placed(startingSection, "EnemAvatar", {0, 2.6f, 0}), PortraitSize, ContentOrder);
+    starting.EnemyRank = &BasicRankIcon::AddTo(Placed(startingSection, "EnemyRank", {0, -4.2f, 0}),
+                                               RankIconSize, ContentOrder);
     starting.EnemyUsername =
         &SceneKit::Label(startingSection, "EnemyUsername", {0, -1, 0}, "", 0.9f, ContentOrder);
     starting.EnemyPoints =
@@ -106,9 +126,9 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
                                           updateSection, "onUpdateClicked", UpdateOrder + 2);
     lobby.updateRequiredScreen = &update;
 
-    return {lobbySection, lobby,           points,   progress,      play,   leaderboard,
-            settings,     changeProfile,   logout,   modal,         *stop,  expired,
-            *ok,          startingSection, starting, updateSection, update, updateButton};
+    return {lobbySection, lobby,           myAvatar,      myRank,        points, progress,    play,
+            leaderboard,  settings,        changeProfile, logout,        modal,  *stop,       expired,
+            *ok,          startingSection, starting,      updateSection, update, updateButton};
 }
 
 } // namespace bf

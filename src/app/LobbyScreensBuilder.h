@@ -2,7 +2,9 @@
 
 namespace bf {
 
+class BasicAvatar;
 class BasicProgressbar;
+class BasicRankIcon;
 class GameObject;
 class GenericButton;
 class LoggedIncontroller;
@@ -31,6 +33,8 @@ public:
     struct Objects {
         GameObject& lobbySection;
         LoggedIncontroller& lobby;
+        BasicAvatar& myAvatar;
+        BasicRankIcon& myRank;
         TextDisplay& myPoints;
         BasicProgressbar& myProgressbar;
         GenericButton& randomOpponentButton;

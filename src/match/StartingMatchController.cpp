@@ -4,6 +4,8 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "ui/BasicAvatar.h"
+#include "ui/BasicRankIcon.h"
 #include "ui/NavigationMain.h"
 
 #include <string>
@@ -21,12 +23,17 @@ void StartingMatchController::OnShown() {
 }
 
 void StartingMatchController::Init(const std::string& username, int avatar, int points) {
-    (void)avatar;
+    if (EnemAvatar != nullptr) {
+        EnemAvatar->SetAvatar(avatar);
+    }
     if (EnemyUsername != nullptr) {
         EnemyUsername->SetText(username);
     }
     if (EnemyPoints != nullptr) {
         EnemyPoints->SetText(std::to_string(points));
+    }
+    if (EnemyRank != nullptr) {
+        EnemyRank->SetRank(points);
     }
 }
 

@@ -10,9 +10,13 @@
 #include "sound/SoundManager.h"
 #include "support/LobbyTestSession.h"
 #include "support/SilentTcpListener.h"
+#include "ui/BasicAvatar.h"
+#include "ui/BasicProgressbar.h"
+#include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
+#include "ui/RankPointsRange.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +61,15 @@ protected:
         starting.GamePlaySection = &gamePlay;
         starting.EnemyUsername = &startingSection.CreateChild("Name").AddComponent<TextDisplay>("");
         starting.EnemyPoints = &startingSection.CreateChild("Points").AddComponent<TextDisplay>("");
+        lobby.myAvatar = &BasicAvatar::AddTo(lobbySection.CreateChild("MyAvatar"), {1, 1}, 0);
+        lobby.myRank = &BasicRankIcon::AddTo(lobbySection.CreateChild("MyRank"), {1, 1}, 0);
+        lobby.myPoints = &lobbySection.CreateChild("MyPoints").AddComponent<TextDisplay>("");
+        auto& bar = lobbySection.CreateChild("Progress");
+        lobby.myProgressbar = &bar.AddComponent<BasicProgressbar>();
+        lobby.myProgressbar->FillSprite =
+            &bar.CreateChild("Fill").AddComponent<ImageDisplay>(Vector2{200, 10}, Colour{});
+        starting.EnemAvatar = &BasicAvatar::AddTo(startingSection.CreateChild("EnemAvatar"), {1, 1}, 0);
+        starting.EnemyRank = &BasicRankIcon::AddTo(startingSection.CreateChild("EnemyRank"), {1, 1}, 0);
         session.manager.loggedIncontroller = &lobby;
         engine.Step();
     }
@@ -102,6 +115,50 @@ protected:
     UpdateRequired& update = updateSection.AddComponent<UpdateRequired>();
 };
 
+// The index of the one active child of an object, or -1.
+int Shown(const GameObject& object) {
+    int shown = -1;
+    for (std::size_t i = 0; i < object.Children().size(); ++i) {
+        if (object.Children()[i]->ActiveSelf()) {
+            shown = shown == -1 ? static_cast<int>(i) : -2;
+        }
+    }
+    return shown;
+}
+
+TEST_F(LobbyTest, TheProgressBarShowsTheTruncatedPercentWithinTheRank) {
+    struct Case {
+        RankPointsRange range;
+        int points;
+        float width; // of 200
+    };
+    for (const Case& c :
+         {Case{{100, 300, 0}, 250, 150}, Case{{100, 300, 0}, 299, 198}, Case{{100, 300, 0}, 100, 0},
+          Case{{100, 300, 0}, 300, 200}, Case{{500, 500, 0}, 500, 0}, Case{{500, 1100, 0}, 20, 0}}) {
+        SCOPED_TRACE(c.points);
+        lobby.setProgress(c.points, c.range);
+        EXPECT_FLOAT_EQ(lobby.myProgressbar->FillSprite->Size().x, c.width);
+    }
+}
+
+TEST_F(LobbyTest, WhenShownTheLobbyShowsTheUsersAvatarPointsRankAndProgress) {
+    session.services.myAvatar = 4;
+    session.services.myPoints = 1250;
+    lobbySection.SetActive(false);
+    lobbySection.SetActive(true);
+    EXPECT_EQ(Shown(lobby.myAvatar->Object()), 4);
+    EXPECT_EQ(lobby.myPoints->Text(), "1250");
+    EXPECT_EQ(Shown(lobby.myRank->Object()), 1) << "1100 to 1300";
+    EXPECT_FLOAT_EQ(lobby.myProgressbar->FillSprite->Size().x, 150) << "75 percent of 200";
+
+    session.services.myPoints = 2750;
+    lobbySection.SetActive(false);
+    lobbySection.SetActive(true);
+    EXPECT_EQ(lobby.myPoints->Text(), "2750");
+    EXPECT_EQ(Shown(lobby.myRank->Object()), 9);
+    EXPECT_FLOAT_EQ(lobby.myProgressbar->FillSprite->Size().x, 100);
+}
+
 TEST_F(LobbyTest, ASearchConnectsAfterATenthAndAMatchLeadsThroughTheMatchFoundScreen) {
     lobby.onRandomOpponentClicked();
     EXPECT_TRUE(modal.ActiveInHierarchy());
@@ -124,6 +181,8 @@ TEST_F(LobbyTest, ASearchConnectsAfterATenthAndAMatchLeadsThroughTheMatchFoundSc
     EXPECT_EQ(sounds[0].clip, "found_game_clip");
     EXPECT_EQ(starting.EnemyUsername->Text(), "Björn K");
     EXPECT_EQ(starting.EnemyPoints->Text(), "1250");
+    EXPECT_EQ(Shown(starting.EnemAvatar->Object()), 3);
+    EXPECT_EQ(Shown(starting.EnemyRank->Object()), 1);
 
     engine.StepSeconds(2.95);
     EXPECT_TRUE(startingSection.ActiveInHierarchy());

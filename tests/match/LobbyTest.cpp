@@ -305,23 +305,20 @@ TEST_F(LobbyTest, LogOutForgetsTheCredentialsOnlyAndGoesToTheLoginScreen) {
 }
 
 TEST_F(LobbyTest, TheLobbyButtonsNavigateWithTheirHeaderTitles) {
-    struct Case {
-        void (LoggedIncontroller::*handler)();
-        GameObject* target;
-        const char* title;
-    };
-    for (const Case& c : {Case{&LoggedIncontroller::onSettingsClicked, &settings, "Settings"},
-                          Case{&LoggedIncontroller::onLeaderboardClicked, &leaderboard, "Top Scores"},
-                          Case{&LoggedIncontroller::onChangeProfileClicked, &avatars, "Avatar Select"}}) {
-        SCOPED_TRACE(c.title);
-        (lobby.*c.handler)();
-        EXPECT_TRUE(c.target->ActiveInHierarchy());
+    const std::string handlers[] = {"onSettingsClicked", "onLeaderboardClicked", "onChangeProfileClicked"};
+    GameObject* const targets[] = {&settings, &leaderboard, &avatars};
+    const std::string titles[] = {"Settings", "Top Scores", "Avatar Select"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(titles[i]);
+        // As the lobby's buttons deliver them.
+        lobbySection.SendMessageDown(handlers[i]);
+        EXPECT_TRUE(targets[i]->ActiveInHierarchy());
         EXPECT_FALSE(lobbySection.ActiveInHierarchy());
         EXPECT_TRUE(header.Object().ActiveSelf());
-        EXPECT_EQ(header.TextField->Text(), c.title);
+        EXPECT_EQ(header.TextField->Text(), titles[i]);
         NavigationMain::Back();
         EXPECT_TRUE(lobbySection.ActiveInHierarchy());
-        EXPECT_FALSE(c.target->ActiveInHierarchy());
+        EXPECT_FALSE(targets[i]->ActiveInHierarchy());
     }
 }
 

@@ -64,11 +64,16 @@ TEST_F(ChangePasswordControllerTest, TheFirstFailingCheckIsShownAndNothingIsSent
 }
 
 TEST_F(ChangePasswordControllerTest, AnAcceptedChangeShowsSuccessAndItsOkReturnsToSettings) {
+    HoldReplies({200, "OK", R"({"hasError":false})"});
     OpenFromSettings();
     Fill("typed-at-login", "NewSecret1", "NewSecret1");
     Tap(screen.ChangeButton);
+    ASSERT_TRUE(StepUntil([&] { return server.RequestCount() == 1; }));
+    engine.StepFrames(3);
     EXPECT_TRUE(screen.PopupLoading.ActiveSelf()) << "the wait indicator is up until the reply";
+    EXPECT_FALSE(screen.PopupSuccess.ActiveSelf());
 
+    Release();
     ASSERT_TRUE(StepUntil([&] { return screen.PopupSuccess.ActiveSelf(); }));
     EXPECT_FALSE(screen.PopupLoading.ActiveSelf());
     EXPECT_FALSE(screen.PopupFail.ActiveSelf());

@@ -21,6 +21,8 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 
 namespace bf::test {
@@ -56,7 +58,27 @@ protected:
             {"LevelMusic", &music->AddComponent<AudioSource>("level_music", 1, true)});
         engine.Step();
     }
-    ~AccountScreensScene() override { Services::ResetInstance(); }
+    ~AccountScreensScene() override {
+        Release();
+        Services::ResetInstance();
+    }
+
+    // Answers every request with the reply, but only once Release() is called (or after 10 s), so
+    // that a test can look at a screen while its request is surely under way.
+    void HoldReplies(HttpsTestServer::Reply reply) {
+        gate_ = std::make_shared<std::promise<void>>();
+        std::shared_future<void> opened = gate_->get_future().share();
+        server.SetHandler([reply = std::move(reply), opened](const HttpsTestServer::Request&) {
+            opened.wait_for(std::chrono::seconds(10));
+            return reply;
+        });
+    }
+    void Release() {
+        if (gate_) {
+            gate_->set_value();
+            gate_.reset();
+        }
+    }
 
     // Opens a section from the start section as the lobby would, with the header and a title.
     void Open(GameObject& section, const std::string& title) {
@@ -124,6 +146,9 @@ protected:
     SoundManager* soundManager = nullptr;
     GameObject* music = nullptr;
     int finger = 0;
+
+private:
+    std::shared_ptr<std::promise<void>> gate_;
 };
 
 } // namespace bf::test

@@ -12,9 +12,13 @@ class TextDisplay;
 // sets up every field; the leaderboard fills them from one entry.
 class LeaderboardItem : public Component {
 public:
+    // The player's portrait.
     BasicAvatar* Avatar = nullptr;
+    // The icon of the player's rank.
     BasicRankIcon* RankIcon = nullptr;
+    // The player's name.
     TextDisplay* UsernameTitle = nullptr;
+    // The player's points, in decimal.
     TextDisplay* Points = nullptr;
 };
 

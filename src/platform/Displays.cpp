@@ -27,14 +27,25 @@ void ScrollView::SetNormalizedPosition(Vector2 position) {
     PlaceContent();
 }
 
+void ScrollView::Update() {
+    if (content != nullptr && ContentHeight() != placedHeight_) {
+        PlaceContent();
+    }
+}
+
+float ScrollView::ContentHeight() const {
+    const auto* layout = content->GetComponent<LayoutElement>();
+    return layout != nullptr ? layout->Height() : 0;
+}
+
 void ScrollView::PlaceContent() {
     if (content == nullptr) {
         return;
     }
     // The content grows upward from its lower edge, which rests on the view's lower edge at 0; at 1
     // it is lowered until its top edge meets the view's top.
-    const auto* layout = content->GetComponent<LayoutElement>();
-    const float overflow = std::max(0.0f, (layout ? layout->Height() : 0) - viewportHeight);
+    placedHeight_ = ContentHeight();
+    const float overflow = std::max(0.0f, placedHeight_ - viewportHeight);
     auto position = content->LocalPosition();
     position.y = -normalized_.y * overflow;
     content->SetLocalPosition(position);

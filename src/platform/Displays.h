@@ -70,7 +70,8 @@ private:
 };
 
 // A scrolling view over a content object that grows upward from its lower edge, with a normalized
-// position: 0 shows the content's bottom, 1 its top.
+// position: 0 shows the content's bottom, 1 its top. When the content's height changes, the next
+// frame places it again at the same normalized position.
 class ScrollView : public Component {
 public:
     GameObject* content = nullptr;
@@ -81,9 +82,15 @@ public:
     float VerticalNormalizedPosition() const { return normalized_.y; }
     void SetVerticalNormalizedPosition(float y) { SetNormalizedPosition({normalized_.x, y}); }
 
+protected:
+    // Keeps the normalized position when the content has grown or shrunk since it was placed.
+    void Update() override;
+
 private:
+    float ContentHeight() const;
     void PlaceContent();
     Vector2 normalized_{0, 1};
+    float placedHeight_ = -1;
 };
 
 } // namespace bf

@@ -102,5 +102,30 @@ TEST(ScrollView, TheNormalizedPositionMovesTallContentBetweenItsEnds) {
     EXPECT_FLOAT_EQ(view.VerticalNormalizedPosition(), 1);
 }
 
+TEST(ScrollView, ContentThatChangesHeightIsPlacedAgainAtTheSamePositionNextFrame) {
+    HeadlessEngine engine;
+    auto& view = engine.scene.CreateObject("View").AddComponent<ScrollView>();
+    auto& content = view.Object().CreateChild("Content");
+    auto& layout = content.AddComponent<LayoutElement>();
+    layout.SetHeight(2);
+    view.content = &content;
+    view.viewportHeight = 4;
+    engine.Step();
+    EXPECT_FLOAT_EQ(content.LocalPosition().y, 0) << "content lower than the view does not move";
+
+    layout.SetHeight(10);
+    engine.Step();
+    EXPECT_FLOAT_EQ(content.LocalPosition().y, -6) << "still showing the top after growing";
+    view.SetVerticalNormalizedPosition(0.5f);
+    layout.SetHeight(6);
+    engine.Step();
+    EXPECT_FLOAT_EQ(content.LocalPosition().y, -1);
+
+    content.SetLocalPosition({0, -0.25f, 0});
+    engine.Step();
+    EXPECT_FLOAT_EQ(content.LocalPosition().y, -0.25f)
+        << "an unchanged height leaves the content where it is";
+}
+
 } // namespace
 } // namespace bf

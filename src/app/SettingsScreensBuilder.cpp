@@ -1,0 +1,219 @@
+#include "app/SettingsScreensBuilder.h"
+
+#include "app/SceneKit.h"
+#include "platform/Displays.h"
+#include "platform/Shape.h"
+#include "screens/ChangePasswordController.h"
+#include "screens/ResetPasswordController.h"
+#include "screens/SettingsController.h"
+#include "ui/BasicCheckbox.h"
+#include "ui/BasicRankIcon.h"
+#include "ui/GenericButton.h"
+#include "ui/RankPointsRange.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <string>
+
+namespace bf {
+
+namespace {
+
+// Draw orders: the screens' own elements sit below the header (100); boxes and wait indicators above it.
+constexpr int ElementOrder = 20;
+constexpr int ShadeOrder = 200;
+constexpr int BoxOrder = 201;
+constexpr int BoxTextOrder = 210;
+constexpr int BoxButtonOrder = 220;
+
+// The whole visible height and more, for backgrounds and shades.
+constexpr float FullHeight = 40;
+constexpr Vector2 WideButton{9, 1.8f};
+constexpr Vector2 BoxButton{4.4f, 1.6f};
+constexpr Vector2 FieldSize{11, 1.6f};
+constexpr Colour Placeholder{1, 1, 1, 0.45f};
+
+GameObject& Screen(GameObject& parent, const std::string& name) {
+    auto& section = SceneKit::Section(parent, name, false);
+    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, FullHeight}, SceneKit::Sea,
+                    -100);
+    return section;
+}
+
+// A modal: a shade over the whole screen that takes every touch, and a hidden frame with a text.
+GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, float frameHeight) {
+    auto& modal = parent.CreateChild(name);
+    auto& shade = SceneKit::Panel(modal, "Shade", {0, 0, 0}, {SceneKit::ScreenWidth, FullHeight},
+                                  SceneKit::Shade, ShadeOrder);
+    shade.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, FullHeight});
+    SceneKit::Panel(modal, "Frame", {0, 0, 0}, {12, frameHeight}, SceneKit::Deck, BoxOrder);
+    SceneKit::Label(modal, "Text", {0, frameHeight / 2 - 1.6f, 0}, text, 0.6f, BoxTextOrder, 10.5f);
+    modal.SetActive(false);
+    return modal;
+}
+
+GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, const std::string& caption,
+                           GameObject& target, const std::string& message) {
+    return SceneKit::Button(modal, name, {x, -1.6f, 0}, BoxButton, caption, target, message, BoxButtonOrder);
+}
+
+// A text field edited through the on-screen keyboard: pressing it sends "activate" to itself.
+TextInputBehaviour& Field(GameObject& parent, const std::string& name, float y, const std::string& hint,
+                          bool password) {
+    auto& object = SceneKit::Panel(parent, name, {0, y, 0}, FieldSize, SceneKit::Deck, ElementOrder);
+    object.AddComponent<BoxShape2D>(FieldSize);
+    auto& text = SceneKit::Label(object, "Text", {0, 0, 0}, "", 0.6f, ElementOrder + 1);
+    auto& placeholder = SceneKit::Label(object, "Placeholder", {0, 0, 0}, hint, 0.6f, ElementOrder + 1);
+    placeholder.colour = Placeholder;
+    auto& input = object.AddComponent<TextInputBehaviour>();
+    input.textMesh = &text;
+    input.Placeholder = &placeholder.Object();
+    input.Description = hint;
+    input.IsPassword = password;
+    input.MaxChars = 24;
+    auto& button = object.AddComponent<GenericButton>();
+    button.target = &object;
+    button.broadcastMessage = "activate";
+    return input;
+}
+
+// A checkbox with a caption at its left; pressing it sends "Toggle" to itself. Both start checked.
+BasicCheckbox& Checkbox(GameObject& parent, const std::string& name, float y, const std::string& caption) {
+    SceneKit::Label(parent, name + "Caption", {-2.5f, y, 0}, caption, 0.7f, ElementOrder);
+    constexpr Vector2 size{2.8f, 1.4f};
+    auto& object = SceneKit::Panel(parent, name, {4, y, 0}, size, SceneKit::Deck, ElementOrder);
+    object.AddComponent<BoxShape2D>(size);
+    auto& checked =
+        SceneKit::Panel(object, "Checked", {0.7f, 0, 0}, {1.2f, 1.2f}, SceneKit::Accent, ElementOrder + 1);
+    auto& unchecked =
+        SceneKit::Panel(object, "Unchecked", {-0.7f, 0, 0}, {1.2f, 1.2f}, SceneKit::Ink, ElementOrder + 1);
+    auto& checkbox = object.AddComponent<BasicCheckbox>();
+    checkbox.objectChecked = &checked;
+    checkbox.objectUnchecked = &unchecked;
+    checkbox.IsChecked = true;
+    auto& button = object.AddComponent<GenericButton>();
+    button.target = &object;
+    button.broadcastMessage = "Toggle";
+    return checkbox;
+}
+
+SettingsScreensBuilder::RanksListScreen BuildRanksList(GameObject& parent) {
+    auto& section = Screen(parent, "RanksListSection");
+    SettingsScreensBuilder::RanksListScreen screen{section, {}};
+    constexpr float top = 9;
+    constexpr float pitch = 2.2f;
+    for (const auto& range : RankPointsRange::Table()) {
+        const float y = top - pitch * static_cast<float>(range.RankIndex);
+        auto& row = SceneKit::Panel(section, "Rank" + std::to_string(range.RankIndex), {0, y, 0},
+                                    {13, pitch - 0.3f}, SceneKit::Deck, ElementOrder);
+        auto& icon = row.CreateChild("Icon");
+        icon.SetLocalPosition({-5, 0, 0});
+        icon.SetDrawOrder(ElementOrder + 1);
+        icon.AddComponent<ImageDisplay>(Vector2{1.6f, 1.6f}, Colour{},
+                                        BasicRankIcon::IconImageName(range.RankIndex));
+        SceneKit::Label(row, "Name", {-1.5f, 0, 0}, "Rank " + std::to_string(range.RankIndex + 1), 0.7f,
+                        ElementOrder + 1);
+        SceneKit::Label(row, "Points", {3.5f, 0, 0}, "from " + std::to_string(range.RangeMin) + " points",
+                        0.6f, ElementOrder + 1);
+        screen.Rows.push_back(&row);
+    }
+    return screen;
+}
+
+SettingsScreensBuilder::ChangePasswordScreen BuildChangePassword(GameObject& parent, Services* services) {
+    auto& section = Screen(parent, "ChangePasswordSection");
+    auto& controller = section.AddComponent<ChangePasswordController>();
+    controller.services = services;
+    auto& current = Field(section, "CurrentPassword", 7, "Current password", true);
+    auto& changed = Field(section, "NewPassword", 4.5f, "New password", true);
+    auto& confirm = Field(section, "ConfirmNewPassword", 2, "Confirm new password", true);
+    auto& change = SceneKit::Button(section, "ChangeButton", {0, -1.5f, 0}, WideButton, "Change password",
+                                    section, "onPasswordChangeClicked", ElementOrder);
+
+    auto& loading = Modal(section, "PopupLoading", "Please wait...", 4);
+    auto& success = Modal(section, "PopupSuccess", "Your password has been changed.", 6);
+    auto& successOk = ModalButton(success, "OkButton", 0, "OK", section, "OnSuccessClickedOk");
+    auto& fail = Modal(section, "PopupFail", "", 6);
+    auto& error = *fail.Find("Text")->GetComponent<TextDisplay>();
+    auto& failOk = ModalButton(fail, "OkButton", 0, "OK", section, "OnFailClickedOk");
+
+    controller.currentPassword = &current;
+    controller.newPassword = &changed;
+    controller.confirmNewPassword = &confirm;
+    controller.PopupLoading = &loading;
+    controller.PopupSuccess = &success;
+    controller.PopupFail = &fail;
+    controller.TextFieldError = &error;
+    return {section, controller, current,   changed, confirm, change,
+            loading, success,    successOk, fail,    error,   failOk};
+}
+
+SettingsScreensBuilder::ResetPasswordScreen BuildResetPassword(GameObject& parent, Services* services) {
+    auto& section = Screen(parent, "ResetPasswordSection");
+    auto& controller = section.AddComponent<ResetPasswordController>();
+    controller.servies = services;
+    SceneKit::Label(section, "Title", {0, 7.5f, 0}, "Enter the e-mail address of your account", 0.6f,
+                    ElementOrder, 12);
+    auto& email = Field(section, "EmailField", 5, "E-mail", false);
+    auto& reset = SceneKit::Button(section, "ResetButton", {0, 1.5f, 0}, WideButton, "Reset password",
+                                   section, "onResetPasswordClicked", ElementOrder);
+    auto& message =
+        Modal(section, "MessageBoxForReset",
+              "If the address belongs to an account, a message to reset its password is on its way.", 6);
+    auto& ok = ModalButton(message, "OkButton", 0, "OK", section, "onMessageClickedOk");
+
+    controller.textFieldInput = &email;
+    controller.MessageBoxForReset = &message;
+    return {section, controller, email, reset, message, ok};
+}
+
+SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
+                                                     const SettingsScreensBuilder::Links& links) {
+    auto& section = Screen(parent, "SettingsSection");
+    auto& controller = section.AddComponent<SettingsController>();
+    controller.services = links.services;
+    controller.LoginSection = links.LoginSection;
+    controller.AvatarSelectSection = links.AvatarSelectSection;
+
+    auto& dark = SceneKit::Panel(section, "DarkScreen", {0, 0, 4}, {SceneKit::ScreenWidth, FullHeight},
+                                 SceneKit::Shade, -90);
+    dark.SetActive(false);
+    auto& sounds = Checkbox(section, "SoundsCheckbox", 8.5f, "Sound");
+    auto& vibrations = Checkbox(section, "VibrationsCheckbox", 6, "Vibrations");
+    const auto button = [&](const std::string& name, float y, const std::string& caption,
+                            const std::string& message) -> GenericButton& {
+        return SceneKit::Button(section, name, {0, y, 0}, WideButton, caption, section, message,
+                                ElementOrder);
+    };
+    auto& editProfile = button("EditProfileButton", 3, "Edit profile", "onEditProfileClicked");
+    auto& ranks = button("RanksListButton", 0.5f, "Ranks", "onRanksListClicked");
+    auto& changePassword = button("ChangePasswordButton", -2, "Change password", "onChangePasswordClicked");
+    auto& deleteAccount = button("DeleteAccountButton", -4.5f, "Delete account", "onDeleteAccountClicked");
+    auto& back = button("BackButton", -9, "Back", "onBackClicked");
+
+    auto& confirmation = Modal(section, "DeleteConfirmationMessageBox",
+                               "Delete your account? Your points and your name will be gone for good.", 6);
+    auto& confirm =
+        ModalButton(confirmation, "ConfirmButton", -2.6f, "Delete", section, "onDeleteAccountConfirmed");
+    auto& cancel = ModalButton(confirmation, "CancelButton", 2.6f, "Cancel", section, "onDeleteCancel");
+
+    controller.DarkScreen = &dark;
+    controller.soundsCheckbox = &sounds;
+    controller.vibrationsCheckbox = &vibrations;
+    controller.DeleteConfirmationMessageBox = &confirmation;
+    return {section,        controller,    dark, sounds,       vibrations, editProfile, ranks,
+            changePassword, deleteAccount, back, confirmation, confirm,    cancel};
+}
+
+} // namespace
+
+SettingsScreensBuilder::SettingsScreensBuilder(GameObject& parent, Links links)
+    : RanksList(BuildRanksList(parent)), ChangePassword(BuildChangePassword(parent, links.services)),
+      ResetPassword(BuildResetPassword(parent, links.services)), Settings(BuildSettings(parent, links)) {
+    Settings.Controller.RanksListSection = &RanksList.Section;
+    Settings.Controller.ChangePasswordSection = &ChangePassword.Section;
+}
+
+SettingsScreensBuilder::SettingsScreensBuilder(GameObject& parent)
+    : SettingsScreensBuilder(parent, Links{}) {}
+
+} // namespace bf

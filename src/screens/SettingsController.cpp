@@ -1,0 +1,128 @@
+#include "screens/SettingsController.h"
+
+#include "account/Services.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "screens/RememberedSettings.h"
+#include "sound/SoundManager.h"
+#include "ui/BasicCheckbox.h"
+#include "ui/NavigationMain.h"
+
+#include <string>
+
+namespace bf {
+
+bool SettingsController::IsModal = false;
+
+SettingsController::SettingsController() {
+    OnMessage("onBackClicked", [this] { onBackClicked(); });
+    OnMessage("onEditProfileClicked", [this] { onEditProfileClicked(); });
+    OnMessage("onRanksListClicked", [this] { onRanksListClicked(); });
+    OnMessage("onChangePasswordClicked", [this] { onChangePasswordClicked(); });
+    OnMessage("onDeleteAccountClicked", [this] { onDeleteAccountClicked(); });
+    OnMessage("onDeleteCancel", [this] { onDeleteCancel(); });
+    OnMessage("onDeleteAccountConfirmed", [this] { onDeleteAccountConfirmed(); });
+}
+
+Services* SettingsController::AccountService() const {
+    return services != nullptr ? services : Services::Instance();
+}
+
+void SettingsController::OnCreated() {
+    if (soundsCheckbox != nullptr) {
+        soundsSubscription_ =
+            soundsCheckbox->onToggle.Subscribe([this](BasicCheckbox& sender, const CheckboxEventArgs& e) {
+                SoundsCheckboxOnOnToggle(sender, e);
+            });
+        const RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+        if (remembered.IsSoundOff()) {
+            soundsCheckbox->doUncheck(false);
+        }
+    }
+    if (vibrationsCheckbox != nullptr) {
+        vibrationsSubscription_ =
+            vibrationsCheckbox->onToggle.Subscribe([this](BasicCheckbox& sender, const CheckboxEventArgs& e) {
+                VibrationsCheckboxOnOnToggle(sender, e);
+            });
+    }
+}
+
+void SettingsController::OnShown() {
+    if (DarkScreen != nullptr) {
+        DarkScreen->SetActive(IsModal);
+    }
+}
+
+void SettingsController::OnDestroyed() {
+    soundsSubscription_.Disconnect();
+    vibrationsSubscription_.Disconnect();
+}
+
+void SettingsController::SoundsCheckboxOnOnToggle(BasicCheckbox&, const CheckboxEventArgs& e) {
+    // The choice is remembered even in a scene without a sound manager, so the next start applies it.
+    if (auto* manager = SoundManager::GetInstance(GetScene())) {
+        manager->IsSoundOn = e.IsChecked;
+        if (e.IsChecked) {
+            manager->EnableAllMusic();
+        } else {
+            manager->DisableAllMusic();
+        }
+    }
+    RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+    remembered.SetSound(e.IsChecked ? SoundSwitch::On : SoundSwitch::Off, SaveNow::Yes);
+}
+
+void SettingsController::VibrationsCheckboxOnOnToggle(BasicCheckbox&, const CheckboxEventArgs&) {}
+
+void SettingsController::onBackClicked() {
+    NavigationMain::Back();
+}
+
+void SettingsController::onEditProfileClicked() {
+    Navigate(AvatarSelectSection, "Avatar Select");
+}
+
+void SettingsController::onRanksListClicked() {
+    Navigate(RanksListSection, "Ranks");
+}
+
+void SettingsController::onChangePasswordClicked() {
+    Navigate(ChangePasswordSection, "ChangePassword");
+}
+
+void SettingsController::onDeleteAccountClicked() {
+    if (DeleteConfirmationMessageBox != nullptr) {
+        DeleteConfirmationMessageBox->SetActive(true);
+    }
+}
+
+void SettingsController::onDeleteCancel() {
+    if (DeleteConfirmationMessageBox != nullptr) {
+        DeleteConfirmationMessageBox->SetActive(false);
+    }
+}
+
+void SettingsController::onDeleteAccountConfirmed() {
+    onDeleteCancel();
+    if (LoginSection != nullptr) {
+        NavigationMain::NavigateTo(*LoginSection, Object(), false, "");
+    } else {
+        GetLog().Write("SettingsController: no login section to return to");
+    }
+    if (auto* account = AccountService()) {
+        account->requestDeleteAccount();
+    } else {
+        GetLog().Write("SettingsController: no account service, the account is not deleted");
+    }
+}
+
+void SettingsController::Navigate(GameObject* section, const char* title) {
+    if (section == nullptr) {
+        GetLog().Write(std::string("SettingsController: no section for ") + title);
+        return;
+    }
+    NavigationMain::NavigateTo(*section, Object(), true, title);
+}
+
+} // namespace bf

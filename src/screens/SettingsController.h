@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "ui/CheckboxEventArgs.h"
+
+namespace bf {
+
+class BasicCheckbox;
+class GameObject;
+class Services;
+
+// The settings screen, on its section: the sound and vibration checkboxes, the links to the avatar
+// choice, the ranks list and the password change, and the deletion of the account. Registers the
+// button messages named after its handlers ("onBackClicked", "onEditProfileClicked",
+// "onRanksListClicked", "onChangePasswordClicked", "onDeleteAccountClicked", "onDeleteCancel",
+// "onDeleteAccountConfirmed").
+class SettingsController : public Component {
+public:
+    // Whether the screen shows its dark backdrop; nothing in the client sets it.
+    static bool IsModal;
+
+    // Dark backdrop behind the screen; set up by the scene.
+    GameObject* DarkScreen = nullptr;
+    // The screens this one leads to; set up by the scene.
+    GameObject* AvatarSelectSection = nullptr;
+    GameObject* RanksListSection = nullptr;
+    GameObject* ChangePasswordSection = nullptr;
+    // The two checkboxes; set up by the scene.
+    BasicCheckbox* soundsCheckbox = nullptr;
+    BasicCheckbox* vibrationsCheckbox = nullptr;
+    // Asks the user to confirm the deletion of the account; set up by the scene.
+    GameObject* DeleteConfirmationMessageBox = nullptr;
+    // The login screen, where a deleted account leads; set up by the scene.
+    GameObject* LoginSection = nullptr;
+    // The account-service client; the client's one instance when not set.
+    Services* services = nullptr;
+
+    // Registers the buttons' handlers.
+    SettingsController();
+
+    // The account-service client in use, or null when there is none.
+    Services* AccountService() const;
+
+    // Switches sound and the music with the new state, remembers "on" or "off" and saves at once.
+    void SoundsCheckboxOnOnToggle(BasicCheckbox& sender, const CheckboxEventArgs& e);
+    // Vibration is neither applied nor remembered: only the checkbox's own display changes.
+    void VibrationsCheckboxOnOnToggle(BasicCheckbox& sender, const CheckboxEventArgs& e);
+
+    // Goes back a screen.
+    void onBackClicked();
+    // Go to the avatar choice, the ranks list and the password change, with the header shown.
+    void onEditProfileClicked();
+    void onRanksListClicked();
+    void onChangePasswordClicked();
+    // Shows the deletion confirmation.
+    void onDeleteAccountClicked();
+    // Hides the deletion confirmation.
+    void onDeleteCancel();
+    // Hides the confirmation, goes to the login screen and only then asks for the deletion; the
+    // result is not awaited and the remembered values stay as they are.
+    void onDeleteAccountConfirmed();
+
+protected:
+    // Subscribes to both checkboxes and clears the sound checkbox when "Sound" is "off".
+    void OnCreated() override;
+    // Shows the backdrop only when IsModal.
+    void OnShown() override;
+    // Leaves the checkboxes' events.
+    void OnDestroyed() override;
+
+private:
+    void Navigate(GameObject* section, const char* title);
+
+    Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription soundsSubscription_;
+    Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription vibrationsSubscription_;
+};
+
+} // namespace bf

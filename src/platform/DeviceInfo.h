@@ -21,6 +21,35 @@ struct DeviceInfo {
     std::string graphicsDeviceVendor = "unknown";
     std::string graphicsDeviceVersion = "unknown";
     int graphicsMemorySize = 0;
+    // The graphics device's numeric identifier.
+    int graphicsDeviceID = 0;
+    // The shader capability level (for example 50 for shader model 5.0).
+    int graphicsShaderLevel = 0;
+    // The largest texture side in pixels.
+    int maxTextureSize = 0;
+    // Whether graphics work runs on a thread of its own.
+    bool graphicsMultiThreaded = false;
+    // How many render targets can be drawn at once.
+    int supportedRenderTargetCount = 0;
+    // Graphics and sensor capabilities; false where the platform does not report them.
+    bool supports3DTextures = false;
+    bool supportsAccelerometer = false;
+    bool supportsComputeShaders = false;
+    bool supportsGyroscope = false;
+    bool supportsImageEffects = false;
+    bool supportsInstancing = false;
+    bool supportsLocationService = false;
+    bool supportsRawShadowDepthSampling = false;
+    bool supportsRenderTextures = false;
+    bool supportsRenderToCubemap = false;
+    bool supportsShadows = false;
+    bool supportsSparseTextures = false;
+    bool supportsVibration = false;
+    // The stencil capability as a number (0: none).
+    int supportsStencil = 0;
+    // The display's current resolution in pixels; 0 when unknown (callers then use the screen size).
+    int displayWidth = 0;
+    int displayHeight = 0;
     std::string systemLanguage = "unknown";
     std::string applicationVersion = "unknown";
     std::string applicationIdentifier = "unknown";

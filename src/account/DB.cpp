@@ -1,0 +1,92 @@
+#include "account/DB.h"
+
+#include "account/HttpExchange.h"
+#include "account/HttpMulti.h"
+#include "account/ReplyMask.h"
+#include "platform/Configuration.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+
+#include <cmath>
+
+namespace bf {
+
+namespace {
+
+long Millis(const Configuration& configuration, std::string_view key, double fallbackSeconds) {
+    double seconds = configuration.GetDouble(key, fallbackSeconds);
+    // A limit of zero or less would mean "wait for ever" to libcurl: keep the default instead.
+    if (!(seconds > 0)) {
+        seconds = fallbackSeconds;
+    }
+    return std::max(1L, static_cast<long>(std::lround(seconds * 1000)));
+}
+
+} // namespace
+
+void DB::OnCreated() {
+    auto& multi = HttpMulti::Shared();
+    if (!multi.HasAsynchronousResolver()) {
+        WriteLine(
+            "DB Error " + multi.Describe() +
+            " has no asynchronous resolver: requests are refused so that a name lookup cannot stall a frame");
+    }
+}
+
+void DB::Update() {
+    HttpMulti::Shared().Pump();
+}
+
+HttpOptions DB::Options() const {
+    const auto& configuration = GetPlatform().configuration;
+    HttpOptions options;
+    options.connectTimeoutMillis = Millis(configuration, Configuration::HttpConnectTimeoutSeconds, 10);
+    options.totalTimeoutMillis = Millis(configuration, Configuration::HttpTotalTimeoutSeconds, 30);
+    options.caBundle = configuration.GetString(Configuration::HttpCaBundle);
+    return options;
+}
+
+Routine<WebResponse> DB::POST(std::string url, WebForm post) {
+    return Run(std::move(url), post.Encode(), post.Secrets());
+}
+
+Routine<WebResponse> DB::GET(std::string url) {
+    return Run(std::move(url), std::nullopt, {});
+}
+
+Routine<WebResponse> DB::Run(std::string url, std::optional<std::string> body,
+                             std::vector<std::string> secrets) {
+    const HttpExchange www(url, std::move(body), Options());
+    co_await WaitForRequest(&www, url, secrets);
+    WebResponse response;
+    response.Text = www.Body();
+    response.Error = www.Error();
+    response.MaskedText = ReplyMask::Mask(response.Text, secrets);
+    co_return response;
+}
+
+Routine<> DB::WaitForRequest(const HttpExchange* www, std::string currentUrl,
+                             std::vector<std::string> secrets) {
+    // Even an exchange refused at once is reported at a later frame, never inside the caller's call.
+    co_await WaitUntil{[www] { return www->Done(); }};
+    if (www->Error()) {
+        WriteLine("WWW Error: " + ReplyMask::Mask(*www->Error(), secrets));
+    } else {
+        WriteLine("WWW Ok!: " + ReplyMask::Mask(www->Body(), secrets) + " url:" + currentUrl);
+    }
+}
+
+void DB::WriteLine(const std::string& line) {
+    auto& log = GetLog();
+    try {
+        log.Write(line);
+    } catch (const std::exception& failure) {
+        try {
+            log.Write(std::string("DB Error ") + failure.what());
+        } catch (...) {
+            // The log itself is broken; the exchange's outcome is still delivered.
+        }
+    }
+}
+
+} // namespace bf

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "account/WebForm.h"
+#include "account/WebResponse.h"
+#include "platform/Component.h"
+
+#include <memory>
+#include <string>
+
+namespace bf {
+
+class HttpExchange;
+struct HttpOptions;
+
+// The request runner: one HTTPS exchange per call, carried by the process's one libcurl multi handle
+// and moved forward once per frame by this component's Update, so that no frame ever waits for the
+// network. The caller co_awaits the returned routine and reads its WebResponse. Exchanges are
+// limited by the configuration's connect and total time-outs; their expiry arrives as an ordinary
+// connection failure.
+class DB : public Component {
+public:
+    // Posts the form, encoded as application/x-www-form-urlencoded in field order, to a full address.
+    Routine<WebResponse> POST(std::string url, WebForm post);
+
+    // Requests a full address without a body.
+    Routine<WebResponse> GET(std::string url);
+
+    // Waits until the exchange has completed, then writes its one log line.
+    Routine<> WaitForRequest(const HttpExchange* www, std::string currentUrl,
+                             std::vector<std::string> secrets);
+
+    // The time-outs and CA bundle from the configuration.
+    HttpOptions Options() const;
+
+protected:
+    void OnCreated() override;
+    void Update() override;
+
+private:
+    Routine<WebResponse> Run(std::string url, std::optional<std::string> body,
+                             std::vector<std::string> secrets);
+    void WriteLine(const std::string& line);
+};
+
+} // namespace bf

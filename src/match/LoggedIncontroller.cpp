@@ -1,0 +1,132 @@
+#include "match/LoggedIncontroller.h"
+
+#include "match/StartingMatchController.h"
+#include "match/UpdateRequired.h"
+#include "net/MultiplayerGameManager.h"
+#include "platform/CredentialStore.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "sound/SoundManager.h"
+#include "ui/NavigationMain.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace bf {
+
+LoggedIncontroller::LoggedIncontroller() {
+    OnMessage("onRandomOpponentClicked", [this] { onRandomOpponentClicked(); });
+    OnMessage("onStopSearching", [this] { onStopSearching(); });
+    OnMessage("onSessionExpiredClickedOk", [this] { onSessionExpiredClickedOk(); });
+    OnMessage("onLogoutClicked", [this] { onLogoutClicked(); });
+    OnMessage("onSettingsClicked", [this] { onSettingsClicked(); });
+    OnMessage("onLeaderboardClicked", [this] { onLeaderboardClicked(); });
+    OnMessage("onChangeProfileClicked", [this] { onChangeProfileClicked(); });
+}
+
+void LoggedIncontroller::onRandomOpponentClicked() {
+    if (SearchGameModal != nullptr) {
+        SearchGameModal->SetActive(true);
+    }
+    // The lobby runs no other routine: this leaves at most one search waiting to connect.
+    StopAllRoutines();
+    StartRoutine(startConnecting());
+}
+
+Routine<> LoggedIncontroller::startConnecting() {
+    co_await WaitSeconds{ConnectDelaySeconds};
+    if (multiplayerGameManager == nullptr) {
+        GetLog().Write("Cannot search for a match: no session manager");
+        co_return;
+    }
+    try {
+        // Blocks the frame until the TLS connection stands or the connect time limit runs out.
+        multiplayerGameManager->Connect();
+    } catch (const std::exception& error) {
+        GetLog().Write(std::string("Could not connect to the game server: ") + error.what());
+        co_return;
+    }
+    multiplayerGameManager->FindMatch();
+}
+
+void LoggedIncontroller::onStopSearching() {
+    // A search still in its first moments ends here, before it connects or sends anything.
+    StopAllRoutines();
+    if (SearchGameModal != nullptr) {
+        SearchGameModal->SetActive(false);
+    }
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->CancelFindMatch();
+        multiplayerGameManager->Disconnect();
+    }
+}
+
+void LoggedIncontroller::onMatchFound(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (std::size_t i = 0; i < arguments.size() && i < 3; ++i) {
+        line += (i == 0 ? "" : " ") + arguments[i];
+    }
+    GetLog().Write(line);
+    if (SearchGameModal != nullptr) {
+        SearchGameModal->SetActive(false);
+    }
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->PlayOneTimeSoundEffect("found_game", false, false);
+    }
+    Navigate(StartingMatchSection != nullptr ? &StartingMatchSection->Object() : nullptr, false, "");
+}
+
+void LoggedIncontroller::onUpgradeNeeded(const std::string& url) {
+    GetLog().Write("onUpgradeNeeded !!!!! " + url);
+    if (updateRequiredScreen == nullptr) {
+        throw std::logic_error("lobby without an upgrade screen");
+    }
+    updateRequiredScreen->Show(url);
+}
+
+void LoggedIncontroller::onSessionExpired() {
+    if (SessionExpiredMessage != nullptr) {
+        SessionExpiredMessage->SetActive(true);
+    }
+    onStopSearching();
+}
+
+void LoggedIncontroller::onSessionExpiredClickedOk() {
+    if (SessionExpiredMessage != nullptr) {
+        SessionExpiredMessage->SetActive(false);
+    }
+    Navigate(LoginSection, false, "");
+}
+
+void LoggedIncontroller::onLogoutClicked() {
+    // The keys of the remembered user name, password and login token; "Sound" and "device_id" stay.
+    auto& platform = GetPlatform();
+    platform.settings.SetString("username", "");
+    platform.credentials.Set("password", "");
+    platform.credentials.Set("loginToken", "");
+    platform.settings.Save();
+    Navigate(LoginSection, false, "");
+}
+
+void LoggedIncontroller::onSettingsClicked() {
+    Navigate(SettingsSection, true, "Settings");
+}
+
+void LoggedIncontroller::onLeaderboardClicked() {
+    Navigate(LeaderboardSection, true, "Top Scores");
+}
+
+void LoggedIncontroller::onChangeProfileClicked() {
+    Navigate(ChangeAvatarSection, true, "Avatar Select");
+}
+
+void LoggedIncontroller::Navigate(GameObject* target, bool showHeader, const std::string& title) {
+    if (target == nullptr) {
+        throw std::logic_error("lobby navigation target not set up");
+    }
+    NavigationMain::NavigateTo(*target, Object(), showHeader, title);
+}
+
+} // namespace bf

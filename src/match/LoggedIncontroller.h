@@ -1,0 +1,86 @@
+#pragma once
+
+#include "net/LobbyEvents.h"
+#include "platform/Component.h"
+#include "platform/Routine.h"
+
+#include <string>
+#include <vector>
+
+namespace bf {
+
+class BasicAvatar;
+class BasicProgressbar;
+class BasicRankIcon;
+class GameObject;
+class MultiplayerGameManager;
+class Services;
+class StartingMatchController;
+class TextDisplay;
+class UpdateRequired;
+
+// The lobby: shows the user's avatar, points and rank, starts and stops the search for an opponent,
+// leads to the settings, leaderboard and avatar screens and back to the login screen, and takes the
+// game server's session notices. The component sits on the lobby's own section. Registers the
+// button messages named after its handlers ("onRandomOpponentClicked", "onStopSearching",
+// "onSessionExpiredClickedOk", "onLogoutClicked", "onSettingsClicked", "onLeaderboardClicked",
+// "onChangeProfileClicked").
+class LoggedIncontroller : public Component, public LobbyEvents {
+public:
+    // The pause between showing the search modal and connecting, in seconds.
+    static constexpr double ConnectDelaySeconds = 0.1;
+
+    LoggedIncontroller();
+
+    // Screens the lobby leads to; set up by the scene.
+    GameObject* LeaderboardSection = nullptr;
+    StartingMatchController* StartingMatchSection = nullptr;
+    GameObject* SettingsSection = nullptr;
+    GameObject* LoginSection = nullptr;
+    // The session manager; set up by the scene.
+    MultiplayerGameManager* multiplayerGameManager = nullptr;
+    // The modal shown while an opponent is sought; set up by the scene.
+    GameObject* SearchGameModal = nullptr;
+    // The upgrade screen; set up by the scene.
+    UpdateRequired* updateRequiredScreen = nullptr;
+    // The user's rank icon, avatar, progress within the rank and points; set up by the scene.
+    BasicRankIcon* myRank = nullptr;
+    BasicAvatar* myAvatar = nullptr;
+    BasicProgressbar* myProgressbar = nullptr;
+    TextDisplay* myPoints = nullptr;
+    // The signed-in user's avatar and points; the process's Services when not set.
+    Services* services = nullptr;
+    // The avatar selection screen; set up by the scene.
+    GameObject* ChangeAvatarSection = nullptr;
+    // The message shown when the game server reports an expired session; set up by the scene.
+    GameObject* SessionExpiredMessage = nullptr;
+
+    // Shows the search modal and starts the connecting routine.
+    void onRandomOpponentClicked();
+    // Hides the search modal, ends a connecting routine that has not connected yet, sends the
+    // cancel and closes the connection.
+    void onStopSearching();
+    // Leaves the lobby for the "match found" screen.
+    void onMatchFound(const std::vector<std::string>& arguments) override;
+    // Shows the upgrade screen over whatever is shown.
+    void onUpgradeNeeded(const std::string& url) override;
+    // Shows the expired-session message and stops the search.
+    void onSessionExpired() override;
+    // Hides the expired-session message and goes to the login screen.
+    void onSessionExpiredClickedOk();
+    // Forgets the remembered credentials and goes to the login screen.
+    void onLogoutClicked();
+    // Navigate to the settings, leaderboard and avatar screens.
+    void onSettingsClicked();
+    void onLeaderboardClicked();
+    void onChangeProfileClicked();
+
+    // Waits ConnectDelaySeconds, connects and authenticates, then asks for a match; a failed
+    // connection is logged and leaves the modal up.
+    Routine<> startConnecting();
+
+private:
+    void Navigate(GameObject* target, bool showHeader, const std::string& title);
+};
+
+} // namespace bf

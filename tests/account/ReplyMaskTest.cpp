@@ -1,0 +1,59 @@
+#include "account/ReplyMask.h"
+
+#include <gtest/gtest.h>
+
+namespace bf {
+namespace {
+
+struct MaskCase {
+    const char* what;
+    std::string text;
+    std::vector<std::string> secrets;
+    std::string masked;
+};
+
+TEST(ReplyMask, EverySessionValueAndEverySecretBecomesTheSamePlaceholder) {
+    const std::vector<MaskCase> cases{
+        {"plain", R"({"session":"abc","points":3})", {}, R"({"session":"***","points":3})"},
+        {"blanks and escapes", "{ \"session\" :\t\"a\\\"b\\\\\" }", {}, "{ \"session\" :\t\"***\" }"},
+        {"length hidden",
+         R"({"session":"x"} {"session":"a-very-long-session-string"})",
+         {},
+         R"({"session":"***"} {"session":"***"})"},
+        {"nested and repeated",
+         R"({"a":{"session":"s1"},"list":[{"session":"s2"}]})",
+         {},
+         R"({"a":{"session":"***"},"list":[{"session":"***"}]})"},
+        {"not a string",
+         R"({"session":12345,"x":{"session":{"k":"v"}}})",
+         {},
+         R"({"session":"***","x":{"session":"***"}})"},
+        {"escaped key", R"({"sess\u0069on":"abc"})", {}, R"({"sess\u0069on":"***"})"},
+        {"session as a value is left alone",
+         R"({"error":"session","note":"no session here"})",
+         {},
+         R"({"error":"session","note":"no session here"})"},
+        {"echoed session value",
+         R"({"session":"tok123","error":"tok123 expired"})",
+         {},
+         R"({"session":"***","error":"*** expired"})"},
+        {"HTML page", "<p>\"session\": \"abc\" and more</p>", {}, "<p>\"session\": \"***\" and more</p>"},
+        {"cut short", R"({"session":"abc)", {}, R"({"session":"***")"},
+        {"secret in plain and escaped forms",
+         R"({"error":"pw p/w\"1 and p\/w\"1"})",
+         {"p/w\"1"},
+         R"({"error":"pw *** and ***"})"},
+        {"non-ASCII secret escaped by the server",
+         R"({"e":"caf\u00e9!"})",
+         {"caf\xC3\xA9!"},
+         R"({"e":"***"})"},
+        {"empty secrets mask nothing", R"({"a":"b"})", {""}, R"({"a":"b"})"},
+        {"nothing to mask", "", {}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplyMask::Mask(c.text, c.secrets), c.masked) << c.what;
+    }
+}
+
+} // namespace
+} // namespace bf

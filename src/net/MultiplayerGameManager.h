@@ -3,10 +3,14 @@
 #include "net/ChatEvents.h"
 #include "net/LobbyEvents.h"
 #include "net/MatchEvents.h"
+#include "net/NetworkEventArgsBase.h"
+#include "net/NetworkEventArgsDisconnect.h"
 #include "net/OpponentModel.h"
 #include "platform/Component.h"
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +60,28 @@ public:
 
     // The current connection, or null.
     NetworkClient* Client() const;
+
+protected:
+    // Hands the waiting disconnect notices, then the waiting lines, to their receivers.
+    void Update() override;
+    // Closes a connection that is still open, without a notice.
+    void OnDestroyed() override;
+
+private:
+    void Send(const std::string& line);
+    void Handle(const NetworkEventArgsBase& line);
+    void HandleChat(const std::string& argsString);
+    void HandleShotResult(const NetworkEventArgsBase& line, bool mine);
+    std::optional<NetworkEventArgsBase> NextLine();
+    std::optional<NetworkEventArgsDisconnect> NextNotice();
+
+    // Filled on the reader thread, emptied on the main thread; each under its own lock.
+    std::mutex queueMutex_;
+    std::deque<NetworkEventArgsBase> _executeOnMainThreadQueue;
+    std::mutex noticeMutex_;
+    std::deque<NetworkEventArgsDisconnect> _executeOnMainThreadQueue2;
+    // Declared after the queues: destroyed first, so its reader thread never outlives them.
+    std::unique_ptr<NetworkClient> client;
 };
 
 } // namespace bf

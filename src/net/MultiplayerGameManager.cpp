@@ -1,0 +1,247 @@
+#include "net/MultiplayerGameManager.h"
+
+#include "account/Services.h"
+#include "board/Boat.h"
+#include "net/FormUrlCodec.h"
+#include "net/NetworkClient.h"
+#include "net/ProtocolFields.h"
+#include "platform/Configuration.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "sound/SoundManager.h"
+
+#include <stdexcept>
+
+namespace bf {
+
+namespace {
+
+const std::string& Field(const NetworkEventArgsBase& line, std::size_t index) {
+    if (index >= line.arguments.size()) {
+        throw std::invalid_argument(line.Command + " has no field " + std::to_string(index));
+    }
+    return line.arguments[index];
+}
+
+const char* BoolWord(bool value) {
+    return value ? "True" : "False";
+}
+
+} // namespace
+
+MultiplayerGameManager::MultiplayerGameManager() = default;
+
+MultiplayerGameManager::~MultiplayerGameManager() {
+    if (client) {
+        client->Disconnect();
+    }
+    client.reset();
+}
+
+NetworkClient* MultiplayerGameManager::Client() const {
+    return client.get();
+}
+
+void MultiplayerGameManager::Connect() {
+    auto& platform = GetPlatform();
+    auto fresh = std::make_unique<NetworkClient>(
+        NetworkClient::Options::FromConfiguration(platform.configuration), GetLog());
+    fresh->OnServerCommandReceived.Subscribe([this](NetworkClient&, const NetworkEventArgsBase& line) {
+        std::lock_guard lock(queueMutex_);
+        _executeOnMainThreadQueue.push_back(line);
+    });
+    fresh->OnDisconnect.Subscribe([this](NetworkClient&, const NetworkEventArgsDisconnect& notice) {
+        std::lock_guard lock(noticeMutex_);
+        _executeOnMainThreadQueue2.push_back(notice);
+    });
+    // A connection left open from an earlier search would keep feeding its lines into this
+    // session's queues, so it is closed (without a notice) when the new one takes its place.
+    if (client) {
+        client->Disconnect();
+    }
+    client = std::move(fresh);
+
+    const std::string email = services && services->email ? *services->email : "";
+    const std::string session = services && services->sessionString ? *services->sessionString : "";
+    const std::string version = platform.configuration.GetString(Configuration::Version);
+    const std::string platformWord = platform.device.isAndroid ? "android" : "ios";
+    Send("AUTH " + email + " " + session + " " + version + " " + platformWord);
+}
+
+void MultiplayerGameManager::FindMatch() {
+    Send("FIND_MATCH");
+}
+
+void MultiplayerGameManager::PlaceShips(const std::vector<std::shared_ptr<Boat>>& boats) {
+    std::string line = "PLACE_SHIPS";
+    for (const auto& boat : boats) {
+        line += " " + std::to_string(boat->Size) + " " + std::to_string(boat->X) + " " +
+                std::to_string(boat->Y) + " " + BoolWord(boat->IsHorizontal);
+    }
+    Send(line);
+}
+
+void MultiplayerGameManager::SendChatMessage(const std::string& message) {
+    Send("CHAT " + FormUrlCodec::Encode(message));
+}
+
+void MultiplayerGameManager::Shoot(int x, int y) {
+    Send("SHOOT " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void MultiplayerGameManager::GiveUp() {
+    Send("GIVE_UP");
+}
+
+void MultiplayerGameManager::Ring() {
+    Send("RING");
+}
+
+void MultiplayerGameManager::CancelFindMatch() {
+    Send("CANCEL_MATCHMAKING");
+}
+
+void MultiplayerGameManager::Disconnect() {
+    if (client) {
+        client->Disconnect();
+    }
+}
+
+void MultiplayerGameManager::Send(const std::string& line) {
+    if (!client) {
+        return;
+    }
+    try {
+        client->SendMessage(line);
+    } catch (const NetworkClient::WriteError& error) {
+        // The reader reports the lost connection; the line is gone with it.
+        GetLog().Write(std::string("Could not send a line to the game server: ") + error.what());
+    }
+}
+
+std::optional<NetworkEventArgsDisconnect> MultiplayerGameManager::NextNotice() {
+    std::lock_guard lock(noticeMutex_);
+    if (_executeOnMainThreadQueue2.empty()) {
+        return std::nullopt;
+    }
+    auto notice = std::move(_executeOnMainThreadQueue2.front());
+    _executeOnMainThreadQueue2.pop_front();
+    return notice;
+}
+
+std::optional<NetworkEventArgsBase> MultiplayerGameManager::NextLine() {
+    std::lock_guard lock(queueMutex_);
+    if (_executeOnMainThreadQueue.empty()) {
+        return std::nullopt;
+    }
+    auto line = std::move(_executeOnMainThreadQueue.front());
+    _executeOnMainThreadQueue.pop_front();
+    return line;
+}
+
+void MultiplayerGameManager::Update() {
+    while (auto notice = NextNotice()) {
+        if (gamePlayController) {
+            gamePlayController->onDisconnect(notice->Message);
+        }
+    }
+    while (auto line = NextLine()) {
+        GetLog().Write("COMMAND " + line->Command + " " + line->argsString);
+        try {
+            Handle(*line);
+        } catch (const std::invalid_argument& error) {
+            // The line is dropped; what waits behind it is handled next frame.
+            GetLog().Write("Dropped a malformed " + line->Command + " line: " + error.what());
+            return;
+        }
+    }
+}
+
+void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
+    const auto& command = line.Command;
+    if (command == "MATCH_FOUND") {
+        Opponent.emplace(FormUrlCodec::Decode(Field(line, 0)), ProtocolFields::ParseInt(Field(line, 1)),
+                         ProtocolFields::ParseInt(Field(line, 2)));
+        if (loggedIncontroller) {
+            loggedIncontroller->onMatchFound(line.arguments);
+        }
+    } else if (command == "GAME_RESULT") {
+        const bool youWin = ProtocolFields::ParseBool(Field(line, 0));
+        const int myOld = ProtocolFields::ParseInt(Field(line, 1));
+        const int myNew = ProtocolFields::ParseInt(Field(line, 2));
+        const int opponentOld = ProtocolFields::ParseInt(Field(line, 3));
+        const int opponentNew = ProtocolFields::ParseInt(Field(line, 4));
+        if (gamePlayController) {
+            gamePlayController->onGameResult(youWin, myOld, myNew, opponentOld, opponentNew);
+        }
+    } else if (command == "OPPONENT_SHOT_RESULT") {
+        HandleShotResult(line, false);
+    } else if (command == "MY_SHOT_RESULT") {
+        GetLog().Write(line.argsString);
+        HandleShotResult(line, true);
+    } else if (command == "SHOOTING_STARTS") {
+        if (gamePlayController) {
+            gamePlayController->StartShooting(line.argsString == "YOU_FIRST");
+        }
+    } else if (command == "CHAT") {
+        HandleChat(line.argsString);
+    } else if (command == "UPGRADE_NEEDED") {
+        const auto url = FormUrlCodec::Decode(Field(line, 0));
+        if (loggedIncontroller) {
+            loggedIncontroller->onUpgradeNeeded(url);
+        }
+    } else if (command == "SESSION_EXPIRED") {
+        if (loggedIncontroller) {
+            loggedIncontroller->onSessionExpired();
+        }
+    } else if (command == "SHIPS_PLACED") {
+        if (gamePlayController) {
+            gamePlayController->onShipsPlaced(line.arguments);
+        }
+    } else if (command == "RING") {
+        if (auto* sound = SoundManager::GetInstance(GetScene())) {
+            sound->PlayOneTimeSoundEffect("ring", false, false);
+        }
+    }
+}
+
+void MultiplayerGameManager::HandleShotResult(const NetworkEventArgsBase& line, bool mine) {
+    const bool hitAnything = ProtocolFields::ParseBool(Field(line, 0));
+    const int posX = ProtocolFields::ParseInt(Field(line, 1));
+    const int posY = ProtocolFields::ParseInt(Field(line, 2));
+    const bool revealShip = ProtocolFields::ParseBool(Field(line, 3));
+    const int revealShipType = ProtocolFields::ParseInt(Field(line, 4));
+    const int revealShipX = ProtocolFields::ParseInt(Field(line, 5));
+    const int revealShipY = ProtocolFields::ParseInt(Field(line, 6));
+    const bool isHorizontal = ProtocolFields::ParseBool(Field(line, 7));
+    if (!gamePlayController) {
+        return;
+    }
+    if (mine) {
+        gamePlayController->onMyShotResult(hitAnything, posX, posY, revealShip, revealShipType, revealShipX,
+                                           revealShipY, isHorizontal);
+    } else {
+        gamePlayController->opponentShotResult(hitAnything, posX, posY, revealShip, revealShipType,
+                                               revealShipX, revealShipY, isHorizontal);
+    }
+}
+
+void MultiplayerGameManager::HandleChat(const std::string& argsString) {
+    const auto colon = argsString.find(':');
+    const std::string sender = colon == std::string::npos ? argsString : argsString.substr(0, colon);
+    const std::string message =
+        FormUrlCodec::Decode(colon == std::string::npos ? argsString : argsString.substr(colon + 1));
+    GetLog().Write("Received chat message from " + sender + ": " + message);
+    if (chat) {
+        chat->onNewMessage(message);
+    }
+}
+
+void MultiplayerGameManager::OnDestroyed() {
+    if (client) {
+        client->Disconnect();
+    }
+}
+
+} // namespace bf

@@ -1,0 +1,242 @@
+#include "net/MultiplayerGameManager.h"
+#include "account/Services.h"
+#include "board/Boat.h"
+#include "net/NetworkClient.h"
+#include "platform/Configuration.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "sound/SoundManager.h"
+#include "support/TlsTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace bf {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Receives everything the manager hands on, as one journal of calls in order.
+class Receivers : public LobbyEvents, public MatchEvents, public ChatEvents {
+public:
+    std::vector<std::string> calls;
+
+    void onMatchFound(const std::vector<std::string>& arguments) override {
+        calls.push_back("onMatchFound " + Join(arguments));
+    }
+    void onUpgradeNeeded(const std::string& url) override { calls.push_back("onUpgradeNeeded " + url); }
+    void onSessionExpired() override { calls.push_back("onSessionExpired"); }
+    void onShipsPlaced(const std::vector<std::string>& arguments) override {
+        calls.push_back("onShipsPlaced " + Join(arguments));
+    }
+    void StartShooting(bool youFirst) override {
+        calls.push_back(std::string("StartShooting ") + B(youFirst));
+    }
+    void onMyShotResult(bool hit, int x, int y, bool reveal, int type, int rx, int ry,
+                        bool horizontal) override {
+        calls.push_back("onMyShotResult " + Shot(hit, x, y, reveal, type, rx, ry, horizontal));
+    }
+    void opponentShotResult(bool hit, int x, int y, bool reveal, int type, int rx, int ry,
+                            bool horizontal) override {
+        calls.push_back("opponentShotResult " + Shot(hit, x, y, reveal, type, rx, ry, horizontal));
+    }
+    void onGameResult(bool youWin, int myOld, int myNew, int opponentOld, int opponentNew) override {
+        calls.push_back(std::string("onGameResult ") + B(youWin) + " " + std::to_string(myOld) + " " +
+                        std::to_string(myNew) + " " + std::to_string(opponentOld) + " " +
+                        std::to_string(opponentNew));
+    }
+    void onDisconnect(const std::string& error) override { calls.push_back("onDisconnect " + error); }
+    void onNewMessage(const std::string& message) override { calls.push_back("onNewMessage " + message); }
+
+private:
+    static const char* B(bool v) { return v ? "true" : "false"; }
+    static std::string Join(const std::vector<std::string>& fields) {
+        std::string joined;
+        for (const auto& field : fields) {
+            joined += (joined.empty() ? "" : "|") + field;
+        }
+        return joined;
+    }
+    static std::string Shot(bool hit, int x, int y, bool reveal, int type, int rx, int ry, bool horizontal) {
+        return std::string(B(hit)) + " " + std::to_string(x) + " " + std::to_string(y) + " " + B(reveal) +
+               " " + std::to_string(type) + " " + std::to_string(rx) + " " + std::to_string(ry) + " " +
+               B(horizontal);
+    }
+};
+
+// A signed-in user's session manager in a headless scene, pointed at a loopback game server.
+class SessionManager : public testing::Test {
+protected:
+    SessionManager() {
+        Services::ResetInstance();
+        auto& config = engine.platform.configuration;
+        config.Set(Configuration::ServerHost, "127.0.0.1");
+        config.Set(Configuration::ServerPort, std::to_string(server.Port()));
+        config.Set(Configuration::ServerThumbprint, server.Thumbprint());
+        config.Set(Configuration::Version, "1.4.2");
+        auto& object = engine.scene.CreateObject("Session");
+        services = &object.AddComponent<Services>();
+        services->email = "ann@example.test";
+        services->sessionString = "S3SS10N";
+        manager = &object.AddComponent<MultiplayerGameManager>();
+        manager->services = services;
+        manager->loggedIncontroller = &receivers;
+        manager->gamePlayController = &receivers;
+        manager->chat = &receivers;
+        engine.Step();
+    }
+
+    // Connects and returns the server's side with the AUTH line already read.
+    std::shared_ptr<TlsTestServer::Connection> ConnectAndAuthenticate() {
+        manager->Connect();
+        auto peer = server.NextConnection();
+        EXPECT_TRUE(peer && peer->WaitForHandshake());
+        EXPECT_EQ(peer->ReadLine().value_or(""), "\xEF\xBB\xBF"
+                                                 "AUTH ann@example.test S3SS10N 1.4.2 ios");
+        return peer;
+    }
+
+    // Steps frames until the journal holds this many calls or a second of wall time has passed.
+    bool StepUntilCalls(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (receivers.calls.size() < count && std::chrono::steady_clock::now() < deadline) {
+            engine.Step();
+        }
+        return receivers.calls.size() >= count;
+    }
+
+    Receivers receivers;
+    TlsTestServer server;
+    HeadlessEngine engine;
+    Services* services = nullptr;
+    MultiplayerGameManager* manager = nullptr;
+};
+
+TEST_F(SessionManager, EveryOutgoingLineIsFormattedForTheWire) {
+    auto peer = ConnectAndAuthenticate();
+    std::vector<std::shared_ptr<Boat>> boats = {
+        std::make_shared<Boat>(0, 0, 2, true), std::make_shared<Boat>(9, 0, 3, false),
+        std::make_shared<Boat>(2, 5, 4, true), std::make_shared<Boat>(4, 9, 5, true)};
+    manager->FindMatch();
+    manager->PlaceShips(boats);
+    manager->SendChatMessage("Good game, Åsa!");
+    manager->Shoot(3, 7);
+    manager->Ring();
+    manager->GiveUp();
+    manager->CancelFindMatch();
+    for (const char* expected :
+         {"FIND_MATCH", "PLACE_SHIPS 2 0 0 True 3 9 0 False 4 2 5 True 5 4 9 True",
+          "CHAT Good+game%2C+%C3%85sa!", "SHOOT 3 7", "RING", "GIVE_UP", "CANCEL_MATCHMAKING"}) {
+        EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), expected);
+    }
+    manager->Disconnect();
+    EXPECT_TRUE(peer->WaitForPeerClose());
+    engine.StepFrames(3);
+    EXPECT_TRUE(receivers.calls.empty()) << "a disconnect asked for raises no notice";
+}
+
+TEST_F(SessionManager, ServerLinesReachTheirReceiversDecodedAndInOrder) {
+    auto peer = ConnectAndAuthenticate();
+    for (const char* line :
+         {"PING", "MATCH_FOUND Bj%C3%B6rn+K 3 1250",
+          "SHIPS_PLACED 2 0 0 True 3 9 0 False 4 2 5 True 5 4 9 True", "SHOOTING_STARTS you_first",
+          "SHOOTING_STARTS YOU_FIRST", "MY_SHOT_RESULT True 3 7 false 0 0 0 FALSE",
+          "OPPONENT_SHOT_RESULT true 1 1 TRUE 2 0 1 true", "CHAT Bob:Hi+there%21", "CHAT no+colon+here",
+          "GAME_RESULT True 1000 1025 980 955", "UPGRADE_NEEDED https%3A%2F%2Fstore.example%2Fapp",
+          "SESSION_EXPIRED", "NOT_A_COMMAND whatever"}) {
+        peer->SendLine(line);
+    }
+    ASSERT_TRUE(StepUntilCalls(11));
+    EXPECT_EQ(
+        receivers.calls,
+        (std::vector<std::string>{
+            "onMatchFound Bj%C3%B6rn+K|3|1250", "onShipsPlaced 2|0|0|True|3|9|0|False|4|2|5|True|5|4|9|True",
+            "StartShooting false", "StartShooting true", "onMyShotResult true 3 7 false 0 0 0 false",
+            "opponentShotResult true 1 1 true 2 0 1 true", "onNewMessage Hi there!",
+            "onNewMessage no colon here", "onGameResult true 1000 1025 980 955",
+            "onUpgradeNeeded https://store.example/app", "onSessionExpired"}));
+    ASSERT_TRUE(manager->Opponent.has_value());
+    EXPECT_EQ(manager->Opponent->Username, "Björn K");
+    EXPECT_EQ(manager->Opponent->Avatar, 3);
+    EXPECT_EQ(manager->Opponent->Points, 1250);
+    auto& log = engine.platform.log;
+    EXPECT_TRUE(log.Contains("COMMAND PING PING"));
+    EXPECT_TRUE(log.Contains("COMMAND NOT_A_COMMAND whatever"));
+    EXPECT_TRUE(log.Contains("Received chat message from Bob: Hi there!"));
+    EXPECT_TRUE(log.Contains("Received chat message from no+colon+here: no colon here"));
+}
+
+TEST_F(SessionManager, AMalformedLineIsDroppedAndTheRestWaitsForTheNextFrame) {
+    auto peer = ConnectAndAuthenticate();
+    peer->SendLine("GAME_RESULT maybe 1 2 3 4");
+    peer->SendLine("MY_SHOT_RESULT True 3");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    ASSERT_TRUE(peer->WaitUntilDone());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!engine.platform.log.Contains("COMMAND SHOOTING_STARTS") &&
+           std::chrono::steady_clock::now() < deadline) {
+        engine.Step();
+    }
+    EXPECT_EQ(receivers.calls, std::vector<std::string>{"StartShooting true"});
+    EXPECT_TRUE(engine.platform.log.Contains("Dropped a malformed GAME_RESULT line"));
+    EXPECT_TRUE(engine.platform.log.Contains("Dropped a malformed MY_SHOT_RESULT line"));
+    EXPECT_FALSE(peer->ReadLine(100ms)) << "nothing is sent back";
+}
+
+TEST_F(SessionManager, ALostConnectionIsHandledBeforeTheLinesThatCameWithIt) {
+    auto peer = ConnectAndAuthenticate();
+    // Subscribed after the manager's own handler: when it runs, the notice is already queued.
+    std::atomic<bool> noticed{false};
+    manager->Client()->OnDisconnect.Subscribe(
+        [&](NetworkClient&, const NetworkEventArgsDisconnect&) { noticed = true; });
+    peer->SendLine("MY_SHOT_RESULT False 4 4 False 0 0 0 False");
+    peer->SendLine("GAME_RESULT False 1000 990 1000 1010");
+    peer->Close();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!noticed && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(noticed);
+    engine.Step();
+    ASSERT_GE(receivers.calls.size(), 3u);
+    EXPECT_EQ(receivers.calls.front().rfind("onDisconnect ", 0), 0u);
+    EXPECT_EQ(receivers.calls[receivers.calls.size() - 2], "onMyShotResult false 4 4 false 0 0 0 false");
+    EXPECT_EQ(receivers.calls.back(), "onGameResult false 1000 990 1000 1010");
+}
+
+TEST_F(SessionManager, SendingWithoutAConnectionDoesNothingAndAFailedConnectSendsNothing) {
+    manager->FindMatch();
+    manager->Disconnect();
+    engine.platform.configuration.Set(Configuration::ServerThumbprint, std::string(40, '0'));
+    EXPECT_THROW(manager->Connect(), NetworkClient::ConnectError);
+    EXPECT_EQ(manager->Client(), nullptr);
+}
+
+TEST_F(SessionManager, DestroyingTheManagerClosesTheConnectionWithoutANotice) {
+    auto peer = ConnectAndAuthenticate();
+    engine.scene.Destroy(manager->Object());
+    engine.Step();
+    EXPECT_TRUE(peer->WaitForPeerClose());
+    EXPECT_TRUE(receivers.calls.empty());
+}
+
+TEST_F(SessionManager, ARingPlaysTheRingSound) {
+    auto& soundObject = engine.scene.CreateObject("SoundManager");
+    auto& sound = soundObject.AddComponent<SoundManager>();
+    sound.SoundEffects.push_back({"ring", "ring.wav", 0.8f});
+    engine.Step();
+    auto peer = ConnectAndAuthenticate();
+    peer->SendLine("RING");
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (engine.platform.audio.EventsOf("oneshot").empty() && std::chrono::steady_clock::now() < deadline) {
+        engine.Step();
+    }
+    const auto shots = engine.platform.audio.EventsOf("oneshot");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].clip, "ring.wav");
+}
+
+} // namespace
+} // namespace bf

@@ -9,6 +9,7 @@
 #include "match/LoggedIncontroller.h"
 #include "match/TimerIndicator.h"
 #include "net/MultiplayerGameManager.h"
+#include "net/ProtocolFields.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -16,67 +17,10 @@
 #include "ui/GamePlayAvatar.h"
 #include "ui/NavigationMain.h"
 
-#include <cctype>
-#include <charconv>
-#include <cstdint>
 #include <stdexcept>
 
 namespace bf {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// A received integer: decimal, an optional sign, white space around it allowed, nothing else.
-int IntegerField(std::string_view field) {
-    std::string_view digits = Trimmed(field);
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '+' || negative)) {
-        digits.remove_prefix(1);
-    }
-    long long value = 0;
-    const auto* end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || error != std::errc() || stop != end || digits.front() == '-') {
-        throw std::invalid_argument("not an integer: \"" + std::string(field) + "\"");
-    }
-    value = negative ? -value : value;
-    if (value < INT32_MIN || value > INT32_MAX) {
-        throw std::out_of_range("integer out of range: \"" + std::string(field) + "\"");
-    }
-    return static_cast<int>(value);
-}
-
-// A received boolean: "true" or "false" in any letter case, white space around it allowed.
-bool BooleanField(std::string_view field) {
-    const std::string_view word = Trimmed(field);
-    const auto is = [word](std::string_view expected) {
-        if (word.size() != expected.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(word[i])) != expected[i]) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (is("true")) {
-        return true;
-    }
-    if (is("false")) {
-        return false;
-    }
-    throw std::invalid_argument("not a boolean: \"" + std::string(field) + "\"");
-}
 
 void SetShown(GameObject* object, bool shown) {
     if (object != nullptr) {
@@ -135,10 +79,10 @@ void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments
     std::vector<Boat> placed;
     for (std::size_t group = 0; group < arguments.size(); group += 4) {
         Boat boat;
-        boat.Size = IntegerField(arguments.at(group));
-        boat.X = IntegerField(arguments.at(group + 1));
-        boat.Y = IntegerField(arguments.at(group + 2));
-        boat.IsHorizontal = BooleanField(arguments.at(group + 3));
+        boat.Size = ProtocolFields::ParseInt(arguments.at(group));
+        boat.X = ProtocolFields::ParseInt(arguments.at(group + 1));
+        boat.Y = ProtocolFields::ParseInt(arguments.at(group + 2));
+        boat.IsHorizontal = ProtocolFields::ParseBool(arguments.at(group + 3));
         if (boat.Size < 2 || boat.Size > 5) {
             throw std::invalid_argument("SHIPS_PLACED names a ship of size " + std::to_string(boat.Size));
         }
@@ -176,8 +120,8 @@ void GamePlayController::onUserShoot(GameObject* square) {
     if (fields.size() < 3) {
         throw std::invalid_argument("the cell name " + square->Name() + " has no row and column");
     }
-    const int row = IntegerField(fields[1]);
-    const int column = IntegerField(fields[2]);
+    const int row = ProtocolFields::ParseInt(fields[1]);
+    const int column = ProtocolFields::ParseInt(fields[2]);
     multiplayerGameManager->Shoot(column - 1, row - 1);
     SetShown(GridBlocker, true);
 }

@@ -78,11 +78,14 @@ void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments
     // Every group is read before any ship moves, so a malformed line leaves the fleet as it was.
     std::vector<Boat> placed;
     for (std::size_t group = 0; group < arguments.size(); group += 4) {
+        if (group + 3 >= arguments.size()) {
+            throw std::invalid_argument("SHIPS_PLACED ends inside a ship's four fields");
+        }
         Boat boat;
-        boat.Size = ProtocolFields::ParseInt(arguments.at(group));
-        boat.X = ProtocolFields::ParseInt(arguments.at(group + 1));
-        boat.Y = ProtocolFields::ParseInt(arguments.at(group + 2));
-        boat.IsHorizontal = ProtocolFields::ParseBool(arguments.at(group + 3));
+        boat.Size = ProtocolFields::ParseInt(arguments[group]);
+        boat.X = ProtocolFields::ParseInt(arguments[group + 1]);
+        boat.Y = ProtocolFields::ParseInt(arguments[group + 2]);
+        boat.IsHorizontal = ProtocolFields::ParseBool(arguments[group + 3]);
         if (boat.Size < 2 || boat.Size > 5) {
             throw std::invalid_argument("SHIPS_PLACED names a ship of size " + std::to_string(boat.Size));
         }

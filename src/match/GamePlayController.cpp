@@ -28,6 +28,14 @@ void SetShown(GameObject* object, bool shown) {
     }
 }
 
+// A shot's cell comes from the server: one off the board makes the line malformed.
+void RequireOnBoard(int x, int y) {
+    if (x < 0 || x > 9 || y < 0 || y > 9) {
+        throw std::invalid_argument("shot at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                    ") is off the board");
+    }
+}
+
 BoardSquare& SquareOf(GameObject& cell) {
     auto* square = cell.GetComponent<BoardSquare>();
     if (square == nullptr) {
@@ -69,7 +77,7 @@ void GamePlayController::OnShown() {
 }
 
 void GamePlayController::onReadyClicked() {
-    multiplayerGameManager->PlaceShips(gameBoard->GetBoats());
+    Session().PlaceShips(gameBoard->GetBoats());
     SetShown(ReadyButton, false);
     SetShown(ShuffleButton, false);
 }
@@ -125,13 +133,14 @@ void GamePlayController::onUserShoot(GameObject* square) {
     }
     const int row = ProtocolFields::ParseInt(fields[1]);
     const int column = ProtocolFields::ParseInt(fields[2]);
-    multiplayerGameManager->Shoot(column - 1, row - 1);
+    Session().Shoot(column - 1, row - 1);
     SetShown(GridBlocker, true);
 }
 
 void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bool revealShip,
                                         int revealShipType, int revealShipX, int revealShipY,
                                         bool isHorizontal) {
+    RequireOnBoard(posX, posY);
     auto& square = SquareOf(*gameBoard->GetSquareByPos(posX, posY));
     SetShown(square.ButtonObject, false);
     if (hitAnything) {
@@ -165,6 +174,7 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
 void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip,
                                             int /*revealShipType*/, int /*revealShipX*/, int /*revealShipY*/,
                                             bool /*isHorizontal*/) {
+    RequireOnBoard(posX, posY);
     auto* square = miniBoard->GetSquareByPos(posX, posY);
     if (hitAnything) {
         Avatar1->reduceEnergy();
@@ -262,6 +272,13 @@ void GamePlayController::PlayEffect(std::string_view soundName) {
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->PlayOneTimeSoundEffect(std::string(soundName), false, true);
     }
+}
+
+MultiplayerGameManager& GamePlayController::Session() const {
+    if (multiplayerGameManager == nullptr) {
+        throw std::logic_error("GamePlayController has no session manager");
+    }
+    return *multiplayerGameManager;
 }
 
 Services* GamePlayController::User() const {

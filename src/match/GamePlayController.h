@@ -111,6 +111,7 @@ protected:
 private:
     void NavigateToLobby();
     void PlayEffect(std::string_view soundName);
+    MultiplayerGameManager& Session() const;
     Services* User() const;
 };
 

@@ -191,6 +191,18 @@ TEST_F(MatchScreen, ASinkingOfAnUnknownSizeMarksTheCellAndSoundsButRevealsNothin
     EXPECT_FALSE(engine.platform.log.Contains("Dropped a malformed"));
 }
 
+TEST_F(MatchScreen, AShotResultOffTheBoardIsDroppedAndTheNextLineStillArrives) {
+    OpenMatch();
+    FixFleet();
+    Serve({"SHOOTING_STARTS YOU_FIRST"});
+    Serve({"MY_SHOT_RESULT True 10 0 False 0 0 0 False", "OPPONENT_SHOT_RESULT True 0 -1 False 0 0 0 False",
+           "OPPONENT_SHOT_RESULT False 3 3 False 0 0 0 False"});
+    EXPECT_EQ(engine.platform.log.Count("Dropped a malformed"), 2);
+    EXPECT_EQ(match->opponentPanel.energy.Text(), "14");
+    EXPECT_EQ(match->myPanel.energy.Text(), "14");
+    EXPECT_TRUE(MiniSquare(3, 3).ShotMissed->ActiveSelf());
+}
+
 TEST_F(MatchScreen, TheResultCountsThePointsAndPlayAgainReturnsToTheLobbyAndSearches) {
     OpenMatch();
     FixFleet();

@@ -124,15 +124,18 @@ protected:
 
     // Sends server lines and steps until the last one has been dispatched.
     void Serve(std::initializer_list<std::string_view> lines) {
+        // Every line is logged as "COMMAND " and its command word when it is dispatched.
+        const auto word = [](std::string_view line) {
+            return "COMMAND " + std::string(line.substr(0, line.find(' ')));
+        };
+        const std::string last = word(*(lines.end() - 1));
+        int expected = engine.platform.log.Count(last);
         for (auto line : lines) {
             peer->SendLine(line);
+            expected += word(line) == last ? 1 : 0;
         }
-        const std::string last = "COMMAND " + std::string(*(lines.end() - 1));
-        const int before = engine.platform.log.Count(last.substr(0, last.find(' ', 8)));
-        ASSERT_TRUE(StepUntil([&] {
-            return engine.platform.log.Count(last.substr(0, last.find(' ', 8))) > before;
-        })) << "waiting for "
-            << last;
+        ASSERT_TRUE(StepUntil([&] { return engine.platform.log.Count(last) >= expected; }))
+            << "waiting for " << *(lines.end() - 1);
     }
 
     // A finger touches the object's centre and lifts again.

@@ -94,6 +94,11 @@ void Chat::ClearField() {
     if (SendChatTextInput == nullptr) {
         return;
     }
+    // A keyboard still open on the field would copy the sent text back into it on the next frame.
+    if (TextInputBehaviour::lastSelected == SendChatTextInput) {
+        TextInputBehaviour::keyboard.reset();
+        TextInputBehaviour::unselect();
+    }
     SendChatTextInput->Title.clear();
     SendChatTextInput->applyText("");
 }

@@ -1,15 +1,21 @@
 #include "match/LoggedIncontroller.h"
 
+#include "account/Services.h"
 #include "match/StartingMatchController.h"
 #include "match/UpdateRequired.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/CredentialStore.h"
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "sound/SoundManager.h"
+#include "ui/BasicAvatar.h"
+#include "ui/BasicProgressbar.h"
+#include "ui/BasicRankIcon.h"
 #include "ui/NavigationMain.h"
+#include "ui/RankPointsRange.h"
 
 #include <exception>
 #include <stdexcept>
@@ -24,6 +30,32 @@ LoggedIncontroller::LoggedIncontroller() {
     OnMessage("onSettingsClicked", [this] { onSettingsClicked(); });
     OnMessage("onLeaderboardClicked", [this] { onLeaderboardClicked(); });
     OnMessage("onChangeProfileClicked", [this] { onChangeProfileClicked(); });
+}
+
+void LoggedIncontroller::OnShown() {
+    const Services* user = services != nullptr ? services : Services::Instance();
+    if (user == nullptr) {
+        GetLog().Write("Lobby shown without a signed-in user");
+        return;
+    }
+    const int points = user->myPoints;
+    if (myAvatar != nullptr) {
+        myAvatar->SetAvatar(user->myAvatar);
+    }
+    if (myPoints != nullptr) {
+        myPoints->SetText(std::to_string(points));
+    }
+    if (myRank != nullptr) {
+        myRank->SetRank(points);
+        setProgress(points, myRank->GetCurrentRange(points));
+    }
+}
+
+void LoggedIncontroller::setProgress(int points, const RankPointsRange& range) {
+    if (myProgressbar != nullptr) {
+        // Truncated toward zero, 0 for an empty range; computed wide so that no points overflow it.
+        myProgressbar->SetProgress(range.ProgressPercent(points));
+    }
 }
 
 void LoggedIncontroller::onRandomOpponentClicked() {

@@ -18,6 +18,7 @@ class Services;
 class StartingMatchController;
 class TextDisplay;
 class UpdateRequired;
+struct RankPointsRange;
 
 // The lobby: shows the user's avatar, points and rank, starts and stops the search for an opponent,
 // leads to the settings, leaderboard and avatar screens and back to the login screen, and takes the
@@ -75,9 +76,17 @@ public:
     void onLeaderboardClicked();
     void onChangeProfileClicked();
 
+    // Sets the progress bar to how far the points have come within the rank's range, in whole
+    // percent (0 for a range without width).
+    void setProgress(int points, const RankPointsRange& range);
+
     // Waits ConnectDelaySeconds, connects and authenticates, then asks for a match; a failed
     // connection is logged and leaves the modal up.
     Routine<> startConnecting();
+
+protected:
+    // Shows the signed-in user's avatar, points, rank and progress within the rank.
+    void OnShown() override;
 
 private:
     void Navigate(GameObject* target, bool showHeader, const std::string& title);

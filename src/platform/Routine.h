@@ -67,18 +67,33 @@ void ScheduleCondition(RoutineRoot& root, std::coroutine_handle<> leaf, std::fun
 
 } // namespace detail
 
+template <typename T> class Routine;
+
+namespace detail {
+
+// The promise of a routine that hands back a value.
+template <typename T> struct RoutinePromise : RoutinePromiseBase {
+    std::optional<T> value;
+    Routine<T> get_return_object();
+    void return_value(T result) { value = std::move(result); }
+    T Take() { return std::move(*value); }
+};
+
+// The promise of a routine that hands back nothing.
+template <> struct RoutinePromise<void> : RoutinePromiseBase {
+    Routine<void> get_return_object();
+    void return_void() {}
+    void Take() {}
+};
+
+} // namespace detail
+
 // A timed routine: a coroutine resumed by the frame loop. Start it with a component's
 // StartRoutine; inside, co_await WaitSeconds, NextFrame or another Routine (whose co_return value
 // the co_await yields). Move-only; destroying it ends it and every routine it waits on.
 template <typename T = void> class [[nodiscard]] Routine {
 public:
-    struct promise_type : detail::RoutinePromiseBase {
-        std::optional<T> value;
-        Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
-        void return_value(T result) { value = std::move(result); }
-    };
+    using promise_type = detail::RoutinePromise<T>;
 
     Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Routine& operator=(Routine&& other) noexcept {
@@ -90,6 +105,7 @@ public:
     }
     ~Routine() { Reset(); }
 
+    // Awaiting a routine runs it as part of the awaiting one, which resumes when it ends.
     bool await_ready() const noexcept { return false; }
     template <typename Promise> std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> parent) {
         auto& child = handle_.promise();
@@ -103,13 +119,14 @@ public:
         if (promise.error) {
             std::rethrow_exception(promise.error);
         }
-        return std::move(*promise.value);
+        return promise.Take();
     }
 
     // Hands the coroutine over to a runner.
     std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, {}); }
 
 private:
+    friend promise_type;
     explicit Routine(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
     void Reset() {
         if (handle_) {
@@ -120,52 +137,17 @@ private:
     std::coroutine_handle<promise_type> handle_;
 };
 
-template <> class [[nodiscard]] Routine<void> {
-public:
-    struct promise_type : detail::RoutinePromiseBase {
-        Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
-        void return_void() {}
-    };
+namespace detail {
 
-    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-    Routine& operator=(Routine&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            handle_ = std::exchange(other.handle_, {});
-        }
-        return *this;
-    }
-    ~Routine() { Reset(); }
+template <typename T> Routine<T> RoutinePromise<T>::get_return_object() {
+    return Routine<T>(std::coroutine_handle<RoutinePromise<T>>::from_promise(*this));
+}
 
-    bool await_ready() const noexcept { return false; }
-    template <typename Promise> std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> parent) {
-        auto& child = handle_.promise();
-        child.root = &parent.promise().Root();
-        child.continuation = parent;
-        child.root->leaf = handle_;
-        return handle_;
-    }
-    void await_resume() {
-        if (handle_.promise().error) {
-            std::rethrow_exception(handle_.promise().error);
-        }
-    }
+inline Routine<void> RoutinePromise<void>::get_return_object() {
+    return Routine<void>(std::coroutine_handle<RoutinePromise<void>>::from_promise(*this));
+}
 
-    // Hands the coroutine over to a runner.
-    std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, {}); }
-
-private:
-    explicit Routine(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
-    void Reset() {
-        if (handle_) {
-            handle_.destroy();
-            handle_ = {};
-        }
-    }
-    std::coroutine_handle<promise_type> handle_;
-};
+} // namespace detail
 
 // Waits until the first frame whose clock is at least the current time plus the given seconds
 // (never less than one frame).

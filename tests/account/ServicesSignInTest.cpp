@@ -207,7 +207,7 @@ protected:
     struct Provider {
         std::string name;
         std::string path;
-        void (Services::*call)(std::string, std::optional<std::string>);
+        std::function<void(Services&, std::string, std::optional<std::string>)> call;
         Services::CompletionEvent Services::*event;
         std::optional<std::string> Services::*token;
         bool Services::*taken;
@@ -216,21 +216,25 @@ protected:
     };
 
     const std::vector<Provider> providers{
-        {"facebook", "/login_facebook.php", &Services::facebookLogin, &Services::onFacebookLogin,
-         &Services::facebookToken, &Services::facebookLoginUsernameTaken,
+        {"facebook", "/login_facebook.php",
+         [](Services& s, std::string t, std::optional<std::string> n) { s.facebookLogin(t, n); },
+         &Services::onFacebookLogin, &Services::facebookToken, &Services::facebookLoginUsernameTaken,
          &Services::facebookLoginUsernameNeeded, false},
-        {"google", "/login_google.php", &Services::googleLogin, &Services::onGoogleLogin,
-         &Services::googleToken, &Services::googleLoginUsernameTaken, &Services::googleLoginUsernameNeeded,
-         true},
-        {"apple", "/login_apple.php", &Services::appleLogin, &Services::onAppleLogin, &Services::appleToken,
-         &Services::appleLoginUsernameTaken, &Services::appleLoginUsernameNeeded, false},
+        {"google", "/login_google.php",
+         [](Services& s, std::string t, std::optional<std::string> n) { s.googleLogin(t, n); },
+         &Services::onGoogleLogin, &Services::googleToken, &Services::googleLoginUsernameTaken,
+         &Services::googleLoginUsernameNeeded, true},
+        {"apple", "/login_apple.php",
+         [](Services& s, std::string t, std::optional<std::string> n) { s.appleLogin(t, n); },
+         &Services::onAppleLogin, &Services::appleToken, &Services::appleLoginUsernameTaken,
+         &Services::appleLoginUsernameNeeded, false},
     };
 
     // Calls a provider's sign-in and waits for its event.
     const ServicesEventArgs& Run(const Provider& provider, std::string token,
                                  std::optional<std::string> name) {
         spy = std::make_unique<EventSpy>(services.*provider.event);
-        (services.*provider.call)(std::move(token), std::move(name));
+        provider.call(services, std::move(token), std::move(name));
         EXPECT_TRUE(StepUntil([&] { return spy->Count() == 1 && services.RoutineCount() == 0; }));
         return spy->Last();
     }

@@ -1,0 +1,159 @@
+#include "app/LobbyScreensBuilder.h"
+#include "account/Services.h"
+#include "app/SceneKit.h"
+#include "match/LoggedIncontroller.h"
+#include "match/StartingMatchController.h"
+#include "match/UpdateRequired.h"
+#include "net/MultiplayerGameManager.h"
+#include "platform/Displays.h"
+#include "platform/GameObject.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "support/LobbyTestSession.h"
+#include "ui/GenericButton.h"
+#include "ui/NavigationHeader.h"
+#include "ui/NavigationMain.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace bf {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The lobby's screens on a headless phone, the lobby connected to a loopback game server, and the
+// sections it leads to standing by.
+class LobbyScreensBuilderTest : public testing::Test {
+protected:
+    LobbyScreensBuilderTest() {
+        GenericButton::ResetForTests();
+        NavigationMain::ResetForTests();
+        Services::ResetInstance();
+        engine.scene.GetInput().SetMobile(true);
+        auto& camera = engine.scene.MainCamera();
+        camera.orthographicSize = SceneKit::ScreenWidth / 2 / camera.Aspect();
+        header.TextField = &SceneKit::Label(header.Object(), "Title", {}, "");
+        header.Object().SetActive(false);
+        engine.scene.CreateObject("Navigation").AddComponent<NavigationMain>().Header = &header;
+        built.lobby.multiplayerGameManager = &session.manager;
+        built.lobby.LoginSection = &login;
+        built.lobby.SettingsSection = &settings;
+        built.lobby.LeaderboardSection = &leaderboard;
+        built.lobby.ChangeAvatarSection = &avatars;
+        built.startingMatch.multiplayerGameManager = &session.manager;
+        built.startingMatch.GamePlaySection = &gamePlay;
+        session.manager.loggedIncontroller = &built.lobby;
+        engine.Step();
+    }
+
+    void Tap(const GenericButton& button) {
+        engine.input.BeginTouch(1, engine.ScreenPointOf(button.Object()));
+        engine.Step();
+        engine.input.EndTouch(1);
+        engine.Step();
+    }
+
+    // Touches Play and waits for the search to reach the server; returns the server's side after
+    // the AUTH and "FIND_MATCH" lines.
+    std::shared_ptr<TlsTestServer::Connection> Play() {
+        Tap(built.randomOpponentButton);
+        EXPECT_TRUE(built.searchGameModal.ActiveInHierarchy());
+        engine.StepSeconds(0.1);
+        auto peer = session.Accept();
+        EXPECT_NE(peer, nullptr);
+        if (peer != nullptr) {
+            EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), LobbyTestSession::AuthLine());
+            EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "FIND_MATCH");
+        }
+        return peer;
+    }
+
+    HeadlessEngine engine;
+    LobbyTestSession session{engine};
+    GameObject& screens = engine.scene.CreateObject("Screens");
+    NavigationHeader& header = screens.CreateChild("HeaderBar").AddComponent<NavigationHeader>();
+    LobbyScreensBuilder::Objects built = LobbyScreensBuilder::Build(screens);
+    GameObject& login = SceneKit::Section(screens, "LoginSection", false);
+    GameObject& settings = SceneKit::Section(screens, "SettingsSection", false);
+    GameObject& leaderboard = SceneKit::Section(screens, "LeaderboardSection", false);
+    GameObject& avatars = SceneKit::Section(screens, "AvatarSection", false);
+    GameObject& gamePlay = SceneKit::Section(screens, "GamePlaySection", false);
+};
+
+TEST_F(LobbyScreensBuilderTest, PlayFindsAMatchAndTheMatchFoundScreenOpensTheMatch) {
+    auto peer = Play();
+    ASSERT_NE(peer, nullptr);
+    Tap(built.settingsButton);
+    EXPECT_TRUE(built.lobbySection.ActiveInHierarchy()) << "the modal keeps touches from the lobby";
+
+    peer->SendLine("MATCH_FOUND Bj%C3%B6rn+K 3 1250");
+    ASSERT_TRUE(session.StepUntil([&] { return built.startingMatchSection.ActiveInHierarchy(); }));
+    EXPECT_FALSE(built.lobbySection.ActiveInHierarchy());
+    EXPECT_EQ(built.startingMatch.EnemyUsername->Text(), "Björn K");
+    EXPECT_EQ(built.startingMatch.EnemyPoints->Text(), "1250");
+    engine.StepSeconds(3.05);
+    EXPECT_TRUE(gamePlay.ActiveInHierarchy());
+    EXPECT_FALSE(built.startingMatchSection.ActiveInHierarchy());
+}
+
+TEST_F(LobbyScreensBuilderTest, StopEndsTheSearchAndAnExpiredSessionLeadsToTheLoginThroughOk) {
+    auto peer = Play();
+    ASSERT_NE(peer, nullptr);
+    Tap(built.stopSearchingButton);
+    EXPECT_FALSE(built.searchGameModal.ActiveInHierarchy());
+    EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "CANCEL_MATCHMAKING");
+    EXPECT_TRUE(peer->WaitForPeerClose());
+
+    peer = Play();
+    ASSERT_NE(peer, nullptr);
+    peer->SendLine("SESSION_EXPIRED");
+    ASSERT_TRUE(session.StepUntil([&] { return built.sessionExpiredMessage.ActiveInHierarchy(); }));
+    EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "CANCEL_MATCHMAKING");
+    Tap(built.logoutButton);
+    EXPECT_TRUE(built.lobbySection.ActiveInHierarchy()) << "the message keeps touches from the lobby";
+    Tap(built.sessionExpiredOkButton);
+    EXPECT_TRUE(login.ActiveInHierarchy());
+    EXPECT_FALSE(built.lobbySection.ActiveInHierarchy());
+    EXPECT_FALSE(built.sessionExpiredMessage.ActiveSelf());
+}
+
+TEST_F(LobbyScreensBuilderTest, AnUpgradeDemandCoversTheLobbyAndItsButtonOpensTheStore) {
+    auto peer = Play();
+    ASSERT_NE(peer, nullptr);
+    peer->SendLine("UPGRADE_NEEDED https%3A%2F%2Fstore.example%2Fbrinefleet");
+    ASSERT_TRUE(session.StepUntil([&] { return built.updateSection.ActiveInHierarchy(); }));
+    Tap(built.logoutButton);
+    EXPECT_TRUE(built.lobbySection.ActiveInHierarchy()) << "the update screen is above the lobby";
+    EXPECT_TRUE(engine.platform.urlOpener.opened.empty());
+    Tap(built.updateButton);
+    EXPECT_EQ(engine.platform.urlOpener.opened, std::vector<std::string>{"https://store.example/brinefleet"});
+}
+
+TEST_F(LobbyScreensBuilderTest, TheLobbyButtonsLeadToTheirScreens) {
+    struct Case {
+        GenericButton& button;
+        GameObject& target;
+        bool header;
+        const char* title;
+    };
+    for (const Case& c : {Case{built.settingsButton, settings, true, "Settings"},
+                          Case{built.leaderboardButton, leaderboard, true, "Top Scores"},
+                          Case{built.changeProfileButton, avatars, true, "Avatar Select"},
+                          Case{built.logoutButton, login, false, ""}}) {
+        SCOPED_TRACE(c.title);
+        Tap(c.button);
+        EXPECT_TRUE(c.target.ActiveInHierarchy());
+        EXPECT_FALSE(built.lobbySection.ActiveInHierarchy());
+        EXPECT_EQ(header.Object().ActiveSelf(), c.header);
+        EXPECT_EQ(header.TextField->Text(), c.title);
+        NavigationMain::Back();
+        ASSERT_TRUE(built.lobbySection.ActiveInHierarchy());
+        // The target sections have no buttons of their own to see the finger lifted.
+        engine.Step();
+    }
+}
+
+} // namespace
+} // namespace bf

@@ -1,0 +1,62 @@
+#include "support/LobbyTestSession.h"
+
+#include "account/Services.h"
+#include "net/MultiplayerGameManager.h"
+#include "platform/Configuration.h"
+#include "platform/headless/HeadlessEngine.h"
+
+#include <chrono>
+
+namespace bf {
+namespace {
+
+using namespace std::chrono_literals;
+
+GameObject& Configured(HeadlessEngine& engine, const TlsTestServer& server) {
+    auto& config = engine.platform.configuration;
+    config.Set(Configuration::ServerHost, "127.0.0.1");
+    config.Set(Configuration::ServerPort, std::to_string(server.Port()));
+    config.Set(Configuration::ServerThumbprint, server.Thumbprint());
+    config.Set(Configuration::Version, LobbyTestSession::Version);
+    return engine.scene.CreateObject("Session");
+}
+
+Services& SignedIn(GameObject& object) {
+    auto& services = object.AddComponent<Services>();
+    services.email = LobbyTestSession::Email;
+    services.sessionString = LobbyTestSession::Session;
+    return services;
+}
+
+} // namespace
+
+std::string LobbyTestSession::AuthLine() {
+    return std::string("\xEF\xBB\xBF") + "AUTH " + Email + " " + Session + " " + Version + " ios";
+}
+
+LobbyTestSession::LobbyTestSession(HeadlessEngine& engine_)
+    : engine(engine_), object(Configured(engine_, server)), services(SignedIn(object)),
+      manager(object.AddComponent<MultiplayerGameManager>()) {
+    manager.services = &services;
+}
+
+bool LobbyTestSession::StepUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        engine.Step();
+    }
+    return true;
+}
+
+std::shared_ptr<TlsTestServer::Connection> LobbyTestSession::Accept(TlsTestServer::Duration timeout) {
+    auto peer = server.NextConnection(timeout);
+    if (peer == nullptr || !peer->WaitForHandshake()) {
+        return nullptr;
+    }
+    return peer;
+}
+
+} // namespace bf

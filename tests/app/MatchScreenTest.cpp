@@ -145,6 +145,9 @@ TEST_F(MatchScreen, TurnsAlternateWithShotsByTouchHitsSinkingsVoicesAndEnergy) {
     EXPECT_EQ(BoatHolder::RecordOf(revealed), (Boat{0, 0, 2, true}));
     EXPECT_TRUE(Controller().canMyAvatarPlaySound);
 
+    // The user's voice has ended (its clip lasts a second of game time, however slow the frames).
+    engine.StepSeconds(1.1);
+    ASSERT_FALSE(match->myPanel.avatar.IsPlaying);
     // The opponent hits and sinks: the user loses energy and the opponent's panel speaks once.
     Serve({"OPPONENT_SHOT_RESULT True 0 0 True 2 0 0 True"});
     EXPECT_EQ(match->myPanel.energy.Text(), "13");

@@ -1,0 +1,252 @@
+#include "app/MatchScreenBuilder.h"
+
+#include "app/SceneKit.h"
+#include "board/GridMapping.h"
+#include "match/AlertButton.h"
+#include "match/Chat.h"
+#include "match/ChatButton.h"
+#include "match/GameFinish.h"
+#include "match/GamePlayController.h"
+#include "match/GiveUpButton.h"
+#include "match/MenuButton.h"
+#include "match/MusicButton.h"
+#include "match/TimerIndicator.h"
+#include "net/MultiplayerGameManager.h"
+#include "platform/Displays.h"
+#include "platform/GameObject.h"
+#include "platform/Shape.h"
+#include "ui/AvatarSpeakEffect.h"
+#include "ui/BasicAvatar.h"
+#include "ui/BasicProgressbar.h"
+#include "ui/BasicRankIcon.h"
+#include "ui/GamePlayAvatar.h"
+#include "ui/GenericButton.h"
+
+#include <string>
+
+namespace bf {
+namespace {
+
+constexpr float Width = SceneKit::ScreenWidth;
+// Tall enough for any portrait screen this wide.
+constexpr float FullHeight = 40;
+constexpr Colour EnergyColour{0.3f, 0.8f, 0.35f, 1};
+constexpr Colour BarBack{0, 0, 0, 0.45f};
+constexpr Colour BoxColour{0.12f, 0.18f, 0.3f, 1};
+
+// The shooting grid's middle and size in the match screen's space (from the board's mapping).
+const Vector3 GridCentre{MatchBoardBuilder::BoardPosition.x +
+                             static_cast<float>(LargeBoardMapping.XOf(0) + LargeBoardMapping.pitchX * 4.5),
+                         MatchBoardBuilder::BoardPosition.y +
+                             static_cast<float>(LargeBoardMapping.YOf(0) - LargeBoardMapping.pitchY * 4.5),
+                         0};
+const Vector2 GridSize{static_cast<float>(LargeBoardMapping.pitchX * 10),
+                       static_cast<float>(LargeBoardMapping.pitchY * 10)};
+
+// A cover that takes every touch that reaches it, so nothing below it can be pressed.
+GameObject& Cover(GameObject& parent, const std::string& name, Vector3 at, Vector2 size, Colour colour,
+                  int order) {
+    auto& cover = SceneKit::Panel(parent, name, at, size, colour, order);
+    cover.AddComponent<BoxShape2D>(size);
+    return cover;
+}
+
+// A button whose message goes to a component of its own, added here.
+template <typename T>
+std::pair<GenericButton&, T&> OwnButton(GameObject& parent, const std::string& name, Vector3 at,
+                                        const std::string& caption, const std::string& message) {
+    auto& button = SceneKit::Button(parent, name, at, {1.6f, 1.2f}, caption, parent, message,
+                                    MatchScreenBuilder::ButtonOrder);
+    button.target = &button.Object();
+    return {button, button.Object().template AddComponent<T>()};
+}
+
+// A bar whose fill the given progress bar stretches.
+BasicProgressbar& Bar(GameObject& parent, const std::string& name, Vector3 at, Vector2 size, Colour colour,
+                      int order) {
+    auto& bar = SceneKit::Panel(parent, name, at, size, BarBack, order);
+    auto& fill = bar.CreateChild("Fill");
+    fill.SetDrawOrder(order + 1);
+    auto& progress = bar.AddComponent<BasicProgressbar>();
+    progress.FillSprite = &fill.AddComponent<ImageDisplay>(size, colour);
+    return progress;
+}
+
+MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& name, Vector3 at) {
+    constexpr int order = MatchScreenBuilder::PanelOrder;
+    auto& object = parent.CreateChild(name);
+    object.SetLocalPosition(at);
+    auto& avatar = object.AddComponent<GamePlayAvatar>();
+
+    auto& normal = object.CreateChild("Portrait");
+    avatar.Avatar = &BasicAvatar::AddTo(normal, {2.4f, 2.4f}, order);
+    auto& speaking = object.CreateChild("PortraitSpeaking");
+    avatar.AvatarSelected = &BasicAvatar::AddTo(speaking, {2.4f, 2.4f}, order + 1);
+    avatar.avatarSpeakEffect = &speaking.AddComponent<AvatarSpeakEffect>();
+    speaking.SetActive(false);
+
+    auto& nameText = SceneKit::Label(object, "Name", {0, -1.7f, 0}, "", 0.5f, order);
+    // The fill stands on the bar's left edge and its art extends to the right, so scaling the fill
+    // along x empties the bar towards the left.
+    constexpr Vector2 barSize{3.2f, 0.4f};
+    auto& bar = SceneKit::Panel(object, "EnergyBar", {0, -2.4f, 0}, barSize, BarBack, order);
+    auto& fill = bar.CreateChild("EnergyFill");
+    fill.SetLocalPosition({-barSize.x / 2, 0, 0});
+    SceneKit::Panel(fill, "Art", {barSize.x / 2, 0, 0}, barSize, EnergyColour, order + 1);
+    avatar.energyFill = &fill;
+    auto& energyText = SceneKit::Label(object, "Energy", {0, -2.4f, 0}, "14", 0.35f, order + 2);
+    avatar.usernameTextMesh = &nameText;
+    avatar.energyTextMesh = &energyText;
+    return {object, avatar, nameText, energyText};
+}
+
+// A box over the whole screen with a message and its buttons; hidden.
+GameObject& Box(GameObject& parent, const std::string& name, const std::string& text, int order) {
+    auto& box = parent.CreateChild(name);
+    box.SetActive(false);
+    Cover(box, "Shade", {0, 0, 1}, {Width, FullHeight}, SceneKit::Shade, order);
+    SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, BoxColour, order + 1);
+    SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, order + 2, 10);
+    return box;
+}
+
+GenericButton& BoxButton(GameObject& box, const std::string& name, float x, const std::string& caption,
+                         GameObject& target, const std::string& message, int order) {
+    return SceneKit::Button(box, name, {x, -1.4f, 0}, {3.6f, 1.3f}, caption, target, message, order + 3);
+}
+
+} // namespace
+
+MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const Links& links) {
+    auto& section = SceneKit::Section(parent, "MatchScreen", false);
+    SceneKit::Panel(section, "Background", {0, 0, 5}, {Width, FullHeight}, SceneKit::Sea, -100);
+    auto board = MatchBoardBuilder::Build(section);
+
+    auto& controllerObject = section.CreateChild("GamePlayController");
+    auto& controller = controllerObject.AddComponent<GamePlayController>();
+
+    auto myPanel = PlayerPanel(section, "MyPanel", {-5.5f, 9.6f, 0});
+    auto opponentPanel = PlayerPanel(section, "OpponentPanel", {5.5f, 9.6f, 0});
+
+    // The timer's component stays active; only its bar is shown and hidden.
+    auto& timerObject = section.CreateChild("TimerIndicator");
+    auto& timer = timerObject.AddComponent<TimerIndicator>();
+    auto& timerBar = Bar(timerObject, "TimerBar", {0, 4.65f, 0}, {12, 0.45f}, SceneKit::Accent, TimerOrder);
+    timerBar.Object().SetActive(false);
+    timer.progressbar = &timerBar;
+    timer.services = links.services;
+
+    auto& blocker = Cover(section, "GridBlocker", GridCentre, GridSize, Colour{0, 0, 0, 0.35f}, BlockerOrder);
+    blocker.SetActive(false);
+
+    auto& shuffle = SceneKit::Button(section, "ShuffleButton", {-3.6f, -11, 0}, {5, 1.6f}, "Shuffle",
+                                     board.boardObject, "ShuffleShips", ButtonOrder);
+    auto& ready = SceneKit::Button(section, "ReadyButton", {3.6f, -11, 0}, {5, 1.6f}, "Ready",
+                                   controllerObject, "onReadyClicked", ButtonOrder);
+    // Every cell's button shoots at that cell.
+    for (std::size_t i = 0; i < board.cells.size(); ++i) {
+        auto& cellButton = board.cellButtons[i]->AddComponent<GenericButton>();
+        cellButton.target = &controllerObject;
+        cellButton.broadcastMessage = "onUserShoot";
+        cellButton.broadcastParamsObject = board.cells[i];
+    }
+
+    const float rowY = 12.6f;
+    auto [menuButton, menu] =
+        OwnButton<MenuButton>(section, "MenuButton", {-6.5f, rowY, 0}, "=", "onMenuClicked");
+    auto [musicButton, music] =
+        OwnButton<MusicButton>(section, "MusicButton", {-4.7f, rowY, 0}, "Snd", "onToggleSound");
+    auto [alertButton, alert] =
+        OwnButton<AlertButton>(section, "AlertButton", {2.9f, rowY, 0}, "!", "onAlertClicked");
+    auto [chatButton, chatToggle] =
+        OwnButton<ChatButton>(section, "ChatButton", {4.7f, rowY, 0}, "...", "onChatClicked");
+    auto [giveUpButton, giveUp] =
+        OwnButton<GiveUpButton>(section, "GiveUpButton", {6.5f, rowY, 0}, "X", "onGiveUpClick");
+    alert.multiplayerGameManager = links.multiplayerGameManager;
+
+    auto& chatHolder = section.CreateChild("ChatHolder");
+    chatHolder.SetLocalPosition(ChatPosition);
+
+    // The result screen covers the match; its two buttons leave it.
+    auto& resultObject = section.CreateChild("EndGameScreen");
+    resultObject.SetActive(false);
+    Cover(resultObject, "Shade", {0, 0, 1}, {Width, FullHeight}, SceneKit::Shade, ResultOrder);
+    SceneKit::Panel(resultObject, "Frame", {0, 0, 0}, {12.5f, 14}, BoxColour, ResultOrder + 1);
+    auto& victory =
+        SceneKit::Label(resultObject, "Victory", {0, 5.6f, 0}, "Victory!", 1.2f, ResultOrder + 2).Object();
+    auto& defeat =
+        SceneKit::Label(resultObject, "Defeat", {0, 5.6f, 0}, "Defeat", 1.2f, ResultOrder + 2).Object();
+    auto& result = resultObject.AddComponent<GameFinish>();
+    result.services = links.services;
+    result.VictoryElements = {&victory};
+    result.DefeatElements = {&defeat};
+    result.AvatarIcon = &BasicAvatar::AddTo(resultObject.CreateChild("Avatar"), {3, 3}, ResultOrder + 2);
+    result.AvatarIcon->Object().SetLocalPosition({0, 2.6f, 0});
+    auto& rankObject = resultObject.CreateChild("Rank");
+    rankObject.SetLocalPosition({-4, -0.6f, 0});
+    result.RankIcon = &BasicRankIcon::AddTo(rankObject, {1.4f, 1.4f}, ResultOrder + 2);
+    result.Progress =
+        &Bar(resultObject, "Progress", {1, -0.6f, 0}, {7, 0.5f}, SceneKit::Accent, ResultOrder + 2);
+    auto& points = SceneKit::Label(resultObject, "Points", {0, -2, 0}, "", 0.9f, ResultOrder + 2);
+    result.Points = &points;
+    auto& playAgain = SceneKit::Button(resultObject, "PlayAgainButton", {-3, -5, 0}, {5, 1.6f}, "Play again",
+                                       controllerObject, "onPlayAgain", ResultOrder + 3);
+    auto& back = SceneKit::Button(resultObject, "BackButton", {3, -5, 0}, {5, 1.6f}, "Lobby",
+                                  controllerObject, "onCancelClicked", ResultOrder + 3);
+
+    auto& menuBox = Box(section, "MenuBox", "Sink the four enemy ships before yours are sunk.", BoxOrder);
+    auto& menuOk = BoxButton(menuBox, "OkButton", 0, "OK", menuButton.Object(), "onOk", BoxOrder);
+    menu.messageBox = &menuBox;
+
+    auto& giveUpBox = Box(section, "GiveUpBox", "Give up this match?", BoxOrder);
+    auto& confirm = BoxButton(giveUpBox, "ConfirmButton", -2.4f, "Give up", giveUpButton.Object(),
+                              "onConfirmClicked", BoxOrder);
+    auto& cancel = BoxButton(giveUpBox, "CancelButton", 2.4f, "Play on", giveUpButton.Object(),
+                             "onCancelClicked", BoxOrder);
+    giveUp.messageBox = &giveUpBox;
+    giveUp.gamePlayController = &controller;
+    giveUp.LoggedInScreen = links.loggedInScreen;
+    giveUp.multiplayerGameManager = links.multiplayerGameManager;
+
+    auto& disconnected =
+        Box(section, "MessageDisconnected", "The connection to the game server was lost.", DisconnectOrder);
+    auto& disconnectedOk = BoxButton(disconnected, "OkButton", 0, "OK", controllerObject,
+                                     "onDisconnectedClickedOk", DisconnectOrder);
+
+    controller.gameBoard = &board.gameBoard;
+    controller.multiplayerGameManager = links.multiplayerGameManager;
+    controller.ShuffleButton = &shuffle.Object();
+    controller.ReadyButton = &ready.Object();
+    controller.miniBoard = &board.miniBoard;
+    controller.Avatar1 = &myPanel.avatar;
+    controller.Avatar2 = &opponentPanel.avatar;
+    controller.EndGameScreen = &result;
+    controller.LoggedInScreen = links.loggedInScreen;
+    controller.loggedIncontroller = links.loggedIncontroller;
+    controller.services = links.services;
+    controller.timerIndicator = &timer;
+    controller.GridBlocker = &blocker;
+    controller.MessageDisconnected = &disconnected;
+    controller.MatchScreen = &section;
+    if (links.multiplayerGameManager != nullptr) {
+        links.multiplayerGameManager->gamePlayController = &controller;
+    }
+
+    return Objects{section,     controller, board,      myPanel,      opponentPanel,  timer,     timerBar,
+                   blocker,     ready,      shuffle,    menuButton,   menu,           menuBox,   menuOk,
+                   musicButton, music,      chatButton, chatToggle,   alertButton,    alert,     giveUpButton,
+                   giveUp,      giveUpBox,  confirm,    cancel,       result,         victory,   defeat,
+                   points,      playAgain,  back,       disconnected, disconnectedOk, chatHolder};
+}
+
+void MatchScreenBuilder::AttachChat(Objects& screen, ChatPanelBuilder::Objects& chat,
+                                    MultiplayerGameManager* manager) {
+    screen.controller.chat = &chat.chat;
+    screen.chatToggle.ChatObject = &chat.panel;
+    chat.chat.multiplayerGameManager = manager;
+    if (manager != nullptr) {
+        manager->chat = &chat.chat;
+    }
+}
+
+} // namespace bf

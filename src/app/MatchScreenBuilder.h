@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/ChatPanelBuilder.h"
+#include "app/MatchBoardBuilder.h"
+#include "platform/Math.h"
+
+namespace bf {
+
+class AlertButton;
+class BasicProgressbar;
+class ChatButton;
+class GameFinish;
+class GameObject;
+class GamePlayAvatar;
+class GamePlayController;
+class GenericButton;
+class GiveUpButton;
+class LoggedIncontroller;
+class MenuButton;
+class MultiplayerGameManager;
+class MusicButton;
+class Services;
+class TextDisplay;
+class TimerIndicator;
+
+// Builds the match screen with placeholder art, in world units for a portrait screen 15.36 units
+// wide with the camera centred on the origin: the boards, the two player panels, the turn timer's
+// bar, the grid blocker, the placement and match buttons with their boxes, the result screen and the
+// disconnect message, all wired to one GamePlayController. The chat panel is built separately into
+// the empty "ChatHolder" and joined with AttachChat.
+class MatchScreenBuilder {
+public:
+    // Draw orders above the boards (which use 0 to 12), bottom to top.
+    static constexpr int PanelOrder = 20;
+    static constexpr int TimerOrder = 20;
+    static constexpr int BlockerOrder = 30;
+    static constexpr int ButtonOrder = 40;
+    static constexpr int ResultOrder = 200;
+    static constexpr int BoxOrder = 250;
+    static constexpr int DisconnectOrder = 300;
+
+    // Where the chat panel stands, over the shooting grid.
+    static constexpr Vector3 ChatPosition{0, -2.6f, 0};
+
+    // What the match screen works with that lives elsewhere in the scene.
+    struct Links {
+        MultiplayerGameManager* multiplayerGameManager = nullptr;
+        Services* services = nullptr;
+        LoggedIncontroller* loggedIncontroller = nullptr;
+        // The lobby's section, where the match screen returns to.
+        GameObject* loggedInScreen = nullptr;
+    };
+
+    // One player's panel.
+    struct Panel {
+        GameObject& object;
+        GamePlayAvatar& avatar;
+        TextDisplay& name;
+        TextDisplay& energy;
+    };
+
+    // References to what was built; the scene owns all of it.
+    struct Objects {
+        // The match screen's section, hidden until the match opens.
+        GameObject& section;
+        GamePlayController& controller;
+        MatchBoardBuilder::Objects board;
+        Panel myPanel;
+        Panel opponentPanel;
+        TimerIndicator& timer;
+        BasicProgressbar& timerBar;
+        GameObject& gridBlocker;
+        GenericButton& readyButton;
+        GenericButton& shuffleButton;
+        // The match buttons, each with its component on the button's own object.
+        GenericButton& menuButton;
+        MenuButton& menu;
+        GameObject& menuBox;
+        GenericButton& menuOkButton;
+        GenericButton& musicButton;
+        MusicButton& music;
+        GenericButton& chatButton;
+        ChatButton& chatToggle;
+        GenericButton& alertButton;
+        AlertButton& alert;
+        GenericButton& giveUpButton;
+        GiveUpButton& giveUp;
+        GameObject& giveUpBox;
+        GenericButton& giveUpConfirmButton;
+        GenericButton& giveUpCancelButton;
+        // The result screen and its two ways out.
+        GameFinish& endGameScreen;
+        GameObject& victoryTitle;
+        GameObject& defeatTitle;
+        TextDisplay& resultPoints;
+        GenericButton& playAgainButton;
+        GenericButton& backButton;
+        // The disconnect message and its OK.
+        GameObject& messageDisconnected;
+        GenericButton& disconnectedOkButton;
+        // The empty parent of the chat panel.
+        GameObject& chatHolder;
+    };
+
+    // Builds the match screen's section, hidden, under the parent, and makes the controller the
+    // session manager's receiver of match events.
+    static Objects Build(GameObject& parent, const Links& links);
+
+    // Joins a chat panel built into the chat holder: the controller resets it, the chat button opens
+    // and closes it, and it sends and receives through the session manager.
+    static void AttachChat(Objects& screen, ChatPanelBuilder::Objects& chat, MultiplayerGameManager* manager);
+};
+
+} // namespace bf

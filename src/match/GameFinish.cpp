@@ -1,0 +1,85 @@
+#include "match/GameFinish.h"
+
+#include "account/Services.h"
+#include "platform/Displays.h"
+#include "platform/GameObject.h"
+#include "ui/BasicAvatar.h"
+#include "ui/BasicProgressbar.h"
+#include "ui/BasicRankIcon.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace bf {
+
+void GameFinish::Show(bool youWin, int oldPoints, int newPoints, int avatar) {
+    Services* user = services != nullptr ? services : Services::Instance();
+    if (user != nullptr) {
+        user->myPoints = newPoints;
+    }
+    _oldPoints = oldPoints;
+    _newPoints = newPoints;
+    _currentPoints = oldPoints;
+    if (RankIcon != nullptr) {
+        RankIcon->SetRank(oldPoints);
+    }
+    if (AvatarIcon != nullptr) {
+        AvatarIcon->SetAvatar(avatar);
+    }
+    for (auto* element : VictoryElements) {
+        element->SetActive(youWin);
+    }
+    for (auto* element : DefeatElements) {
+        element->SetActive(!youWin);
+    }
+    // A second result without the screen being hidden in between must not leave two counts racing.
+    StopAllRoutines();
+    StartRoutine(animatePoints());
+}
+
+void GameFinish::setProgress(int points, RankPointsRange range) {
+    if (Progress == nullptr) {
+        return;
+    }
+    if (range.RangeMax == range.RangeMin) {
+        Progress->SetProgress(0);
+        return;
+    }
+    // Widened so that points far outside the range cannot overflow; the bar limits the value anyway.
+    const std::int64_t percent = (static_cast<std::int64_t>(points) - range.RangeMin) * 100 /
+                                 (static_cast<std::int64_t>(range.RangeMax) - range.RangeMin);
+    Progress->SetProgress(static_cast<int>(
+        std::clamp<std::int64_t>(percent, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+}
+
+Routine<> GameFinish::animatePoints() {
+    while (true) {
+        DisplayCurrent();
+        // The count lies between the old and the new value, so one step towards the new one is
+        // the same as counting down or up without passing it.
+        if (_currentPoints > _newPoints) {
+            --_currentPoints;
+        } else if (_currentPoints < _newPoints) {
+            ++_currentPoints;
+        }
+        if (_currentPoints == _newPoints) {
+            DisplayCurrent();
+            co_return;
+        }
+        co_await WaitSeconds{PointStepSeconds};
+    }
+}
+
+void GameFinish::DisplayCurrent() {
+    if (Points != nullptr) {
+        Points->SetText(std::to_string(_currentPoints));
+    }
+    if (RankIcon != nullptr) {
+        RankIcon->SetRank(_currentPoints);
+        setProgress(_currentPoints, RankIcon->GetCurrentRange(_currentPoints));
+    }
+}
+
+} // namespace bf

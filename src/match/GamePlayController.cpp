@@ -1,0 +1,288 @@
+#include "match/GamePlayController.h"
+
+#include "account/Services.h"
+#include "board/BoardSquare.h"
+#include "board/GameBoard.h"
+#include "board/MiniBoard.h"
+#include "match/Chat.h"
+#include "match/GameFinish.h"
+#include "match/LoggedIncontroller.h"
+#include "match/TimerIndicator.h"
+#include "net/MultiplayerGameManager.h"
+#include "net/ProtocolFields.h"
+#include "platform/Displays.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "sound/SoundManager.h"
+#include "ui/GamePlayAvatar.h"
+#include "ui/NavigationMain.h"
+
+#include <stdexcept>
+
+namespace bf {
+namespace {
+
+void SetShown(GameObject* object, bool shown) {
+    if (object != nullptr) {
+        object->SetActive(shown);
+    }
+}
+
+// A shot's cell comes from the server: one off the board makes the line malformed.
+void RequireOnBoard(int x, int y) {
+    if (x < 0 || x > 9 || y < 0 || y > 9) {
+        throw std::invalid_argument("shot at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                    ") is off the board");
+    }
+}
+
+BoardSquare& SquareOf(GameObject& cell) {
+    auto* square = cell.GetComponent<BoardSquare>();
+    if (square == nullptr) {
+        throw std::logic_error("the shooting-grid cell " + cell.Name() + " has no BoardSquare");
+    }
+    return *square;
+}
+
+} // namespace
+
+GamePlayController::GamePlayController() {
+    OnMessage("onReadyClicked", [this] { onReadyClicked(); });
+    OnMessage<GameObject*>("onUserShoot", [this](GameObject* const& square) { onUserShoot(square); });
+    OnMessage("onPlayAgain", [this] { onPlayAgain(); });
+    OnMessage("onCancelClicked", [this] { onCancelClicked(); });
+    OnMessage("onDisconnectedClickedOk", [this] { onDisconnectedClickedOk(); });
+}
+
+void GamePlayController::OnShown() {
+    if (Avatar2 != nullptr && multiplayerGameManager != nullptr && multiplayerGameManager->Opponent) {
+        const auto& opponent = *multiplayerGameManager->Opponent;
+        if (Avatar2->usernameTextMesh != nullptr) {
+            Avatar2->usernameTextMesh->SetText(opponent.Username);
+        }
+        Avatar2->SetAvatar(opponent.Avatar);
+    }
+    if (auto* user = User(); user != nullptr && Avatar1 != nullptr) {
+        if (Avatar1->usernameTextMesh != nullptr) {
+            Avatar1->usernameTextMesh->SetText(user->myUsername.value_or(""));
+        }
+        Avatar1->SetAvatar(user->myAvatar);
+    }
+    if (timerIndicator != nullptr) {
+        timerIndicator->StartPlacementCountDown();
+    }
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->Resume(std::string(LevelMusic));
+    }
+}
+
+void GamePlayController::onReadyClicked() {
+    Session().PlaceShips(gameBoard->GetBoats());
+    SetShown(ReadyButton, false);
+    SetShown(ShuffleButton, false);
+}
+
+void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments) {
+    // Every group is read before any ship moves, so a malformed line leaves the fleet as it was.
+    std::vector<Boat> placed;
+    for (std::size_t group = 0; group < arguments.size(); group += 4) {
+        if (group + 3 >= arguments.size()) {
+            throw std::invalid_argument("SHIPS_PLACED ends inside a ship's four fields");
+        }
+        Boat boat;
+        boat.Size = ProtocolFields::ParseInt(arguments[group]);
+        boat.X = ProtocolFields::ParseInt(arguments[group + 1]);
+        boat.Y = ProtocolFields::ParseInt(arguments[group + 2]);
+        boat.IsHorizontal = ProtocolFields::ParseBool(arguments[group + 3]);
+        if (boat.Size < 2 || boat.Size > 5) {
+            throw std::invalid_argument("SHIPS_PLACED names a ship of size " + std::to_string(boat.Size));
+        }
+        placed.push_back(boat);
+    }
+    timerIndicator->StopCountdown();
+    SetShown(ReadyButton, false);
+    SetShown(ShuffleButton, false);
+    for (const auto& boat : placed) {
+        gameBoard->PositionShip(boat.Size, boat.X, boat.Y, boat.IsHorizontal, false);
+    }
+    miniBoard->Setup(gameBoard->GetBoats());
+}
+
+void GamePlayController::StartShooting(bool youFirst) {
+    if (youFirst) {
+        timerIndicator->StartShootingCountDown();
+    } else {
+        SetShown(GridBlocker, true);
+    }
+    gameBoard->StartShooting();
+}
+
+void GamePlayController::onUserShoot(GameObject* square) {
+    if (square == nullptr || (GridBlocker != nullptr && GridBlocker->ActiveSelf())) {
+        return;
+    }
+    std::vector<std::string_view> fields;
+    std::string_view name = square->Name();
+    for (std::size_t cut = name.find('_'); cut != std::string_view::npos; cut = name.find('_')) {
+        fields.push_back(name.substr(0, cut));
+        name.remove_prefix(cut + 1);
+    }
+    fields.push_back(name);
+    if (fields.size() < 3) {
+        throw std::invalid_argument("the cell name " + square->Name() + " has no row and column");
+    }
+    const int row = ProtocolFields::ParseInt(fields[1]);
+    const int column = ProtocolFields::ParseInt(fields[2]);
+    Session().Shoot(column - 1, row - 1);
+    SetShown(GridBlocker, true);
+}
+
+void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bool revealShip,
+                                        int revealShipType, int revealShipX, int revealShipY,
+                                        bool isHorizontal) {
+    RequireOnBoard(posX, posY);
+    auto& square = SquareOf(*gameBoard->GetSquareByPos(posX, posY));
+    SetShown(square.ButtonObject, false);
+    if (hitAnything) {
+        SetShown(square.ShotSucceed, true);
+        Avatar2->reduceEnergy();
+        if (canMyAvatarPlaySound && !Avatar2->IsPlaying) {
+            Avatar1->PlaySound();
+            canMyAvatarPlaySound = false;
+        } else {
+            PlayEffect(ShipBreakProgressSound);
+        }
+    } else {
+        SetShown(square.ShotMissed, true);
+        PlayEffect(ShotMissedSound);
+    }
+    if (revealShip) {
+        // The server only sinks ships of sizes 2 to 5; for any other size there is nothing to show,
+        // but the shot itself is still a sinking.
+        if (auto* sunk = gameBoard->GetDestroyedBoat(revealShipType)) {
+            sunk->SetActive(true);
+            GameBoard::PositionShip(*sunk, revealShipX, revealShipY, isHorizontal, false);
+        } else {
+            GetLog().Write("no revealed ship for size " + std::to_string(revealShipType));
+        }
+        PlayEffect(ShipSinkSound);
+        canMyAvatarPlaySound = true;
+    }
+    timerIndicator->StopCountdown();
+}
+
+void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip,
+                                            int /*revealShipType*/, int /*revealShipX*/, int /*revealShipY*/,
+                                            bool /*isHorizontal*/) {
+    RequireOnBoard(posX, posY);
+    auto* square = miniBoard->GetSquareByPos(posX, posY);
+    if (hitAnything) {
+        Avatar1->reduceEnergy();
+        SetShown(square->ShotAlternative, true);
+        if (canOpponentAvatarPlaySound && !Avatar1->IsPlaying) {
+            Avatar2->PlaySound();
+            canOpponentAvatarPlaySound = false;
+        }
+    } else {
+        SetShown(square->ShotMissed, true);
+    }
+    if (revealShip) {
+        canOpponentAvatarPlaySound = true;
+    }
+    timerIndicator->StartShootingCountDown();
+    SetShown(GridBlocker, false);
+}
+
+void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoints,
+                                      int /*opponentOldPoints*/, int opponentNewPoints) {
+    GetLog().Write("myNewPoints=" + std::to_string(myNewPoints) +
+                   " opponentNewPoints=" + std::to_string(opponentNewPoints));
+    auto* user = User();
+    if (EndGameScreen != nullptr) {
+        EndGameScreen->Object().SetActive(true);
+        EndGameScreen->Show(youWin, myOldPoints, myNewPoints, user != nullptr ? user->myAvatar : 0);
+    }
+    PlayEffect(youWin ? WinGameSound : FailGameSound);
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->Pause(std::string(LevelMusic));
+    }
+    if (user != nullptr) {
+        user->myPoints = myNewPoints;
+    }
+    timerIndicator->StopCountdown();
+    SetShown(GridBlocker, false);
+}
+
+void GamePlayController::onDisconnect(const std::string& /*error*/) {
+    SetShown(MessageDisconnected, true);
+}
+
+void GamePlayController::ResetAndDisconnectGame() {
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->Disconnect();
+    }
+    gameBoard->Reset();
+    miniBoard->Reset();
+    Avatar2->Reset();
+    Avatar1->Reset();
+    if (chat != nullptr) {
+        chat->Reset();
+    }
+    if (EndGameScreen != nullptr) {
+        EndGameScreen->Object().SetActive(false);
+    }
+    SetShown(ReadyButton, true);
+    SetShown(ShuffleButton, true);
+    timerIndicator->StopCountdown();
+    canMyAvatarPlaySound = true;
+    canOpponentAvatarPlaySound = true;
+    SetShown(GridBlocker, false);
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->Pause(std::string(LevelMusic));
+    }
+}
+
+void GamePlayController::onPlayAgain() {
+    ResetAndDisconnectGame();
+    NavigateToLobby();
+    if (loggedIncontroller != nullptr) {
+        loggedIncontroller->onRandomOpponentClicked();
+    }
+}
+
+void GamePlayController::onCancelClicked() {
+    ResetAndDisconnectGame();
+    NavigateToLobby();
+}
+
+void GamePlayController::onDisconnectedClickedOk() {
+    SetShown(MessageDisconnected, false);
+    ResetAndDisconnectGame();
+    NavigateToLobby();
+}
+
+void GamePlayController::NavigateToLobby() {
+    if (LoggedInScreen == nullptr || MatchScreen == nullptr) {
+        throw std::logic_error("GamePlayController needs the lobby's and the match screen's sections");
+    }
+    NavigationMain::NavigateTo(*LoggedInScreen, *MatchScreen, false, "");
+}
+
+void GamePlayController::PlayEffect(std::string_view soundName) {
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->PlayOneTimeSoundEffect(std::string(soundName), false, true);
+    }
+}
+
+MultiplayerGameManager& GamePlayController::Session() const {
+    if (multiplayerGameManager == nullptr) {
+        throw std::logic_error("GamePlayController has no session manager");
+    }
+    return *multiplayerGameManager;
+}
+
+Services* GamePlayController::User() const {
+    return services != nullptr ? services : Services::Instance();
+}
+
+} // namespace bf

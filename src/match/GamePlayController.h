@@ -1,0 +1,118 @@
+#pragma once
+
+#include "net/MatchEvents.h"
+#include "platform/Component.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bf {
+
+class Chat;
+class GameBoard;
+class GameFinish;
+class GameObject;
+class GamePlayAvatar;
+class LoggedIncontroller;
+class MiniBoard;
+class MultiplayerGameManager;
+class Services;
+class TimerIndicator;
+
+// Runs one match on the match screen, from laying the fleet to the result. It shows what the game
+// server reports (hits, sinkings, turns, the winner) and keeps one rule of its own: whose turn it is
+// on the screen, held in the grid blocker.
+class GamePlayController : public Component, public MatchEvents {
+public:
+    // Sound names of the match.
+    static constexpr std::string_view LevelMusic = "LevelMusic";
+    static constexpr std::string_view ShipBreakProgressSound = "ship_break_progress";
+    static constexpr std::string_view ShotMissedSound = "shot_missed";
+    static constexpr std::string_view ShipSinkSound = "ship_sink";
+    static constexpr std::string_view WinGameSound = "win_game";
+    static constexpr std::string_view FailGameSound = "fail_game";
+
+    // Registers the handlers the scene's buttons invoke by name: onReadyClicked, onUserShoot (with
+    // the touched cell), onPlayAgain, onCancelClicked and onDisconnectedClickedOk.
+    GamePlayController();
+
+    // The user's board during placement and the shooting grid during shooting; set up by the scene.
+    GameBoard* gameBoard = nullptr;
+    // The session manager; set up by the scene.
+    MultiplayerGameManager* multiplayerGameManager = nullptr;
+    // The placement phase's shuffle button; set up by the scene.
+    GameObject* ShuffleButton = nullptr;
+    // The button that confirms the placement; set up by the scene.
+    GameObject* ReadyButton = nullptr;
+    // The small copy of the user's fleet shown while shooting; set up by the scene.
+    MiniBoard* miniBoard = nullptr;
+    // The user's player panel; set up by the scene.
+    GamePlayAvatar* Avatar1 = nullptr;
+    // The opponent's player panel; set up by the scene.
+    GamePlayAvatar* Avatar2 = nullptr;
+    // The result screen; set up by the scene.
+    GameFinish* EndGameScreen = nullptr;
+    // The lobby's section, where the match screen returns to; set up by the scene.
+    GameObject* LoggedInScreen = nullptr;
+    // The lobby controller, used to search again; set up by the scene.
+    LoggedIncontroller* loggedIncontroller = nullptr;
+    // The user's name, avatar and points; set up by the scene (the one Services when unset).
+    Services* services = nullptr;
+    // The turn timer; set up by the scene.
+    TimerIndicator* timerIndicator = nullptr;
+    // The chat panel; set up by the scene.
+    Chat* chat = nullptr;
+    // The cover over the shooting grid; while it is shown the user may not shoot.
+    GameObject* GridBlocker = nullptr;
+    // The message shown when the connection to the game server is lost.
+    GameObject* MessageDisconnected = nullptr;
+    // Whether the user's panel may speak on the user's next hit.
+    bool canMyAvatarPlaySound = true;
+    // Whether the opponent's panel may speak on the opponent's next hit.
+    bool canOpponentAvatarPlaySound = true;
+    // The match screen's section, left when the match ends; set up by the scene.
+    GameObject* MatchScreen = nullptr;
+
+    // Sends the fleet as laid and hides the Ready and Shuffle buttons.
+    void onReadyClicked();
+    // Shoots at the touched shooting-grid cell, named "<any>_<row>_<column>" from 1, unless blocked.
+    void onUserShoot(GameObject* square);
+    // Leaves the match for the lobby and starts a new search.
+    void onPlayAgain();
+    // Leaves the match for the lobby.
+    void onCancelClicked();
+    // Hides the disconnect message and leaves the match for the lobby.
+    void onDisconnectedClickedOk();
+
+    // Lays the fleet as the server fixed it and flies it into the mini board.
+    void onShipsPlaced(const std::vector<std::string>& arguments) override;
+    // Switches to the shooting grid; the user's countdown starts, or the grid is blocked.
+    void StartShooting(bool youFirst) override;
+    // Marks the user's shot on the shooting grid and reveals a sunk ship; the opponent shoots next.
+    void onMyShotResult(bool hitAnything, int posX, int posY, bool revealShip, int revealShipType,
+                        int revealShipX, int revealShipY, bool isHorizontal) override;
+    // Marks the opponent's shot on the mini board; the user shoots next.
+    void opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip, int revealShipType,
+                            int revealShipX, int revealShipY, bool isHorizontal) override;
+    // Shows the result screen with the points and keeps the new points.
+    void onGameResult(bool youWin, int myOldPoints, int myNewPoints, int opponentOldPoints,
+                      int opponentNewPoints) override;
+    // Shows the disconnect message; the match stays on screen until the user confirms.
+    void onDisconnect(const std::string& error) override;
+
+    // Closes the connection and puts the boards, panels, chat, timer and buttons back for the next match.
+    void ResetAndDisconnectGame();
+
+protected:
+    // Fills the two panels, starts the placement countdown and resumes the match music.
+    void OnShown() override;
+
+private:
+    void NavigateToLobby();
+    void PlayEffect(std::string_view soundName);
+    MultiplayerGameManager& Session() const;
+    Services* User() const;
+};
+
+} // namespace bf

@@ -1,0 +1,47 @@
+#include "match/GiveUpButton.h"
+
+#include "match/GamePlayController.h"
+#include "net/MultiplayerGameManager.h"
+#include "platform/GameObject.h"
+#include "ui/NavigationMain.h"
+
+#include <stdexcept>
+
+namespace bf {
+
+GiveUpButton::GiveUpButton() {
+    OnMessage("onGiveUpClick", [this] { onGiveUpClick(); });
+    OnMessage("onCancelClicked", [this] { onCancelClicked(); });
+    OnMessage("onConfirmClicked", [this] { onConfirmClicked(); });
+}
+
+void GiveUpButton::onGiveUpClick() {
+    if (messageBox != nullptr) {
+        messageBox->SetActive(true);
+    }
+}
+
+void GiveUpButton::onCancelClicked() {
+    if (messageBox != nullptr) {
+        messageBox->SetActive(false);
+    }
+}
+
+void GiveUpButton::onConfirmClicked() {
+    if (gamePlayController == nullptr || LoggedInScreen == nullptr ||
+        gamePlayController->MatchScreen == nullptr) {
+        throw std::logic_error(
+            "GiveUpButton needs the match controller and the lobby's and match's sections");
+    }
+    if (messageBox != nullptr) {
+        messageBox->SetActive(false);
+    }
+    // "GIVE_UP" is written and flushed by the client before the close that follows.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->GiveUp();
+    }
+    gamePlayController->ResetAndDisconnectGame();
+    NavigationMain::NavigateTo(*LoggedInScreen, *gamePlayController->MatchScreen, false, "");
+}
+
+} // namespace bf

@@ -1,0 +1,95 @@
+#include "match/TimerIndicator.h"
+
+#include "account/Services.h"
+#include "platform/GameObject.h"
+#include "ui/BasicProgressbar.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace bf {
+
+void TimerIndicator::StartPlacementCountDown() {
+    StartRoutine(StartPlacementCountDownImpl());
+}
+
+void TimerIndicator::StartShootingCountDown() {
+    StartRoutine(StartShootingCountDownImpl());
+}
+
+void TimerIndicator::StopCountdown() {
+    StopAllRoutines();
+    SetBarShown(false);
+}
+
+void TimerIndicator::StopPlacementCountDown() {
+    StopCountdown();
+}
+
+void TimerIndicator::StopShootingCountDown() {
+    StopCountdown();
+}
+
+void TimerIndicator::StartCountdown() {
+    SetBarShown(true);
+    // A start routine still waiting would otherwise restart the bar when its own delay is over.
+    StopAllRoutines();
+    StartRoutine(DepleteProgressBar());
+}
+
+Routine<> TimerIndicator::StartPlacementCountDownImpl() {
+    const auto settings = Source().ServerSettings;
+    co_await WaitSeconds{static_cast<double>(settings.SecondsBeforePlacementTimerAppears)};
+    _countDownTimer =
+        static_cast<float>(settings.MaxSecondsForPlacement - settings.SecondsBeforePlacementTimerAppears -
+                           PlacementMarginSeconds);
+    StartCountdown();
+}
+
+Routine<> TimerIndicator::StartShootingCountDownImpl() {
+    const auto settings = Source().ServerSettings;
+    co_await WaitSeconds{static_cast<double>(settings.SecondsBeforeShootingTimerAppears)};
+    _countDownTimer =
+        static_cast<float>(settings.MaxSecondsPerShoot - settings.SecondsBeforeShootingTimerAppears);
+    StartCountdown();
+}
+
+Routine<> TimerIndicator::DepleteProgressBar() {
+    const float duration = _countDownTimer;
+    const double start = Now();
+    if (progressbar != nullptr) {
+        progressbar->SetProgress(100);
+    }
+    while (true) {
+        const auto elapsed = static_cast<float>(Now() - start);
+        if (!(elapsed < duration)) {
+            if (progressbar != nullptr) {
+                progressbar->SetProgress(0);
+            }
+            co_return;
+        }
+        const float left = std::floor(100.0f - elapsed / duration * 100.0f);
+        if (progressbar != nullptr) {
+            progressbar->SetProgress(static_cast<int>(left));
+        }
+        co_await NextFrame{};
+    }
+}
+
+Services& TimerIndicator::Source() const {
+    if (services != nullptr) {
+        return *services;
+    }
+    if (auto* instance = Services::Instance()) {
+        return *instance;
+    }
+    throw std::logic_error("TimerIndicator has no Services to read the timer settings from");
+}
+
+void TimerIndicator::SetBarShown(bool shown) {
+    if (progressbar != nullptr) {
+        progressbar->Object().SetActive(shown);
+    }
+}
+
+} // namespace bf

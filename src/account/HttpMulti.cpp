@@ -20,6 +20,9 @@ HttpMulti::HttpMulti() {
     const auto* version = curl_version_info(CURLVERSION_NOW);
     asynchronousResolver_ = version != nullptr && FeaturesHaveAsynchronousResolver(version->features);
     multi_ = curl_multi_init();
+    // Keep idle connections for a burst of requests (the default keeps only a few per running
+    // transfer, so a burst of 20 would open new connections, with new handshakes, every time).
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 32L);
     share_ = curl_share_init();
     // Everything runs on the main thread, so the share needs no lock callbacks.
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);

@@ -1,0 +1,150 @@
+// The request runner on loopback HTTPS: how long one form post takes, and how long the longest frame
+// step lasts while 20 posts are in flight (the frame loop must never wait for the network).
+#include "account/DB.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "support/HttpsTestServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace bf {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::duration duration) {
+    return std::chrono::duration<double, std::micro>(duration).count();
+}
+
+// CPU time of the calling thread, which leaves out time the thread was not running.
+double ThreadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+class Poster : public Component {
+public:
+    DB* db = nullptr;
+    std::optional<WebResponse> response;
+
+    void Post(std::string url, WebForm form) {
+        response.reset();
+        StartRoutine(PostImpl(std::move(url), std::move(form)));
+    }
+
+private:
+    Routine<> PostImpl(std::string url, WebForm form) {
+        response = co_await db->POST(std::move(url), std::move(form));
+    }
+};
+
+struct Rig {
+    explicit Rig(int posters) {
+        engine.platform.configuration.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
+        auto& object = engine.scene.CreateObject("Services");
+        auto& db = object.AddComponent<DB>();
+        for (int i = 0; i < posters; ++i) {
+            auto& poster = object.AddComponent<Poster>();
+            poster.db = &db;
+            this->posters.push_back(&poster);
+        }
+        engine.Step();
+        server.ReplyWith({200, "OK", R"({"hasError":false,"session":"abc","points":1})", false});
+    }
+
+    WebForm Form() const {
+        WebForm form;
+        form.AddField("email", std::string("player@example.test"));
+        form.AddSecretField("password", std::string("correct horse battery staple"));
+        return form;
+    }
+
+    test::HttpsTestServer server;
+    HeadlessEngine engine;
+    std::vector<Poster*> posters;
+};
+
+void LoopbackFormPost(benchmark::State& state) {
+    Rig rig(1);
+    auto& poster = *rig.posters.front();
+    const auto url = rig.server.BaseUrl() + "/login.php";
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        poster.Post(url, rig.Form());
+        while (!poster.response) {
+            rig.engine.Step();
+        }
+        times.push_back(Micros(Clock::now() - start));
+        if (poster.response->Error) {
+            state.SkipWithError("post failed");
+            break;
+        }
+    }
+    state.counters["median_us"] = Median(times);
+    state.counters["connections"] = rig.server.ConnectionCount();
+}
+BENCHMARK(LoopbackFormPost)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+void LongestFrameWith20InFlight(benchmark::State& state) {
+    constexpr int InFlight = 20;
+    Rig rig(InFlight);
+    // A reply takes 5 ms to come, so every post is in flight over several frames.
+    rig.server.SetHandler([](const test::HttpsTestServer::Request&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return test::HttpsTestServer::Reply{200, "OK", R"({"hasError":false,"session":"abc","points":1})",
+                                            false};
+    });
+    const auto url = rig.server.BaseUrl() + "/login.php";
+    double longestFirst = 0;
+    double longest = 0;
+    double longestCpu = 0;
+    std::vector<double> longestPerRound;
+    int round = 0;
+    for (auto _ : state) {
+        for (auto* poster : rig.posters) {
+            poster->Post(url, rig.Form());
+        }
+        double roundLongest = 0;
+        while (std::any_of(rig.posters.begin(), rig.posters.end(), [](auto* p) { return !p->response; })) {
+            const auto start = Clock::now();
+            const double cpuStart = ThreadCpuMicros();
+            rig.engine.Step();
+            roundLongest = std::max(roundLongest, Micros(Clock::now() - start));
+            if (round > 0) {
+                longestCpu = std::max(longestCpu, ThreadCpuMicros() - cpuStart);
+            }
+        }
+        // The first round opens the 20 connections (TLS handshakes); later rounds reuse them.
+        if (round++ == 0) {
+            longestFirst = roundLongest;
+        } else {
+            longest = std::max(longest, roundLongest);
+            longestPerRound.push_back(roundLongest);
+        }
+    }
+    state.counters["longest_frame_us_first_round"] = longestFirst;
+    state.counters["longest_frame_us"] = longest;
+    state.counters["longest_frame_cpu_us"] = longestCpu;
+    state.counters["median_round_longest_frame_us"] = Median(longestPerRound);
+    state.counters["connections"] = rig.server.ConnectionCount();
+}
+BENCHMARK(LongestFrameWith20InFlight)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+} // namespace bf
+
+BENCHMARK_MAIN();

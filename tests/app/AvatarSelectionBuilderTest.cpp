@@ -1,0 +1,176 @@
+#include "app/AvatarSelectionBuilder.h"
+#include "account/DB.h"
+#include "account/Services.h"
+#include "app/GameScene.h"
+#include "platform/Configuration.h"
+#include "platform/Displays.h"
+#include "platform/Scene.h"
+#include "platform/Shape.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "support/HttpsTestServer.h"
+#include "ui/AvatarItem.h"
+#include "ui/AvatarSelectionController.h"
+#include "ui/GenericButton.h"
+#include "ui/NavigationHeader.h"
+#include "ui/NavigationMain.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace bf {
+namespace {
+
+// The client's scene on a headless phone with the account service at a local HTTPS server, a user
+// signed in, and the avatar selection screen built below the screens, opened from the start section.
+class AvatarSelectionBuilderTest : public testing::Test {
+protected:
+    AvatarSelectionBuilderTest() {
+        GenericButton::ResetForTests();
+        NavigationMain::ResetForTests();
+        TextInputBehaviour::ResetForTests();
+        Services::ResetInstance();
+        engine.scene.GetInput().SetMobile(true);
+        auto& configuration = engine.platform.configuration;
+        configuration.Set(Configuration::AccountServiceUrl, server.BaseUrl());
+        configuration.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
+        server.ReplyWith({200, "OK", R"({"hasError":false})"});
+
+        auto& account = engine.scene.CreateObject("Services");
+        account.AddComponent<DB>();
+        services = &account.AddComponent<Services>();
+        services->email = "ann@example.com";
+        services->myUsername = "ann";
+        services->sessionString = "session-1";
+        services->myAvatar = 0;
+        completions = services->onSetAvatarCompleted.Subscribe(
+            [this](Services&, const ServicesEventArgs& args) { completed.push_back(args); });
+        engine.Step();
+    }
+    ~AvatarSelectionBuilderTest() override {
+        completions.Disconnect();
+        Services::ResetInstance();
+    }
+
+    void Open() {
+        NavigationMain::NavigateTo(screen.Section, game.StartSection, true, "Avatar");
+        engine.Step();
+    }
+
+    // A finger down on an object where it is shown, for one frame.
+    void TouchDown(const GameObject& object) {
+        engine.input.BeginTouch(++finger, engine.ScreenPointOf(object));
+        engine.Step();
+    }
+    void Lift() {
+        engine.input.EndTouch(finger);
+        engine.Step();
+    }
+
+    std::vector<int> Highlighted() const {
+        std::vector<int> shown;
+        for (const auto* item : screen.Items) {
+            if (item->Selected->ActiveSelf()) {
+                shown.push_back(item->Index);
+            }
+        }
+        return shown;
+    }
+
+    bool StepUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            engine.Step();
+        }
+        return true;
+    }
+
+    test::HttpsTestServer server;
+    HeadlessEngine engine;
+    GameScene game{engine.scene};
+    AvatarSelectionBuilder screen{game.Screens};
+    Services* services = nullptr;
+    Event<Services&, const ServicesEventArgs&>::Subscription completions;
+    std::vector<ServicesEventArgs> completed;
+    int finger = 0;
+};
+
+TEST_F(AvatarSelectionBuilderTest, EveryPortraitIsAnItemOnScreenAndClearOfTheHeader) {
+    Open();
+    ASSERT_EQ(screen.Items.size(), 12u);
+    const auto& display = engine.platform.screen;
+    for (const auto* item : screen.Items) {
+        SCOPED_TRACE(item->Index);
+        const auto& object = item->Object();
+        EXPECT_EQ(object.Find("Portrait")->GetComponent<ImageDisplay>()->image,
+                  "avatar_" + std::to_string(item->Index));
+        for (const float dx : {-1.9f, 1.9f}) {
+            for (const float dy : {-1.9f, 1.9f}) {
+                const Vector3 corner = object.Position() + Vector3{dx, dy, 0};
+                const Vector2 pixel = engine.ScreenPointOf(corner);
+                EXPECT_TRUE(pixel.x > 0 && pixel.x < display.width && pixel.y > 0 &&
+                            pixel.y < display.height);
+                const auto* shape = engine.scene.ShapeAt(corner.XY());
+                EXPECT_TRUE(shape != nullptr && &shape->Object() == &object) << "nothing lies over the item";
+            }
+        }
+    }
+    EXPECT_EQ(Highlighted(), std::vector<int>{1}) << "the user's avatar 0 is item 1";
+}
+
+TEST_F(AvatarSelectionBuilderTest, TouchingAnItemTakesItsAvatarAtOnceSendsItAndReturns) {
+    Open();
+    TouchDown(screen.Items[6]->Object());
+    EXPECT_EQ(services->myAvatar, 6) << "in the frame of the touch, before any reply";
+    EXPECT_EQ(Highlighted(), std::vector<int>{7});
+    EXPECT_TRUE(game.StartSection.ActiveInHierarchy());
+    EXPECT_FALSE(screen.Section.ActiveInHierarchy());
+    EXPECT_TRUE(completed.empty());
+    Lift();
+
+    ASSERT_TRUE(StepUntil([&] { return !completed.empty(); }));
+    EXPECT_TRUE(completed.front().success) << completed.front().error.value_or("");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/update_preferences.php");
+    EXPECT_EQ(requests[0].Field("avatar"), "6");
+    EXPECT_EQ(requests[0].Field("email"), "ann@example.com");
+
+    Open();
+    EXPECT_EQ(Highlighted(), std::vector<int>{7}) << "shown again, the new choice is highlighted";
+}
+
+TEST_F(AvatarSelectionBuilderTest, ContinueLeadsToSinglePlayOnlyWhenChosenAndBackReturns) {
+    AvatarSelectionController::Action = OnSelectGoto::GotoSettings;
+    Open();
+    TouchDown(screen.ContinueButton.Object());
+    Lift();
+    EXPECT_TRUE(screen.Section.ActiveInHierarchy()) << "continue does nothing when reached from settings";
+
+    AvatarSelectionController::Action = OnSelectGoto::StartSinglePlayer;
+    TouchDown(screen.ContinueButton.Object());
+    Lift();
+    EXPECT_TRUE(screen.SinglePlayerSection.ActiveInHierarchy());
+    EXPECT_FALSE(screen.Section.ActiveInHierarchy());
+    EXPECT_FALSE(game.HeaderBar.ActiveSelf()) << "single play shows no header";
+
+    NavigationMain::Back();
+    engine.Step();
+    ASSERT_TRUE(screen.Section.ActiveInHierarchy());
+    EXPECT_EQ(game.Header.TextField->Text(), "Avatar");
+    TouchDown(screen.BackButton.Object());
+    Lift();
+    EXPECT_TRUE(game.StartSection.ActiveInHierarchy());
+    EXPECT_FALSE(screen.Section.ActiveInHierarchy());
+    EXPECT_EQ(server.RequestCount(), 0) << "only an item sends an avatar";
+}
+
+} // namespace
+} // namespace bf

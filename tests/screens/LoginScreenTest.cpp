@@ -71,6 +71,8 @@ TEST_F(LoginScreen, AnAcceptedTokenIsReplacedByTheNewSessionStringAndLeadsToTheL
     Answer(TokenPath, SignedIn("session-issued-now"));
     Start();
     EXPECT_TRUE(Popup().ActiveSelf());
+    // The device registration starts beside the token sign-in.
+    EXPECT_TRUE(services.RegisteringDevice);
     ASSERT_TRUE(StepUntil([&] { return lobby.ActiveSelf(); }));
     const auto sent = RequestsTo(TokenPath);
     ASSERT_EQ(sent.size(), 1u);
@@ -81,8 +83,7 @@ TEST_F(LoginScreen, AnAcceptedTokenIsReplacedByTheNewSessionStringAndLeadsToTheL
     EXPECT_EQ(HeaderTitle(), "");
     EXPECT_EQ(Remembered().LoginToken(), "session-issued-now");
     EXPECT_TRUE(Logged("HttpsServicesOnOnLogin success: true"));
-    // The device registration ran beside the token sign-in.
-    EXPECT_EQ(RequestsTo(RegisterDevicePath).size(), 1u);
+    EXPECT_TRUE(StepUntil([&] { return RequestsTo(RegisterDevicePath).size() == 1; }));
 }
 
 TEST_F(LoginScreen, ARejectedTokenOnlyHidesTheWaitIndicatorAndStaysRemembered) {
@@ -121,6 +122,7 @@ TEST_F(LoginScreen, ALoginWithEmptyFieldsIsStillSentAndTheEmptyTextsAreRemembere
     Remembered().SetUsername("earlier", SaveNow::Yes);
     Remembered().SetPassword("earlier-pw");
     Answer(LoginPath, Refused("Wrong user name or password"));
+    CloseGate(LoginPath);
     Start();
     const int saves = engine.platform.settings.SaveCount();
     Tap(screens->LoginButton);
@@ -130,6 +132,7 @@ TEST_F(LoginScreen, ALoginWithEmptyFieldsIsStillSentAndTheEmptyTextsAreRemembere
     EXPECT_GT(engine.platform.settings.SaveCount(), saves);
     EXPECT_EQ(Remembered().Password(), "");
 
+    OpenGates();
     ASSERT_TRUE(StepUntil([&] { return !Popup().ActiveSelf(); }));
     const auto sent = RequestsTo(LoginPath);
     ASSERT_EQ(sent.size(), 1u);

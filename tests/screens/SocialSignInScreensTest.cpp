@@ -180,6 +180,19 @@ TEST_P(SocialSignInScreens, ARefusedProviderSignInOnlyHidesTheWaitIndicator) {
     EXPECT_FALSE(Built().claimSection.ActiveSelf());
 }
 
+TEST_P(SocialSignInScreens, AProviderAnswerAfterTheLoginScreenWasLeftIsDropped) {
+    Tap(Built().press);
+    ASSERT_TRUE(Sdk().Waiting());
+    Tap(screens->CreateAccountButton);
+    ASSERT_FALSE(screens->LoginSection.ActiveSelf());
+    ASSERT_TRUE(Sdk().Complete(SocialSignInResult::WithToken("late-token")));
+    engine.StepFrames(3);
+    // Nobody would hear the service's reply: the wait indicator would stay up for ever.
+    EXPECT_FALSE(screens->LoadingPopup.ActiveSelf());
+    EXPECT_TRUE(RequestsTo(Path()).empty());
+    EXPECT_TRUE(screens->RegisterScreen.ActiveSelf());
+}
+
 INSTANTIATE_TEST_SUITE_P(, SocialSignInScreens, testing::ValuesIn(Providers),
                          [](const testing::TestParamInfo<ProviderCase>& info) {
                              return std::string(SocialSignIn::Name(info.param.provider));

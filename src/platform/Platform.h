@@ -14,6 +14,7 @@ struct DeviceInfo;
 class Configuration;
 class SettingsStore;
 class CredentialStore;
+class SocialSignIn;
 
 // The services of the platform that components reach through their scene. The headless
 // implementation (tests) and the desktop one (SDL window) each fill one of these.
@@ -30,6 +31,7 @@ struct Platform {
     Configuration& configuration;
     SettingsStore& settings;
     CredentialStore& credentials;
+    SocialSignIn& socialSignIn;
 };
 
 } // namespace bf

@@ -13,11 +13,13 @@
 #include "platform/headless/RecordingLog.h"
 #include "platform/headless/RecordingUrlOpener.h"
 #include "platform/headless/ScriptedKeyboard.h"
+#include "platform/headless/ScriptedSocialSignIn.h"
 
 namespace bf {
 
 // Every platform service in its headless form: a recording log and audio, in-memory stores, a
-// scripted keyboard, fixed text metrics, a seeded random source and a 1080 x 1920 portrait screen.
+// scripted keyboard and social sign-in, fixed text metrics, a seeded random source and a 1080 x 1920 portrait
+// screen.
 class HeadlessPlatform {
 public:
     HeadlessPlatform();
@@ -36,6 +38,7 @@ public:
     Configuration configuration = Configuration::Defaults();
     MemorySettingsStore settings;
     MemoryCredentialStore credentials;
+    ScriptedSocialSignIn socialSignIn;
 
     // The services as components see them.
     Platform& Services() { return services_; }

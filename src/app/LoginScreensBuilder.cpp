@@ -1,0 +1,219 @@
+#include "app/LoginScreensBuilder.h"
+
+#include "app/SceneKit.h"
+#include "platform/Displays.h"
+#include "platform/Shape.h"
+#include "screens/AppleButton.h"
+#include "screens/FacebookButton.h"
+#include "screens/GoogleButton.h"
+#include "screens/LoginController.h"
+#include "screens/RegisterApple.h"
+#include "screens/RegisterFB.h"
+#include "screens/RegisterGoogle.h"
+#include "screens/RegisterSection.h"
+#include "ui/GenericButton.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <string>
+
+namespace bf {
+
+namespace {
+
+using Field = LoginScreensBuilder::Field;
+using MessageBox = LoginScreensBuilder::MessageBox;
+using Provider = LoginScreensBuilder::Provider;
+
+constexpr float ScreenHeight = 40;
+constexpr Vector2 FieldSize{11, 1.6f};
+constexpr Vector2 WideButton{11, 1.8f};
+constexpr int Order = LoginScreensBuilder::ContentOrder;
+constexpr int BoxOrder = LoginScreensBuilder::MessageBoxOrder;
+
+GameObject& Background(GameObject& section) {
+    return SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, ScreenHeight},
+                           SceneKit::Sea, -100);
+}
+
+// A field that opens the keyboard when pressed, showing a placeholder text while empty.
+Field BuildField(GameObject& parent, const std::string& name, float y, const std::string& hint,
+                 bool password) {
+    auto& object = SceneKit::Panel(parent, name, {0, y, 0}, FieldSize, SceneKit::Deck, Order);
+    object.AddComponent<BoxShape2D>(FieldSize);
+    auto& text = SceneKit::Label(object, "Text", {0, 0, 0}, "", 0.6f, Order + 1);
+    auto& placeholder = SceneKit::Label(object, "Placeholder", {0, 0, 0}, hint, 0.6f, Order + 1);
+    placeholder.colour = Colour{1, 1, 1, 0.5f};
+    auto& input = object.AddComponent<TextInputBehaviour>();
+    input.textMesh = &text;
+    input.Placeholder = &placeholder.Object();
+    input.Description = hint;
+    input.IsPassword = password;
+    input.MaxChars = 24;
+    auto& press = object.AddComponent<GenericButton>();
+    press.target = &object;
+    press.broadcastMessage = "activate";
+    return {object, input};
+}
+
+// A hidden box over the screen with a text and an OK button that sends `message` to `target`,
+// naming the box as its argument when asked. The shade behind it keeps touches off the screen.
+MessageBox BuildMessageBox(GameObject& parent, const std::string& name, const std::string& text,
+                           GameObject& target, const std::string& message, bool boxAsArgument) {
+    auto& box = SceneKit::Panel(parent, name, {0, 0, -1}, {SceneKit::ScreenWidth, ScreenHeight},
+                                SceneKit::Shade, BoxOrder);
+    box.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, ScreenHeight});
+    SceneKit::Panel(box, "Frame", {0, 0, 0}, {12, 6}, SceneKit::Deck, BoxOrder + 1);
+    SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, BoxOrder + 2, 11);
+    auto& ok =
+        SceneKit::Button(box, "OkButton", {0, -1.6f, 0}, {4, 1.6f}, "OK", target, message, BoxOrder + 3);
+    if (boxAsArgument) {
+        ok.broadcastParamsObject = &box;
+    }
+    box.SetActive(false);
+    return {box, ok};
+}
+
+GameObject& BuildLoadingPopup(GameObject& parent) {
+    constexpr int order = LoginScreensBuilder::LoadingPopupOrder;
+    auto& popup = SceneKit::Panel(parent, "LoadingPopup", {0, 0, -2}, {SceneKit::ScreenWidth, ScreenHeight},
+                                  SceneKit::Shade, order);
+    popup.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, ScreenHeight});
+    SceneKit::Label(popup, "Text", {0, 0, 0}, "Please wait...", 0.8f, order + 1);
+    popup.SetActive(false);
+    return popup;
+}
+
+LoginController& AddLogin(GameObject& section, GameObject& popup, const LoginScreensBuilder::Links& links) {
+    auto& login = section.AddComponent<LoginController>();
+    login.LoggedInScreen = links.LoggedInScreen;
+    login.ForgotPasswordSection = links.ForgotPasswordSection;
+    login.updateRequiredScreen = links.updateRequiredScreen;
+    login.httpsServices = links.services;
+    login.LoadingPopup = &popup;
+    return login;
+}
+
+RegisterSection& AddRegister(GameObject& section, GameObject& popup, Services* services) {
+    auto& screen = section.AddComponent<RegisterSection>();
+    screen.services = services;
+    screen.LoadingPopup = &popup;
+    return screen;
+}
+
+// One provider's login button and claim screen, told once for the three providers.
+template <typename Button, typename Claim>
+Provider BuildProvider(GameObject& loginSection, GameObject& parent, GameObject& popup,
+                       const std::string& name, float y, const LoginScreensBuilder::Links& links) {
+    auto& press = SceneKit::Button(loginSection, name + "Button", {0, y, 0}, WideButton,
+                                   "Sign in with " + name, loginSection, "");
+    auto& button = press.Object().template AddComponent<Button>();
+    press.target = &press.Object();
+    press.broadcastMessage = std::string(button.Names().loginClickMessage);
+    button.LoadingPopup = &popup;
+    button.services = links.services;
+    button.LoggedInScreen = links.LoggedInScreen;
+    button.currentSection = &loginSection;
+
+    auto& section = SceneKit::Section(parent, "ClaimUsername" + name + "Section", false);
+    Background(section);
+    SceneKit::Label(section, "Title", {0, 6, 0}, "Choose the name other players will see", 0.6f, Order, 12);
+    auto& claim = section.template AddComponent<Claim>();
+    auto field = BuildField(section, "Username", 3, "User name", false);
+    auto& claimButton = SceneKit::Button(section, "ClaimButton", {0, 0.5f, 0}, WideButton, "Claim", section,
+                                         std::string(claim.Names().claimClickMessage), Order + 2);
+    auto taken = BuildMessageBox(section, "MessageBoxUsernameTaken", "That name is taken. Try another one.",
+                                 section, "onErrorOkClicked", false);
+    claim.services = links.services;
+    claim.messageBoxUsernameTaken = &taken.box;
+    claim.username_txt = &field.input;
+    claim.LoadingPopup = &popup;
+    claim.LoggedInScreen = links.LoggedInScreen;
+    button.ClaimScreen = &section;
+    return {button, press, section, claim, field, claimButton, taken};
+}
+
+} // namespace
+
+LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, const Links& links) {
+    auto& login = SceneKit::Section(parent, "LoginSection", links.loginVisible);
+    Background(login);
+    auto& registerScreen = SceneKit::Section(parent, "CreateAccountSection", false);
+    Background(registerScreen);
+    // Drawn over every section, the header bar included.
+    auto& popup = BuildLoadingPopup(parent);
+
+    auto& controller = AddLogin(login, popup, links);
+    controller.CreateAccountSection = &registerScreen;
+    SceneKit::Label(login, "Title", {0, 9.5f, 0}, "Brinefleet", 1.2f, Order);
+    auto username = BuildField(login, "Username", 7, "User name or e-mail", false);
+    auto password = BuildField(login, "Password", 5, "Password", true);
+    controller.UsernameTextInput = &username.input;
+    controller.PasswordTextInput = &password.input;
+    auto& loginButton = SceneKit::Button(login, "LoginButton", {0, 2.8f, 0}, WideButton, "Log in", login,
+                                         "onLoginClicked", Order + 2);
+    auto& forgot = SceneKit::Button(login, "ForgotPasswordButton", {-2.9f, 0.8f, 0}, {5.2f, 1.4f},
+                                    "Forgot password?", login, "onForgotPasswordClicked", Order + 2);
+    auto& create = SceneKit::Button(login, "CreateAccountButton", {2.9f, 0.8f, 0}, {5.2f, 1.4f},
+                                    "Create account", login, "onCreateAccountClicked", Order + 2);
+
+    auto& screen = AddRegister(registerScreen, popup, links.services);
+    auto newName = BuildField(registerScreen, "Username", 6, "User name", false);
+    auto newEmail = BuildField(registerScreen, "Email", 4, "E-mail address", false);
+    auto newPassword = BuildField(registerScreen, "Password", 2, "Password", true);
+    screen.username_txt = &newName.input;
+    screen.email_txt = &newEmail.input;
+    screen.password_txt = &newPassword.input;
+    auto& registerButton = SceneKit::Button(registerScreen, "RegisterButton", {0, -0.5f, 0}, WideButton,
+                                            "Create account", registerScreen, "onRegisterClicked", Order + 2);
+    screen.RegisterBtn = &registerButton.Object();
+    auto success =
+        BuildMessageBox(registerScreen, "MessageBoxSuccess", "Your account is ready. Log in to play.",
+                        registerScreen, "onRegisterSuccessOkClicked", true);
+    auto emailTaken =
+        BuildMessageBox(registerScreen, "MessageBoxEmailTaken", "That e-mail address already has an account.",
+                        registerScreen, "onErrorOkClicked", true);
+    auto usernameTaken =
+        BuildMessageBox(registerScreen, "MessageBoxUsernameTaken", "That user name is taken.", registerScreen,
+                        "onErrorOkClicked", true);
+    auto passwordBad = BuildMessageBox(registerScreen, "MessageBoxPasswordBad", "Choose a stronger password.",
+                                       registerScreen, "onErrorOkClicked", true);
+    auto required = BuildMessageBox(registerScreen, "MessageBoxRequiredFields", "Please fill in every field.",
+                                    registerScreen, "onErrorOkClicked", true);
+    screen.messageBoxSuccess = &success.box;
+    screen.messageBoxEmailTaken = &emailTaken.box;
+    screen.messageBoxUsernameTaken = &usernameTaken.box;
+    screen.messageBoxPasswordBad = &passwordBad.box;
+    screen.messageBoxRequiredFields = &required.box;
+
+    std::array<Provider, 3> providers{
+        BuildProvider<FacebookButton, RegisterFB>(login, parent, popup, "Facebook", -2.5f, links),
+        BuildProvider<GoogleButton, RegisterGoogle>(login, parent, popup, "Google", -4.7f, links),
+        BuildProvider<AppleButton, RegisterApple>(login, parent, popup, "Apple", -6.9f, links),
+    };
+
+    return Objects{popup,
+                   login,
+                   controller,
+                   username,
+                   password,
+                   loginButton,
+                   forgot,
+                   create,
+                   registerScreen,
+                   screen,
+                   newName,
+                   newEmail,
+                   newPassword,
+                   registerButton,
+                   success,
+                   emailTaken,
+                   usernameTaken,
+                   passwordBad,
+                   required,
+                   providers,
+                   static_cast<FacebookButton&>(providers[0].button),
+                   static_cast<GoogleButton&>(providers[1].button),
+                   static_cast<AppleButton&>(providers[2].button)};
+}
+
+} // namespace bf

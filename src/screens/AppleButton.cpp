@@ -1,0 +1,7 @@
+#include "screens/AppleButton.h"
+
+namespace bf {
+
+AppleButton::AppleButton() : SocialLoginButton(SocialProviderNames::Apple) {}
+
+} // namespace bf

@@ -1,0 +1,132 @@
+#include "screens/LoginController.h"
+
+#include "match/UpdateRequired.h"
+#include "net/FormUrlCodec.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "screens/RememberedSettings.h"
+#include "sound/SoundManager.h"
+#include "ui/NavigationMain.h"
+#include "ui/TextInputBehaviour.h"
+
+namespace bf {
+
+LoginController::LoginController() {
+    OnMessage("onEnable", [this] { onEnable(); });
+    OnMessage("onLoginClicked", [this] { onLoginClicked(); });
+    OnMessage("onCreateAccountClicked", [this] { onCreateAccountClicked(); });
+    OnMessage("onForgotPasswordClicked", [this] { onForgotPasswordClicked(); });
+}
+
+Services* LoginController::AccountService() const {
+    return httpsServices != nullptr ? httpsServices : Services::Instance();
+}
+
+void LoginController::OnCreated() {
+    if (auto* services = AccountService()) {
+        loginSubscription_ = services->onLogin.Subscribe(
+            [this](Services& sender, const ServicesEventArgs& e) { HttpsServicesOnOnLogin(sender, e); });
+    } else {
+        GetLog().Write("LoginController: no account service, sign-ins are not handled");
+    }
+    const RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+    if (remembered.IsSoundOff()) {
+        if (auto* sound = SoundManager::GetInstance(GetScene())) {
+            sound->DisableAllMusic();
+            sound->IsSoundOn = false;
+        }
+    }
+}
+
+void LoginController::OnFirstActivation() {
+    auto* services = AccountService();
+    if (services == nullptr) {
+        return;
+    }
+    registrationSubscription_ =
+        services->onRegisterDeviceCompleted.Subscribe([this](Services& sender, const ServicesEventArgs& e) {
+            HttpsServicesOnOnRegisterDeviceCompleted(sender, e);
+        });
+    const RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+    if (remembered.HasLoginToken()) {
+        services->loginViaToken(*remembered.LoginToken());
+        ShowPopup(true);
+    }
+    services->RegisterDevice();
+}
+
+void LoginController::OnDestroyed() {
+    loginSubscription_.Disconnect();
+    registrationSubscription_.Disconnect();
+}
+
+void LoginController::onEnable() {
+    const RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+    if (UsernameTextInput != nullptr) {
+        UsernameTextInput->SetText(remembered.Username());
+    }
+    if (PasswordTextInput != nullptr) {
+        PasswordTextInput->SetText(remembered.Password());
+    }
+}
+
+void LoginController::onLoginClicked() {
+    auto* services = AccountService();
+    if (services == nullptr) {
+        GetLog().Write("LoginController: no account service to sign in with");
+        return;
+    }
+    const std::string username = UsernameTextInput != nullptr ? UsernameTextInput->Title : std::string();
+    const std::string password = PasswordTextInput != nullptr ? PasswordTextInput->Title : std::string();
+    ShowPopup(true);
+    services->login(username, password);
+    RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+    remembered.SetUsername(username, SaveNow::Yes);
+    remembered.SetPassword(password);
+}
+
+void LoginController::onCreateAccountClicked() {
+    Navigate(CreateAccountSection, true, "Create Account");
+}
+
+void LoginController::onForgotPasswordClicked() {
+    Navigate(ForgotPasswordSection, true, "Password reset");
+}
+
+void LoginController::HttpsServicesOnOnLogin(Services& sender, const ServicesEventArgs& e) {
+    ShowPopup(false);
+    if (e.success) {
+        RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+        remembered.SetLoginToken(sender.sessionString.value_or(""));
+        Navigate(LoggedInScreen, false, "");
+    }
+    GetLog().Write(std::string("HttpsServicesOnOnLogin success: ") + (e.success ? "true" : "false"));
+}
+
+void LoginController::HttpsServicesOnOnRegisterDeviceCompleted(Services& sender, const ServicesEventArgs&) {
+    if (!sender.updateRequired) {
+        return;
+    }
+    if (updateRequiredScreen == nullptr) {
+        GetLog().Write("LoginController: an update is demanded but there is no update screen");
+        return;
+    }
+    updateRequiredScreen->Show(FormUrlCodec::Decode(sender.updateUrl.value_or("")));
+}
+
+void LoginController::ShowPopup(bool shown) {
+    if (LoadingPopup != nullptr) {
+        LoadingPopup->SetActive(shown);
+    }
+}
+
+void LoginController::Navigate(GameObject* section, bool showHeader, const std::string& title) {
+    if (section == nullptr) {
+        GetLog().Write("LoginController: no section to go to for \"" + title + "\"");
+        return;
+    }
+    NavigationMain::NavigateTo(*section, Object(), showHeader, title);
+}
+
+} // namespace bf

@@ -1,0 +1,7 @@
+#include "screens/RegisterApple.h"
+
+namespace bf {
+
+RegisterApple::RegisterApple() : SocialClaimScreen(SocialProviderNames::Apple) {}
+
+} // namespace bf

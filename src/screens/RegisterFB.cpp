@@ -1,0 +1,7 @@
+#include "screens/RegisterFB.h"
+
+namespace bf {
+
+RegisterFB::RegisterFB() : SocialClaimScreen(SocialProviderNames::Facebook) {}
+
+} // namespace bf

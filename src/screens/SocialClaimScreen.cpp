@@ -1,0 +1,82 @@
+#include "screens/SocialClaimScreen.h"
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "screens/RememberedSettings.h"
+#include "ui/NavigationMain.h"
+#include "ui/TextInputBehaviour.h"
+
+namespace bf {
+
+SocialClaimScreen::SocialClaimScreen(const SocialProviderNames& names) : names_(names) {
+    OnMessage(std::string(names_.claimClickMessage), [this] { onRegisterClicked(); });
+    OnMessage("onErrorOkClicked", [this] { onErrorOkClicked(); });
+}
+
+Services* SocialClaimScreen::AccountService() const {
+    return services != nullptr ? services : Services::Instance();
+}
+
+void SocialClaimScreen::OnShown() {
+    if (auto* account = AccountService()) {
+        subscription_ =
+            (account->*names_.event).Subscribe([this](Services& sender, const ServicesEventArgs& e) {
+                OnServicesReply(sender, e);
+            });
+    }
+}
+
+void SocialClaimScreen::OnHidden() {
+    subscription_.Disconnect();
+}
+
+void SocialClaimScreen::OnDestroyed() {
+    subscription_.Disconnect();
+}
+
+void SocialClaimScreen::onRegisterClicked() {
+    auto* account = AccountService();
+    if (account == nullptr) {
+        GetLog().Write("SocialClaimScreen: no account service to claim a name with");
+        return;
+    }
+    const auto& token = account->*names_.keptToken;
+    if (!token || token->empty()) {
+        GetLog().Write("SocialClaimScreen: no provider sign-in to claim a name for");
+        return;
+    }
+    (account->*names_.signIn)(*token, username_txt != nullptr ? username_txt->Title : std::string());
+}
+
+void SocialClaimScreen::OnServicesReply(Services& sender, const ServicesEventArgs& e) {
+    if (LoadingPopup != nullptr) {
+        LoadingPopup->SetActive(false);
+    }
+    if (!e.success) {
+        return;
+    }
+    // A reply that still wants a name (an empty claim sends the token alone) did not sign the user
+    // in either: the session is unchanged, so the lobby would start without one.
+    if (sender.*names_.usernameTaken || sender.*names_.usernameNeeded) {
+        if (messageBoxUsernameTaken != nullptr) {
+            messageBoxUsernameTaken->SetActive(true);
+        }
+        return;
+    }
+    if (LoggedInScreen == nullptr) {
+        GetLog().Write("SocialClaimScreen: no lobby to go to");
+        return;
+    }
+    NavigationMain::NavigateTo(*LoggedInScreen, Object(), false, "");
+    RememberedSettings(GetPlatform().settings, GetPlatform().credentials)
+        .SetLoginToken(sender.sessionString.value_or(""));
+}
+
+void SocialClaimScreen::onErrorOkClicked() {
+    if (messageBoxUsernameTaken != nullptr) {
+        messageBoxUsernameTaken->SetActive(false);
+    }
+}
+
+} // namespace bf

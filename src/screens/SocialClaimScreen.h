@@ -1,0 +1,56 @@
+#pragma once
+
+#include "account/Services.h"
+#include "platform/Component.h"
+#include "screens/SocialProviderNames.h"
+
+namespace bf {
+
+class GameObject;
+class TextInputBehaviour;
+
+// A provider's "Claim username" screen, on the screen's own section: signs in again with the ID
+// token the account service kept from the first attempt and the typed user name, and goes to the
+// lobby only when that reply signed the user in; a name that is taken, or still needed, shows the
+// taken box and the user stays to try another. It listens to the provider's event only while shown.
+// RegisterFB, RegisterGoogle and RegisterApple are this screen with their provider's names.
+// Registers the provider's claim message and "onErrorOkClicked".
+class SocialClaimScreen : public Component {
+public:
+    // The account-service client; the client's one instance when not set.
+    Services* services = nullptr;
+    // Shown when the service refuses the claimed name.
+    GameObject* messageBoxUsernameTaken = nullptr;
+    // The claimed user name.
+    TextInputBehaviour* username_txt = nullptr;
+    // The modal wait indicator.
+    GameObject* LoadingPopup = nullptr;
+    // The lobby.
+    GameObject* LoggedInScreen = nullptr;
+
+    // The provider this screen claims a name with.
+    const SocialProviderNames& Names() const { return names_; }
+
+    // Signs in with the kept token and the typed name.
+    void onRegisterClicked();
+    // The provider's sign-in at the service ended.
+    void OnServicesReply(Services& sender, const ServicesEventArgs& e);
+    // Hides the taken box.
+    void onErrorOkClicked();
+
+protected:
+    // Registers the provider's claim message and "onErrorOkClicked".
+    explicit SocialClaimScreen(const SocialProviderNames& names);
+
+    void OnShown() override;
+    void OnHidden() override;
+    void OnDestroyed() override;
+
+private:
+    Services* AccountService() const;
+
+    const SocialProviderNames& names_;
+    Services::CompletionEvent::Subscription subscription_;
+};
+
+} // namespace bf

@@ -1,76 +1,122 @@
 #include "app/GameScene.h"
 
-#include "app/SceneKit.h"
-#include "decor/BirdAnimationControl.h"
-#include "decor/RotateStar.h"
-#include "layout/CameraCorner.h"
-#include "layout/CameraSizeAdjuster.h"
-#include "platform/Displays.h"
+#include "account/DB.h"
+#include "account/Services.h"
+#include "app/AvatarSelectionBuilder.h"
+#include "app/LeaderboardScreenBuilder.h"
+#include "app/SettingsScreensBuilder.h"
+#include "match/Chat.h"
+#include "match/GamePlayController.h"
+#include "match/LoggedIncontroller.h"
+#include "match/StartingMatchController.h"
+#include "net/MultiplayerGameManager.h"
+#include "platform/AudioSource.h"
 #include "platform/Scene.h"
-#include "platform/SkeletonAnimation.h"
-#include "startup/AdsInitializer.h"
-#include "startup/AppTrackingTransparency.h"
-#include "ui/GenericButton.h"
-#include "ui/NavigationHeader.h"
-#include "ui/NavigationMain.h"
+#include "screens/LoginController.h"
+#include "sound/AudioParamteres.h"
+#include "sound/SoundManager.h"
+#include "ui/AvatarSelectionController.h"
+#include "ui/BasicAvatar.h"
 
 namespace bf {
 
 namespace {
 
-// The header bar's height in world units; it is pinned to the top edge of the safe area.
-constexpr float HeaderHeight = 2.0f;
+// Effects played by name, each with its clip; avatar voices are added per portrait.
+constexpr const char* EffectNames[] = {"ring",      "found_game", "shot_missed", "ship_break_progress",
+                                       "ship_sink", "win_game",   "fail_game"};
+// Voice clips per portrait.
+constexpr int VoicesPerAvatar = 4;
 
 } // namespace
 
 GameScene::GameScene(Scene& scene_)
-    : scene(scene_), System(BuildSystem()), Screens(scene.CreateObject("Screens")),
-      Navigation(System.AddComponent<NavigationMain>()), HeaderBar(Screens.CreateChild("HeaderBar")),
-      Header(BuildHeader()), StartSection(BuildStartSection()) {
-    Navigation.Header = &Header;
+    : SceneShell(scene_), Account(BuildAccount()), AccountService(*Account.GetComponent<Services>()),
+      Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
+      Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()) {
+    Multiplayer.services = &AccountService;
+    BuildScreens();
+    WireScreens();
 }
 
-GameObject& GameScene::BuildSystem() {
-    auto& system = scene.CreateObject("System");
-    // The art is laid out for a 1536 pixel wide screen at 100 pixels per unit: 15.36 units across.
-    system.AddComponent<CameraSizeAdjuster>();
-    auto& consent = system.AddComponent<AppTrackingTransparency>();
-    system.AddComponent<AdsInitializer>().appTrackingTransparency = &consent;
-    return system;
+GameScene::~GameScene() = default;
+
+GameObject& GameScene::BuildAccount() {
+    auto& account = scene.CreateObject("Services");
+    account.AddComponent<DB>();
+    account.AddComponent<Services>();
+    return account;
 }
 
-NavigationHeader& GameScene::BuildHeader() {
-    auto& pin = HeaderBar.AddComponent<CameraCorner>();
-    pin.Corner = CornerType::TOP;
-    pin.SafeArea = true;
-    pin.ConstantUpdate = true;
-    auto& bar = SceneKit::Panel(HeaderBar, "Bar", {0, -HeaderHeight / 2, 0},
-                                {SceneKit::ScreenWidth, HeaderHeight}, SceneKit::Deck, 100);
-    auto& header = HeaderBar.AddComponent<NavigationHeader>();
-    header.TextField = &SceneKit::Label(bar, "Title", {0, 0, 0}, "", 0.8f, 101);
-    auto& back = SceneKit::Button(bar, "BackButton", {-SceneKit::ScreenWidth / 2 + 1.2f, 0, 0}, {1.8f, 1.6f},
-                                  "<", HeaderBar, "OnBackClicked", 102);
-    header.BackButton = &back.Object();
-    HeaderBar.SetActive(false);
-    return header;
+GameObject& GameScene::BuildSound() {
+    auto& object = scene.CreateObject("SoundManager");
+    auto& sound = object.AddComponent<SoundManager>();
+    sound.audioSource = &object.AddComponent<AudioSource>();
+    for (const char* name : EffectNames) {
+        sound.SoundEffects.push_back({name, std::string("sounds/") + name + ".wav", 1});
+    }
+    for (int avatar = 1; avatar <= BasicAvatar::PortraitCount; ++avatar) {
+        for (int voice = 1; voice <= VoicesPerAvatar; ++voice) {
+            const auto name = "avatar" + std::to_string(avatar) + "_sound" + std::to_string(voice);
+            sound.SoundEffects.push_back({name, "sounds/" + name + ".wav", 1});
+        }
+    }
+    // The match music waits paused until the match screen resumes it.
+    auto& music = object.CreateChild("LevelMusic");
+    auto& player = music.AddComponent<AudioSource>("music/level.ogg", 0, true);
+    auto& fades = music.AddComponent<AudioParamteres>();
+    fades.Status = AudioParametersStatus::Paused;
+    fades.PlayOnActivation = true;
+    sound.LevelMusics.push_back({"LevelMusic", &player});
+    return object;
 }
 
-GameObject& GameScene::BuildStartSection() {
-    auto& section = SceneKit::Section(Screens, "StartSection", true);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
-    SceneKit::Label(section, "Title", {0, 6, 0}, "Brinefleet", 1.4f);
+void GameScene::BuildScreens() {
+    Lobby.emplace(LobbyScreensBuilder::Build(Screens));
+    Lobby->lobbySection.SetActive(false);
 
-    auto& star = SceneKit::Panel(section, "Star", {4.5f, 9, 0}, {1.2f, 1.2f}, SceneKit::Accent, 1);
-    star.AddComponent<RotateStar>();
+    MatchScreenBuilder::Links matchLinks;
+    matchLinks.multiplayerGameManager = &Multiplayer;
+    matchLinks.services = &AccountService;
+    matchLinks.loggedIncontroller = &Lobby->lobby;
+    matchLinks.loggedInScreen = &Lobby->lobbySection;
+    Match.emplace(MatchScreenBuilder::Build(Screens, matchLinks));
+    Chat.emplace(ChatPanelBuilder::Build(Match->chatHolder));
+    MatchScreenBuilder::AttachChat(*Match, *Chat, &Multiplayer);
 
-    auto& bird = section.CreateChild("Bird");
-    bird.SetLocalPosition({-4, 10, 0});
-    bird.SetDrawOrder(1);
-    bird.AddComponent<ImageDisplay>(Vector2{1.4f, 0.7f}, SceneKit::Ink);
-    auto& skeleton = bird.AddComponent<SkeletonAnimation>();
-    skeleton.animations["animation"] = 1.5;
-    bird.AddComponent<BirdAnimationControl>().birdSkeletonAnimation = &skeleton;
-    return section;
+    AvatarSelection = std::make_unique<AvatarSelectionBuilder>(Screens, &AccountService);
+
+    LoginScreensBuilder::Links loginLinks;
+    loginLinks.LoggedInScreen = &Lobby->lobbySection;
+    loginLinks.updateRequiredScreen = &Lobby->updateRequired;
+    loginLinks.services = &AccountService;
+    loginLinks.loginVisible = false;
+    Login.emplace(LoginScreensBuilder::Build(Screens, loginLinks));
+
+    SettingsScreensBuilder::Links settingsLinks;
+    settingsLinks.LoginSection = &Login->LoginSection;
+    settingsLinks.AvatarSelectSection = &AvatarSelection->Section;
+    settingsLinks.services = &AccountService;
+    Settings = std::make_unique<SettingsScreensBuilder>(Screens, settingsLinks);
+
+    Leaderboard = std::make_unique<LeaderboardScreenBuilder>(Screens, &AccountService);
+    Start.emplace(StartScreenBuilder::Build(StartSection, &AvatarSelection->Section, &Login->LoginSection));
+}
+
+void GameScene::WireScreens() {
+    auto& lobby = Lobby->lobby;
+    lobby.multiplayerGameManager = &Multiplayer;
+    lobby.services = &AccountService;
+    lobby.LoginSection = &Login->LoginSection;
+    lobby.SettingsSection = &Settings->Settings.Section;
+    lobby.LeaderboardSection = &Leaderboard->Section;
+    lobby.ChangeAvatarSection = &AvatarSelection->Section;
+    Lobby->startingMatch.multiplayerGameManager = &Multiplayer;
+    Lobby->startingMatch.GamePlaySection = &Match->section;
+    Login->Login.ForgotPasswordSection = &Settings->ResetPassword.Section;
+    Multiplayer.loggedIncontroller = &lobby;
+    Multiplayer.gamePlayController = &Match->controller;
+    Multiplayer.chat = &Chat->chat;
 }
 
 } // namespace bf

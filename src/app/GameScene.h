@@ -1,40 +1,62 @@
 #pragma once
 
+#include "app/ChatPanelBuilder.h"
+#include "app/LobbyScreensBuilder.h"
+#include "app/LoginScreensBuilder.h"
+#include "app/MatchScreenBuilder.h"
+#include "app/SceneShell.h"
+#include "app/StartScreenBuilder.h"
 #include "platform/GameObject.h"
+
+#include <memory>
+#include <optional>
 
 namespace bf {
 
-class Scene;
-class NavigationMain;
+class AvatarSelectionBuilder;
+class LeaderboardScreenBuilder;
+class MultiplayerGameManager;
 class NavigationHeader;
-class TextDisplay;
+class NavigationMain;
+class Scene;
+class Services;
+class SettingsScreensBuilder;
+class SoundManager;
 
-// Builds the client's scene: the camera set-up, the start-up glue, the navigation with its
-// header bar, and each screen's section with its objects and components wired together, as the
-// program runs it. Tests build the same scene on the headless platform and touch it as a player.
-class GameScene {
+// Builds the client's scene on its shell: the account-service client, the sound manager with its
+// effects and music, the game-server session, and every screen's section with its objects and
+// components wired together, as the program runs it. The start section shows first. Tests build the same
+// scene on the headless platform and touch it as a player would.
+class GameScene : public SceneShell {
 public:
     // Builds everything under the scene's root; the first frame creates and starts it.
     explicit GameScene(Scene& scene);
+    ~GameScene();
 
-    Scene& scene;
+    // The account-service client and its request runner.
+    GameObject& Account;
+    Services& AccountService;
+    // The sound manager (the object is named "SoundManager") with the match music below it.
+    GameObject& Sound;
+    SoundManager& SoundManagerComponent;
+    // The game-server session.
+    GameObject& Session;
+    MultiplayerGameManager& Multiplayer;
 
-    // Carries the camera size adjustment and the start-up components.
-    GameObject& System;
-    // Everything on screen hangs below this object.
-    GameObject& Screens;
-
-    NavigationMain& Navigation;
-    GameObject& HeaderBar;
-    NavigationHeader& Header;
-
-    // The section shown first.
-    GameObject& StartSection;
+    std::optional<LobbyScreensBuilder::Objects> Lobby;
+    std::optional<MatchScreenBuilder::Objects> Match;
+    std::optional<ChatPanelBuilder::Objects> Chat;
+    std::unique_ptr<AvatarSelectionBuilder> AvatarSelection;
+    std::optional<LoginScreensBuilder::Objects> Login;
+    std::unique_ptr<SettingsScreensBuilder> Settings;
+    std::unique_ptr<LeaderboardScreenBuilder> Leaderboard;
+    std::optional<StartScreenBuilder::Objects> Start;
 
 private:
-    GameObject& BuildSystem();
-    NavigationHeader& BuildHeader();
-    GameObject& BuildStartSection();
+    GameObject& BuildAccount();
+    GameObject& BuildSound();
+    void BuildScreens();
+    void WireScreens();
 };
 
 } // namespace bf

@@ -150,8 +150,9 @@ void MultiplayerGameManager::Update() {
         GetLog().Write("COMMAND " + line->Command + " " + line->argsString);
         try {
             Handle(*line);
-        } catch (const std::invalid_argument& error) {
-            // The line is dropped; what waits behind it is handled next frame.
+        } catch (const std::exception& error) {
+            // The line is dropped (malformed, or refused by its receiver); what waits behind it is
+            // handled next frame.
             GetLog().Write("Dropped a malformed " + line->Command + " line: " + error.what());
             return;
         }

@@ -1,7 +1,7 @@
 #include "app/AvatarSelectionBuilder.h"
 #include "account/DB.h"
 #include "account/Services.h"
-#include "app/GameScene.h"
+#include "app/SceneShell.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
 #include "platform/Scene.h"
@@ -94,7 +94,7 @@ protected:
 
     test::HttpsTestServer server;
     HeadlessEngine engine;
-    GameScene game{engine.scene};
+    SceneShell game{engine.scene};
     AvatarSelectionBuilder screen{game.Screens};
     Services* services = nullptr;
     Event<Services&, const ServicesEventArgs&>::Subscription completions;

@@ -2,7 +2,7 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
-#include "app/GameScene.h"
+#include "app/SceneShell.h"
 #include "app/SceneKit.h"
 #include "platform/AudioSource.h"
 #include "platform/Configuration.h"
@@ -141,7 +141,7 @@ protected:
 
     HttpsTestServer server;
     HeadlessEngine engine;
-    GameScene game{engine.scene};
+    SceneShell game{engine.scene};
     Services* services = nullptr;
     SoundManager* soundManager = nullptr;
     GameObject* music = nullptr;

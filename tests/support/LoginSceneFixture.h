@@ -2,7 +2,7 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
-#include "app/GameScene.h"
+#include "app/SceneShell.h"
 #include "app/LoginScreensBuilder.h"
 #include "match/UpdateRequired.h"
 #include "platform/AudioSource.h"
@@ -199,7 +199,7 @@ protected:
 
     HttpsTestServer server;
     HeadlessEngine engine;
-    GameScene game{engine.scene};
+    SceneShell game{engine.scene};
     GameObject& serviceObject = engine.scene.CreateObject("Services");
     DB& db = serviceObject.AddComponent<DB>();
     Services& services = serviceObject.AddComponent<Services>();

@@ -1,13 +1,24 @@
 #include "app/GameScene.h"
+#include "account/Services.h"
+#include "app/AvatarSelectionBuilder.h"
 #include "app/SceneKit.h"
+#include "match/GameFinish.h"
+#include "platform/Configuration.h"
 #include "platform/Displays.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "support/HttpsTestServer.h"
+#include "support/TlsTestServer.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
+#include "ui/SinglePlayerMultiPlayerController.h"
 #include "ui/TextInputBehaviour.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 namespace bf {
 namespace {
@@ -62,6 +73,145 @@ TEST_F(GameSceneTest, TheHeaderShowsTheTitleAtTheTopAndItsBackButtonReturns) {
     EXPECT_FALSE(other.ActiveInHierarchy());
     EXPECT_FALSE(game.HeaderBar.ActiveInHierarchy());
     EXPECT_TRUE(engine.platform.log.Contains("History.count2"));
+}
+
+} // namespace
+} // namespace bf
+
+namespace bf {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole client on a headless phone, with the account service and the game server on loopback
+// peers, and a login token remembered from an earlier run.
+class WholeClient : public testing::Test {
+protected:
+    static constexpr const char* Token = "remembered-token-5e1f";
+    static constexpr const char* Session = "fresh-session-77aa";
+
+    WholeClient() {
+        GenericButton::ResetForTests();
+        NavigationMain::ResetForTests();
+        TextInputBehaviour::ResetForTests();
+        SinglePlayerMultiPlayerController::ResetForTests();
+        Services::ResetInstance();
+        engine.scene.GetInput().SetMobile(true);
+        auto& config = engine.platform.configuration;
+        config.Set(Configuration::AccountServiceUrl, account.BaseUrl());
+        config.Set(Configuration::DeviceRegistrationUrl, account.BaseUrl());
+        config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
+        config.Set(Configuration::ServerHost, "127.0.0.1");
+        config.Set(Configuration::ServerPort, std::to_string(game.Port()));
+        config.Set(Configuration::ServerThumbprint, game.Thumbprint());
+        engine.platform.credentials.Set("loginToken", Token);
+        account.ReplyByPath({
+            {"/login_via_token.php",
+             {200, "OK",
+              std::string(R"({"hasError":false,"error":"","session":")") + Session +
+                  R"(","points":120,"avatar":2,"username":"ann","email":"ann@example.com",)"
+                  R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
+                  R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
+                  R"("friends":[],"usernameTaken":false,"usernameNeeded":false})"}},
+            {"/game_register/register_device.php",
+             {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
+        });
+        client.emplace(engine.scene);
+        engine.Step();
+    }
+    ~WholeClient() override {
+        client.reset();
+        Services::ResetInstance();
+    }
+
+    void Tap(const GameObject& object) {
+        engine.input.BeginTouch(++finger, engine.ScreenPointOf(object));
+        engine.Step();
+        engine.input.EndTouch(finger);
+        engine.Step();
+    }
+
+    // Steps frames until the condition holds, for at most five seconds of wall time.
+    bool StepUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            engine.Step();
+        }
+        return condition();
+    }
+
+    // The next line the game server received, frames running meanwhile.
+    std::string NextLine(TlsTestServer::Connection& peer) {
+        auto line = peer.ReadLine(5000ms);
+        return line.value_or("<nothing>");
+    }
+
+    test::HttpsTestServer account;
+    TlsTestServer game;
+    HeadlessEngine engine;
+    std::optional<GameScene> client;
+    int finger = 0;
+};
+
+TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
+    auto& lobby = client->Lobby->lobbySection;
+    EXPECT_TRUE(client->StartSection.ActiveInHierarchy());
+
+    // Multi-player opens the login screen, which signs in with the remembered token.
+    Tap(client->Start->MultiPlayerButton.Object());
+    ASSERT_TRUE(StepUntil([&] { return lobby.ActiveInHierarchy(); }));
+    EXPECT_EQ(engine.platform.credentials.Get("loginToken").value_or(""), Session);
+    EXPECT_EQ(client->AccountService.myPoints, 120);
+
+    // A search connects, authenticates with the new session and asks for a match.
+    Tap(client->Lobby->randomOpponentButton.Object());
+    engine.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer), std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " +
+                                   engine.platform.configuration.GetString(Configuration::Version) + " ios");
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+
+    // The match found screen shows for three seconds, then the match.
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    engine.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+    EXPECT_EQ(match.opponentPanel.name.Text(), "Bob Stone");
+
+    // Ready sends the fleet in size order; the server fixes it and lets the user shoot first.
+    Tap(match.readyButton.Object());
+    EXPECT_EQ(NextLine(*peer).rfind("PLACE_SHIPS 2 ", 0), 0u);
+    peer->SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    ASSERT_TRUE(StepUntil(
+        [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
+    Tap(*match.board.cells[2 + 10 * 7]);
+    EXPECT_EQ(NextLine(*peer), "SHOOT 2 7");
+
+    // The result: the points are taken at once and counted on the result screen.
+    peer->SendLine("MY_SHOT_RESULT False 2 7 False 0 0 0 False");
+    peer->SendLine("GAME_RESULT True 120 145 1250 1225");
+    ASSERT_TRUE(StepUntil([&] { return match.endGameScreen.Object().ActiveInHierarchy(); }));
+    EXPECT_EQ(client->AccountService.myPoints, 145);
+
+    // Play again closes the connection and searches anew from the lobby.
+    engine.StepSeconds(3);
+    Tap(match.playAgainButton.Object());
+    EXPECT_TRUE(peer->WaitForPeerClose());
+    EXPECT_TRUE(lobby.ActiveInHierarchy());
+    engine.StepSeconds(0.2);
+    auto again = game.NextConnection(5000ms);
+    ASSERT_TRUE(again && again->WaitForHandshake());
+    EXPECT_EQ(NextLine(*again).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*again), "FIND_MATCH");
+
+    // Neither the token nor the session string ever reached the log.
+    for (const auto& line : engine.platform.log.Lines()) {
+        EXPECT_EQ(line.find(Token), std::string::npos) << line;
+        EXPECT_EQ(line.find(Session), std::string::npos) << line;
+    }
 }
 
 } // namespace

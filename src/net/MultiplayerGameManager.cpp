@@ -76,8 +76,10 @@ void MultiplayerGameManager::FindMatch() {
 void MultiplayerGameManager::PlaceShips(const std::vector<std::shared_ptr<Boat>>& boats) {
     std::string line = "PLACE_SHIPS";
     for (const auto& boat : boats) {
-        line += " " + std::to_string(boat->Size) + " " + std::to_string(boat->X) + " " +
-                std::to_string(boat->Y) + " " + BoolWord(boat->IsHorizontal);
+        for (const auto& field : {std::to_string(boat->Size), std::to_string(boat->X),
+                                  std::to_string(boat->Y), std::string(BoolWord(boat->IsHorizontal))}) {
+            line.append(" ").append(field);
+        }
     }
     Send(line);
 }

@@ -10,7 +10,7 @@ using Journal = std::vector<std::string>;
 
 class SceneLifecycle : public testing::Test {
 protected:
-    Journal journal;  // outlives the engine: components write to it when the scene goes
+    Journal journal; // outlives the engine: components write to it when the scene goes
     HeadlessEngine engine;
 
     GameObject& Probe(GameObject& parent, const std::string& name) {

@@ -2,8 +2,8 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
-#include "app/SceneShell.h"
 #include "app/SceneKit.h"
+#include "app/SceneShell.h"
 #include "platform/AudioSource.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"

@@ -2,8 +2,8 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
-#include "app/SceneShell.h"
 #include "app/LoginScreensBuilder.h"
+#include "app/SceneShell.h"
 #include "match/UpdateRequired.h"
 #include "platform/AudioSource.h"
 #include "platform/Configuration.h"

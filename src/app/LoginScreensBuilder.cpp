@@ -38,21 +38,8 @@ GameObject& Background(GameObject& section) {
 // A field that opens the keyboard when pressed, showing a placeholder text while empty.
 Field BuildField(GameObject& parent, const std::string& name, float y, const std::string& hint,
                  bool password) {
-    auto& object = SceneKit::Panel(parent, name, {0, y, 0}, FieldSize, SceneKit::Deck, Order);
-    object.AddComponent<BoxShape2D>(FieldSize);
-    auto& text = SceneKit::Label(object, "Text", {0, 0, 0}, "", 0.6f, Order + 1);
-    auto& placeholder = SceneKit::Label(object, "Placeholder", {0, 0, 0}, hint, 0.6f, Order + 1);
-    placeholder.colour = Colour{1, 1, 1, 0.5f};
-    auto& input = object.AddComponent<TextInputBehaviour>();
-    input.textMesh = &text;
-    input.Placeholder = &placeholder.Object();
-    input.Description = hint;
-    input.IsPassword = password;
-    input.MaxChars = 24;
-    auto& press = object.AddComponent<GenericButton>();
-    press.target = &object;
-    press.broadcastMessage = "activate";
-    return {object, input};
+    auto& input = SceneKit::TextField(parent, name, {0, y, 0}, FieldSize, hint, password, Order);
+    return {input.Object(), input};
 }
 
 // A hidden box over the screen with a text and an OK button that sends `message` to `target`,

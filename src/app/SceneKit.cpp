@@ -3,6 +3,7 @@
 #include "platform/Displays.h"
 #include "platform/Shape.h"
 #include "ui/GenericButton.h"
+#include "ui/TextInputBehaviour.h"
 
 namespace bf::SceneKit {
 
@@ -43,6 +44,25 @@ GenericButton& Button(GameObject& parent, const std::string& name, Vector3 posit
     button.target = &target;
     button.broadcastMessage = message;
     return button;
+}
+
+TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                              const std::string& hint, bool password, int drawOrder, int maxChars) {
+    auto& object = Panel(parent, name, position, size, Deck, drawOrder);
+    object.AddComponent<BoxShape2D>(size);
+    auto& text = Label(object, "Text", {0, 0, 0}, "", 0.6f, drawOrder + 1);
+    auto& placeholder = Label(object, "Placeholder", {0, 0, 0}, hint, 0.6f, drawOrder + 1);
+    placeholder.colour = Hint;
+    auto& input = object.AddComponent<TextInputBehaviour>();
+    input.textMesh = &text;
+    input.Placeholder = &placeholder.Object();
+    input.Description = hint;
+    input.IsPassword = password;
+    input.MaxChars = maxChars;
+    auto& press = object.AddComponent<GenericButton>();
+    press.target = &object;
+    press.broadcastMessage = "activate";
+    return input;
 }
 
 } // namespace bf::SceneKit

@@ -9,6 +9,7 @@ namespace bf {
 
 class GenericButton;
 class TextDisplay;
+class TextInputBehaviour;
 
 // Small builders for the placeholder look every screen shares: sections, panels, labels and
 // buttons. Positions are world units on a portrait screen 15.36 units wide, centred on the camera.
@@ -23,6 +24,7 @@ inline constexpr Colour Deck{0.1f, 0.3f, 0.5f, 1};
 inline constexpr Colour Accent{0.95f, 0.6f, 0.15f, 1};
 inline constexpr Colour Ink{1, 1, 1, 1};
 inline constexpr Colour Shade{0, 0, 0, 0.6f};
+inline constexpr Colour Hint{1, 1, 1, 0.5f};
 
 // A screen section: an empty object shown or hidden as a whole.
 GameObject& Section(GameObject& parent, const std::string& name, bool visible);
@@ -39,6 +41,11 @@ TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position
 GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                       const std::string& caption, GameObject& target, const std::string& message,
                       int drawOrder = 20);
+
+// A text field edited through the on-screen keyboard: a pressable panel that sends "activate" to
+// itself, with its text and a placeholder showing the hint while the value is empty.
+TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                              const std::string& hint, bool password, int drawOrder, int maxChars = 24);
 
 } // namespace SceneKit
 

@@ -30,7 +30,6 @@ constexpr float FullHeight = 40;
 constexpr Vector2 WideButton{9, 1.8f};
 constexpr Vector2 BoxButton{4.4f, 1.6f};
 constexpr Vector2 FieldSize{11, 1.6f};
-constexpr Colour Placeholder{1, 1, 1, 0.45f};
 
 GameObject& Screen(GameObject& parent, const std::string& name) {
     auto& section = SceneKit::Section(parent, name, false);
@@ -59,21 +58,7 @@ GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, 
 // A text field edited through the on-screen keyboard: pressing it sends "activate" to itself.
 TextInputBehaviour& Field(GameObject& parent, const std::string& name, float y, const std::string& hint,
                           bool password) {
-    auto& object = SceneKit::Panel(parent, name, {0, y, 0}, FieldSize, SceneKit::Deck, ElementOrder);
-    object.AddComponent<BoxShape2D>(FieldSize);
-    auto& text = SceneKit::Label(object, "Text", {0, 0, 0}, "", 0.6f, ElementOrder + 1);
-    auto& placeholder = SceneKit::Label(object, "Placeholder", {0, 0, 0}, hint, 0.6f, ElementOrder + 1);
-    placeholder.colour = Placeholder;
-    auto& input = object.AddComponent<TextInputBehaviour>();
-    input.textMesh = &text;
-    input.Placeholder = &placeholder.Object();
-    input.Description = hint;
-    input.IsPassword = password;
-    input.MaxChars = 24;
-    auto& button = object.AddComponent<GenericButton>();
-    button.target = &object;
-    button.broadcastMessage = "activate";
-    return input;
+    return SceneKit::TextField(parent, name, {0, y, 0}, FieldSize, hint, password, ElementOrder);
 }
 
 // A checkbox with a caption at its left; pressing it sends "Toggle" to itself. Both start checked.

@@ -156,8 +156,10 @@ bool IsOwnLine(const std::string& line) {
     return std::regex_match(line, described);
 }
 
-// The part of a log line that comes from the answer, or absent for a line of the client's own.
-std::optional<std::string_view> AnswerPart(std::string_view line, const std::vector<std::string>& urls) {
+// The part of a log line that comes from the answer (empty for the exchange line of a failure
+// whose description `ownError` the harness chose), or absent for a line of the client's own.
+std::optional<std::string_view> AnswerPart(std::string_view line, const std::vector<std::string>& urls,
+                                           const std::optional<std::string>& ownError) {
     if (line.starts_with("WWW Ok!: ")) {
         for (const auto& url : urls) {
             const auto suffix = " url:" + url;
@@ -168,7 +170,13 @@ std::optional<std::string_view> AnswerPart(std::string_view line, const std::vec
         Fail("an exchange line without its address", line);
     }
     if (line.starts_with("WWW Error: ")) {
-        return line.substr(11);
+        if (!ownError) {
+            return line.substr(11);
+        }
+        if (line.substr(11) != *ownError) {
+            Fail("an exchange line with another failure", line);
+        }
+        return std::string_view();
     }
     for (const auto& prefix : ReplyPrefixes) {
         if (line.starts_with(prefix)) {
@@ -310,7 +318,8 @@ std::vector<std::string> SpellingsOf(const std::vector<std::string>& texts) {
 }
 
 void CheckLog(const std::vector<std::string>& lines, std::string_view input,
-              const std::vector<std::string>& urls, const std::vector<std::string>& sessionValues) {
+              const std::vector<std::string>& urls, const std::vector<std::string>& sessionValues,
+              const std::optional<std::string>& ownError) {
     static const auto secrets = SpellingsOf({Password, NewPassword, Token, ProviderToken, Session});
     std::vector<std::string> unsent;
     for (const auto& secret : secrets) {
@@ -327,7 +336,7 @@ void CheckLog(const std::vector<std::string>& lines, std::string_view input,
                 Fail("a secret the client sent is in the log: " + secret, line);
             }
         }
-        const auto answer = AnswerPart(line, urls);
+        const auto answer = AnswerPart(line, urls, ownError);
         if (!answer) {
             if (!IsOwnLine(line)) {
                 Fail("an unexpected log line", line);
@@ -400,7 +409,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto inError = SessionValues::Of(*answer.Error);
         sessionValues.insert(sessionValues.end(), inError.begin(), inError.end());
     }
-    CheckLog(engine.platform.log.Lines(), rest, urls, sessionValues);
+    CheckLog(engine.platform.log.Lines(), rest, urls, sessionValues,
+             mode == 2 ? answer.Error : std::optional<std::string>());
 
     engine.scene.Destroy(object);
     engine.Step();

@@ -135,7 +135,7 @@ bool IsOwnLine(const std::string& line) {
             "seconds_before_shooting_timer_appears|session|update_required|update_url|username|"
             "usernameNeeded|usernameTaken)\"(\\[[0-9]+\\])?";
         const std::string path = key + "(\\." + key + ")*";
-        return std::regex("The reply (lacks " + path + "|'s " + path +
+        return std::regex("The reply( lacks " + path + "|'s " + path +
                           " is not (a string|an array|a decimal integer in a string))\\.");
     }();
     static const std::vector<std::string> fixed{

@@ -56,11 +56,20 @@ Routine<WebResponse> DB::GET(std::string url) {
 
 Routine<WebResponse> DB::Run(std::string url, std::optional<std::string> body,
                              std::vector<std::string> secrets) {
-    const HttpExchange www(url, std::move(body), Options());
-    co_await WaitForRequest(&www, url, secrets);
     WebResponse response;
-    response.Text = www.Body();
-    response.Error = www.Error();
+    if (responder) {
+        const auto answer = responder(url, body);
+        // Like an exchange refused at once, the answer arrives at a later frame.
+        co_await NextFrame{};
+        response.Text = answer.Text;
+        response.Error = answer.Error;
+        LogOutcome(response.Text, response.Error, url, secrets);
+    } else {
+        const HttpExchange www(url, std::move(body), Options());
+        co_await WaitForRequest(&www, url, secrets);
+        response.Text = www.Body();
+        response.Error = www.Error();
+    }
     response.MaskedText = ReplyMask::Mask(response.Text, secrets);
     co_return response;
 }
@@ -69,10 +78,15 @@ Routine<> DB::WaitForRequest(const HttpExchange* www, std::string currentUrl,
                              std::vector<std::string> secrets) {
     // Even an exchange refused at once is reported at a later frame, never inside the caller's call.
     co_await WaitUntil{[www] { return www->Done(); }};
-    if (www->Error()) {
-        WriteLine("WWW Error: " + ReplyMask::Mask(*www->Error(), secrets));
+    LogOutcome(www->Body(), www->Error(), currentUrl, secrets);
+}
+
+void DB::LogOutcome(const std::string& body, const std::optional<std::string>& error,
+                    const std::string& currentUrl, const std::vector<std::string>& secrets) {
+    if (error) {
+        WriteLine("WWW Error: " + ReplyMask::Mask(*error, secrets));
     } else {
-        WriteLine("WWW Ok!: " + ReplyMask::Mask(www->Body(), secrets) + " url:" + currentUrl);
+        WriteLine("WWW Ok!: " + ReplyMask::Mask(body, secrets) + " url:" + currentUrl);
     }
 }
 

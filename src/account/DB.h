@@ -4,7 +4,9 @@
 #include "account/WebResponse.h"
 #include "platform/Component.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bf {
@@ -19,6 +21,16 @@ struct HttpOptions;
 // connection failure.
 class DB : public Component {
 public:
+    // What answers a request in place of the network: called with the address and the encoded body
+    // (absent for a GET) when the request starts; its Text and Error are delivered at the next
+    // frame, logged and masked exactly like a reply from the network.
+    using Responder =
+        std::function<WebResponse(const std::string& url, const std::optional<std::string>& body)>;
+
+    // Answers every request without the network when set (tests and fuzzing); unset in the game,
+    // where every request goes to the network.
+    Responder responder;
+
     // Posts the form, encoded as application/x-www-form-urlencoded in field order, to a full address.
     Routine<WebResponse> POST(std::string url, WebForm post);
 
@@ -39,6 +51,8 @@ protected:
 private:
     Routine<WebResponse> Run(std::string url, std::optional<std::string> body,
                              std::vector<std::string> secrets);
+    void LogOutcome(const std::string& body, const std::optional<std::string>& error,
+                    const std::string& currentUrl, const std::vector<std::string>& secrets);
     void WriteLine(const std::string& line);
 };
 

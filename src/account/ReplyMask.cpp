@@ -185,16 +185,26 @@ std::string ReplyMask::Mask(std::string_view text, const std::vector<std::string
     std::string out;
     out.reserve(text.size());
     std::vector<std::string> found(secrets.begin(), secrets.end());
+    // A masked object or array is still read for the "session" values inside it, whose other
+    // occurrences must be masked too, but none of it is written out.
+    std::size_t hiddenUntil = 0;
+    auto append = [&](std::size_t from, std::size_t to) {
+        from = std::max(from, hiddenUntil);
+        if (from < to) {
+            out.append(text.substr(from, to - from));
+        }
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '"') {
-            out += text[i++];
+            append(i, i + 1);
+            ++i;
             continue;
         }
         const std::size_t end = StringEnd(text, i);
         const auto inner =
             text.substr(i + 1, end > i + 1 && text[end - 1] == '"' ? end - i - 2 : end - i - 1);
-        out.append(text.substr(i, end - i));
+        append(i, end);
         i = end;
         std::size_t k = i;
         while (k < text.size() && IsSpace(text[k])) {
@@ -207,7 +217,19 @@ std::string ReplyMask::Mask(std::string_view text, const std::vector<std::string
         while (k < text.size() && IsSpace(text[k])) {
             ++k;
         }
-        out.append(text.substr(i, k - i));
+        append(i, k);
+        const bool hidden = k < hiddenUntil;
+        if (!hidden) {
+            out += '"';
+            out += Placeholder;
+            out += '"';
+        }
+        const bool container = k < text.size() && (text[k] == '{' || text[k] == '[');
+        if (container && hidden) {
+            // Already inside a masked value that reaches at least as far: read on inside it.
+            i = k;
+            continue;
+        }
         const std::size_t valueEnd = ValueEnd(text, k);
         auto value = text.substr(k, valueEnd - k);
         if (!value.empty() && value.front() == '"') {
@@ -218,10 +240,8 @@ std::string ReplyMask::Mask(std::string_view text, const std::vector<std::string
             found.push_back(Unescape(value));
         }
         found.emplace_back(value);
-        out += '"';
-        out += Placeholder;
-        out += '"';
-        i = valueEnd;
+        hiddenUntil = std::max(hiddenUntil, valueEnd);
+        i = container ? k + 1 : valueEnd;
     }
 
     std::vector<std::string> forms;

@@ -47,12 +47,30 @@ TEST(ReplyMask, EverySessionValueAndEverySecretBecomesTheSamePlaceholder) {
          R"({"e":"caf\u00e9!"})",
          {"caf\xC3\xA9!"},
          R"({"e":"***"})"},
+        {"session inside a session value",
+         R"({"session":{"session":"tok9","x":["session",{"session":"s2"}]},"echo":"tok9 s2"})",
+         {},
+         R"({"session":"***","echo":"*** ***"})"},
+        {"session inside an unclosed session value",
+         R"({"session":["a",{"session":"tok9"}, "echo tok9")",
+         {},
+         R"({"session":"***")"},
         {"empty secrets mask nothing", R"({"a":"b"})", {""}, R"({"a":"b"})"},
         {"nothing to mask", "", {}, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReplyMask::Mask(c.text, c.secrets), c.masked) << c.what;
     }
+}
+
+TEST(ReplyMask, SessionValuesNestedInSessionValuesAreMaskedInLinearTime) {
+    constexpr int depth = 50000;
+    std::string text;
+    for (int k = 0; k < depth; ++k) {
+        text += R"({"session":)";
+    }
+    text += R"("deep-one")" + std::string(depth, '}') + R"( "deep-one")";
+    EXPECT_EQ(ReplyMask::Mask(text), R"({"session":"***"} "***")");
 }
 
 } // namespace

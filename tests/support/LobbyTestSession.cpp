@@ -31,7 +31,11 @@ Services& SignedIn(GameObject& object) {
 } // namespace
 
 std::string LobbyTestSession::AuthLine() {
-    return std::string("\xEF\xBB\xBF") + "AUTH " + Email + " " + Session + " " + Version + " ios";
+    std::string line = "\xEF\xBB\xBF";
+    for (const char* part : {"AUTH ", Email, " ", Session, " ", Version, " ios"}) {
+        line.append(part);
+    }
+    return line;
 }
 
 LobbyTestSession::LobbyTestSession(HeadlessEngine& engine_)

@@ -1,5 +1,7 @@
 #include "account/WebForm.h"
 
+#include "platform/HexDigits.h"
+
 #include <algorithm>
 
 namespace bf {
@@ -47,7 +49,6 @@ std::string WebForm::Encode() const {
 }
 
 std::string WebForm::EncodeComponent(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size());
     for (const char c : text) {
@@ -61,8 +62,8 @@ std::string WebForm::EncodeComponent(std::string_view text) {
             encoded += '+';
         } else {
             encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 0x0F];
+            encoded += HexDigits::Upper[byte >> 4];
+            encoded += HexDigits::Upper[byte & 0x0F];
         }
     }
     return encoded;

@@ -1,5 +1,7 @@
 #include "net/FormUrlCodec.h"
 
+#include "platform/HexDigits.h"
+
 namespace bf {
 
 namespace {
@@ -9,23 +11,9 @@ bool KeptAsIs(unsigned char c) {
            c == '_' || c == '.' || c == '!' || c == '*' || c == '(' || c == ')';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::string FormUrlCodec::Encode(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size());
     for (const char raw : text) {
@@ -36,8 +24,8 @@ std::string FormUrlCodec::Encode(std::string_view text) {
             encoded.push_back('+');
         } else {
             encoded.push_back('%');
-            encoded.push_back(digits[c >> 4]);
-            encoded.push_back(digits[c & 0x0F]);
+            encoded.push_back(HexDigits::Upper[c >> 4]);
+            encoded.push_back(HexDigits::Upper[c & 0x0F]);
         }
     }
     return encoded;
@@ -52,8 +40,10 @@ std::string FormUrlCodec::Decode(std::string_view text) {
             decoded.push_back(' ');
             continue;
         }
-        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        if (c == '%' && i + 2 < text.size() && HexDigits::ValueOf(text[i + 1]) >= 0 &&
+            HexDigits::ValueOf(text[i + 2]) >= 0) {
+            decoded.push_back(
+                static_cast<char>(HexDigits::ValueOf(text[i + 1]) * 16 + HexDigits::ValueOf(text[i + 2])));
             i += 2;
             continue;
         }

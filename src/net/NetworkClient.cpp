@@ -1,5 +1,7 @@
 #include "net/NetworkClient.h"
 
+#include "platform/HexDigits.h"
+
 #include "net/LineSplitter.h"
 #include "platform/Configuration.h"
 #include "platform/Log.h"
@@ -191,11 +193,10 @@ std::string Thumbprint(X509* certificate) {
     if (X509_digest(certificate, EVP_sha1(), digest, &length) != 1) {
         return {};
     }
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {
-        text += Hex[digest[i] >> 4];
-        text += Hex[digest[i] & 0xF];
+        text += HexDigits::Upper[digest[i] >> 4];
+        text += HexDigits::Upper[digest[i] & 0xF];
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "platform/FileSettingsStore.h"
 
+#include "platform/HexDigits.h"
+
 #include "platform/Log.h"
 
 #include <cerrno>
@@ -26,30 +28,16 @@ bool NeedsEscape(unsigned char byte) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (NeedsEscape(byte)) {
             out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0xF];
+            out += HexDigits::Upper[byte >> 4];
+            out += HexDigits::Upper[byte & 0xF];
         } else {
             out += c;
         }
     }
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 std::optional<std::string> Unescape(std::string_view text) {
@@ -67,8 +55,8 @@ std::optional<std::string> Unescape(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
+        const int high = HexDigits::ValueOf(text[i + 1]);
+        const int low = HexDigits::ValueOf(text[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -40,12 +40,7 @@ protected:
         EXPECT_EQ(peer ? peer->ReadLine().value_or("") : "", LobbyTestSession::AuthLine());
     }
 
-    void Tap(const GameObject& object) {
-        engine.input.BeginTouch(1, engine.ScreenPointOf(object));
-        engine.Step();
-        engine.input.EndTouch(1);
-        engine.Step();
-    }
+    void Tap(const GameObject& object) { engine.Tap(object); }
 
     // Types into the field as a player would: touch it, type on the keyboard, maybe finish.
     void Type(const std::string& text, bool finish) {

@@ -33,12 +33,7 @@ protected:
         engine.scene.GetInput().SetMobile(true);
     }
 
-    void Tap(const GameObject& object) {
-        engine.input.BeginTouch(1, engine.ScreenPointOf(object));
-        engine.Step();
-        engine.input.EndTouch(1);
-        engine.Step();
-    }
+    void Tap(const GameObject& object) { engine.Tap(object); }
 
     HeadlessEngine engine;
     GameScene game{engine.scene};
@@ -124,12 +119,7 @@ protected:
         Services::ResetInstance();
     }
 
-    void Tap(const GameObject& object) {
-        engine.input.BeginTouch(++finger, engine.ScreenPointOf(object));
-        engine.Step();
-        engine.input.EndTouch(finger);
-        engine.Step();
-    }
+    void Tap(const GameObject& object) { engine.Tap(object); }
 
     // Steps frames until the condition holds, for at most five seconds of wall time.
     bool StepUntil(const std::function<bool()>& condition) {
@@ -150,7 +140,6 @@ protected:
     TlsTestServer game;
     HeadlessEngine engine;
     std::optional<GameScene> client;
-    int finger = 0;
 };
 
 TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {

@@ -87,12 +87,7 @@ protected:
     }
 
     // A finger pressed on an object where it is shown and lifted in the next frame.
-    void Tap(const GameObject& object) {
-        engine.input.BeginTouch(++finger, engine.ScreenPointOf(object));
-        engine.Step();
-        engine.input.EndTouch(finger);
-        engine.Step();
-    }
+    void Tap(const GameObject& object) { engine.Tap(object); }
     void Tap(const Component& component) { Tap(component.Object()); }
 
     // Taps a text field, types the text on the keyboard it opened and finishes editing.
@@ -145,7 +140,6 @@ protected:
     Services* services = nullptr;
     SoundManager* soundManager = nullptr;
     GameObject* music = nullptr;
-    int finger = 0;
 
 private:
     std::shared_ptr<std::promise<void>> gate_;

@@ -169,12 +169,7 @@ protected:
     }
 
     // A finger pressed on an object where it is shown and lifted again, one frame each.
-    void Tap(const GameObject& object) {
-        engine.input.BeginTouch(++finger_, engine.ScreenPointOf(object));
-        engine.Step();
-        engine.input.EndTouch(finger_);
-        engine.Step();
-    }
+    void Tap(const GameObject& object) { engine.Tap(object); }
     void Tap(const GenericButton& button) { Tap(button.Object()); }
 
     // Presses a field and types the text on the keyboard that opens, then closes the keyboard.
@@ -221,8 +216,6 @@ private:
         }
         return found->second;
     }
-
-    int finger_ = 0;
 };
 
 } // namespace bf::test

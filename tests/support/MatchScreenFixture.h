@@ -139,12 +139,7 @@ protected:
     }
 
     // A finger touches the object's centre and lifts again.
-    void Tap(const GameObject& object) {
-        engine.input.BeginTouch(0, engine.ScreenPointOf(object));
-        engine.Step();
-        engine.input.EndTouch(0);
-        engine.Step();
-    }
+    void Tap(const GameObject& object) { engine.Tap(object); }
 
     std::string NextLine() { return peer->ReadLine().value_or("<nothing>"); }
 

@@ -23,6 +23,14 @@ void HeadlessEngine::StepSeconds(double seconds, double frame) {
     }
 }
 
+void HeadlessEngine::Tap(const GameObject& object) {
+    const int finger = ++lastFinger_;
+    input.BeginTouch(finger, ScreenPointOf(object));
+    Step();
+    input.EndTouch(finger);
+    Step();
+}
+
 Vector2 HeadlessEngine::ScreenPointOf(Vector3 world) const {
     return const_cast<Scene&>(scene).MainCamera().WorldToScreen(world).XY();
 }

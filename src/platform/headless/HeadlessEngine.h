@@ -25,10 +25,17 @@ public:
     // Runs frames until at least the given time has passed.
     void StepSeconds(double seconds, double frame = DefaultFrame);
 
+    // A tap where the object is shown: a new finger touches its centre for one frame and lifts in
+    // the next.
+    void Tap(const GameObject& object);
+
     // The screen pixel where a scene point is seen.
     Vector2 ScreenPointOf(Vector3 world) const;
     // The screen pixel at the centre of an object.
     Vector2 ScreenPointOf(const GameObject& object) const;
+
+private:
+    int lastFinger_ = 0;
 };
 
 } // namespace bf

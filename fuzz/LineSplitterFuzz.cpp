@@ -53,17 +53,18 @@ Outcome Reference(std::string_view stream, std::size_t limit) {
 void CheckFields(std::string_view line) {
     const auto args = bf::NetworkEventArgsBase::FromLine(line);
     if (line.find(' ') == std::string_view::npos) {
-        if (args.Command != line || args.argsString != line || !args.arguments.empty()) {
+        if (args.Command() != line || args.argsString() != line || !args.arguments().empty()) {
             std::abort();
         }
         return;
     }
     std::string joined;
-    for (std::size_t i = 0; i < args.arguments.size(); ++i) {
-        joined += (i ? " " : "") + args.arguments[i];
+    for (std::size_t i = 0; i < args.arguments().size(); ++i) {
+        joined.append(i ? " " : "").append(args.arguments()[i]);
     }
-    if (args.Command + " " + args.argsString != line || joined != args.argsString ||
-        args.Command.find(' ') != std::string::npos) {
+    const std::string rebuilt = std::string(args.Command()) + " " + std::string(args.argsString());
+    if (rebuilt != line || joined != args.argsString() ||
+        args.Command().find(' ') != std::string_view::npos || args.Line() != line) {
         std::abort();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ public:
 
     // Adds received bytes; invalidates every line returned so far.
     void Append(std::string_view bytes);
+
+    // Room for up to `count` more bytes at the end of the buffer, so that a reader can receive
+    // straight into it instead of copying; Commit then adds the bytes written. Invalidates every
+    // line returned so far.
+    std::span<char> Space(std::size_t count);
+    void Commit(std::size_t count);
 
     // The next complete line, if one is buffered; valid until the next Append or Finish.
     std::optional<std::string_view> Next();
@@ -46,7 +53,8 @@ private:
     void Overflow();
 
     std::size_t maxLineLength_;
-    std::string buffer_;
+    std::string buffer_;    // storage; only [0, end_) holds received bytes
+    std::size_t end_ = 0;   // one past the last received byte in buffer_
     std::size_t start_ = 0; // first byte of the current line in buffer_
     Search lf_;
     Search cr_;

@@ -18,10 +18,11 @@ namespace bf {
 namespace {
 
 const std::string& Field(const NetworkEventArgsBase& line, std::size_t index) {
-    if (index >= line.arguments.size()) {
-        throw std::invalid_argument(line.Command + " has no field " + std::to_string(index));
+    const auto& fields = line.arguments();
+    if (index >= fields.size()) {
+        throw std::invalid_argument(std::string(line.Command()) + " has no field " + std::to_string(index));
     }
-    return line.arguments[index];
+    return fields[index];
 }
 
 const char* BoolWord(bool value) {
@@ -149,25 +150,29 @@ void MultiplayerGameManager::Update() {
         }
     }
     while (auto line = NextLine()) {
-        GetLog().Write("COMMAND " + line->Command + " " + line->argsString);
+        std::string entry = "COMMAND ";
+        entry.append(line->Command()).append(" ").append(line->argsString());
+        GetLog().Write(entry);
         try {
             Handle(*line);
         } catch (const std::exception& error) {
             // The line is dropped (malformed, or refused by its receiver); what waits behind it is
             // handled next frame.
-            GetLog().Write("Dropped a malformed " + line->Command + " line: " + error.what());
+            std::string entry = "Dropped a malformed ";
+            entry.append(line->Command()).append(" line: ").append(error.what());
+            GetLog().Write(entry);
             return;
         }
     }
 }
 
 void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
-    const auto& command = line.Command;
+    const auto command = line.Command();
     if (command == "MATCH_FOUND") {
         Opponent.emplace(FormUrlCodec::Decode(Field(line, 0)), ProtocolFields::ParseInt(Field(line, 1)),
                          ProtocolFields::ParseInt(Field(line, 2)));
         if (loggedIncontroller) {
-            loggedIncontroller->onMatchFound(line.arguments);
+            loggedIncontroller->onMatchFound(line.arguments());
         }
     } else if (command == "GAME_RESULT") {
         const bool youWin = ProtocolFields::ParseBool(Field(line, 0));
@@ -181,14 +186,14 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
     } else if (command == "OPPONENT_SHOT_RESULT") {
         HandleShotResult(line, false);
     } else if (command == "MY_SHOT_RESULT") {
-        GetLog().Write(line.argsString);
+        GetLog().Write(std::string(line.argsString()));
         HandleShotResult(line, true);
     } else if (command == "SHOOTING_STARTS") {
         if (gamePlayController) {
-            gamePlayController->StartShooting(line.argsString == "YOU_FIRST");
+            gamePlayController->StartShooting(line.argsString() == "YOU_FIRST");
         }
     } else if (command == "CHAT") {
-        HandleChat(line.argsString);
+        HandleChat(line.argsString());
     } else if (command == "UPGRADE_NEEDED") {
         const auto url = FormUrlCodec::Decode(Field(line, 0));
         if (loggedIncontroller) {
@@ -200,7 +205,7 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         }
     } else if (command == "SHIPS_PLACED") {
         if (gamePlayController) {
-            gamePlayController->onShipsPlaced(line.arguments);
+            gamePlayController->onShipsPlaced(line.arguments());
         }
     } else if (command == "RING") {
         if (auto* sound = SoundManager::GetInstance(GetScene())) {
@@ -230,11 +235,11 @@ void MultiplayerGameManager::HandleShotResult(const NetworkEventArgsBase& line, 
     }
 }
 
-void MultiplayerGameManager::HandleChat(const std::string& argsString) {
+void MultiplayerGameManager::HandleChat(std::string_view argsString) {
     const auto colon = argsString.find(':');
-    const std::string sender = colon == std::string::npos ? argsString : argsString.substr(0, colon);
+    const std::string sender(colon == std::string_view::npos ? argsString : argsString.substr(0, colon));
     const std::string message =
-        FormUrlCodec::Decode(colon == std::string::npos ? argsString : argsString.substr(colon + 1));
+        FormUrlCodec::Decode(colon == std::string_view::npos ? argsString : argsString.substr(colon + 1));
     GetLog().Write("Received chat message from " + sender + ": " + message);
     if (chat) {
         chat->onNewMessage(message);

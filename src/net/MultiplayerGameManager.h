@@ -70,7 +70,7 @@ protected:
 private:
     void Send(const std::string& line);
     void Handle(const NetworkEventArgsBase& line);
-    void HandleChat(const std::string& argsString);
+    void HandleChat(std::string_view argsString);
     void HandleShotResult(const NetworkEventArgsBase& line, bool mine);
     std::optional<NetworkEventArgsBase> NextLine();
     std::optional<NetworkEventArgsDisconnect> NextNotice();

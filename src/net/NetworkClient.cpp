@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -399,7 +400,11 @@ NetworkClient::NetworkClient(Options options, Log& log)
     }
 
     log_.Write("NetworkClient: connected to " + where + " with " + SSL_get_version(ssl));
-    thread = std::thread([this] { ListenForMessages(); });
+    thread = std::thread([this] {
+        // Named so that a profiler or debugger tells it from the game's other threads.
+        pthread_setname_np(pthread_self(), "net-reader");
+        ListenForMessages();
+    });
 }
 
 NetworkClient::~NetworkClient() {
@@ -530,8 +535,8 @@ bool NetworkClient::SocketConnected() const {
 }
 
 void NetworkClient::HandleServerMessage(std::string_view line) {
-    lineRecord_.Assign(line);
-    OnServerCommandReceived.Raise(*this, lineRecord_);
+    lineRecord_.View(line);
+    lineRaiser_.Raise(*this, lineRecord_);
 }
 
 void NetworkClient::RaiseDisconnect(std::string_view message) {
@@ -564,7 +569,6 @@ void NetworkClient::ListenForMessages() {
         }
 
         LineSplitter splitter;
-        std::string received(ReadBatch, '\0');
         bool endOfStream = false;
         std::optional<std::string> readError;
         // The connection test runs once before each line is read, as a blocking line read would: a
@@ -600,7 +604,9 @@ void NetworkClient::ListenForMessages() {
             }
             testBeforeRead = false;
 
-            // Read what the session has, under the lock, until it needs more from the socket.
+            // Read what the session has, under the lock, until it needs more from the socket,
+            // straight into the splitter's buffer.
+            const auto received = splitter.Space(ReadBatch);
             std::size_t filled = 0;
             int waitFor = 0;
             {
@@ -631,7 +637,7 @@ void NetworkClient::ListenForMessages() {
                     break;
                 }
             }
-            splitter.Append(std::string_view(received.data(), filled));
+            splitter.Commit(filled);
             if (waitFor != 0 && filled == 0) {
                 PollForever(session_->socket.fd, static_cast<short>(waitFor));
             }

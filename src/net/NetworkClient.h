@@ -121,6 +121,8 @@ private:
     bool closed_ = false;            // shut down by Disconnect or by the reader's end
 
     NetworkEventArgsBase lineRecord_; // the reader thread's record of the current line
+    // The reader thread's way to raise OnServerCommandReceived, once for each line.
+    Event<NetworkClient&, const NetworkEventArgsBase&>::Raiser lineRaiser_{OnServerCommandReceived};
 
     std::atomic<bool> IntentionalDisconnecting{false};
     std::thread thread;

@@ -2,34 +2,84 @@
 
 namespace bf {
 
+NetworkEventArgsBase::NetworkEventArgsBase(const NetworkEventArgsBase& other)
+    : argumentsCut_(other.argumentsCut_), arguments_(other.arguments_) {
+    Own(other.line_);
+}
+
+NetworkEventArgsBase::NetworkEventArgsBase(NetworkEventArgsBase&& other) noexcept
+    : argumentsCut_(other.argumentsCut_), arguments_(std::move(other.arguments_)) {
+    if (other.line_.data() == other.owned_.data()) {
+        owned_ = std::move(other.owned_);
+        line_ = owned_;
+    } else {
+        Own(other.line_);
+    }
+    other.line_ = {};
+    other.argumentsCut_ = false;
+}
+
+NetworkEventArgsBase& NetworkEventArgsBase::operator=(const NetworkEventArgsBase& other) {
+    if (this != &other) {
+        *this = NetworkEventArgsBase(other);
+    }
+    return *this;
+}
+
+NetworkEventArgsBase& NetworkEventArgsBase::operator=(NetworkEventArgsBase&& other) noexcept {
+    if (this != &other) {
+        argumentsCut_ = other.argumentsCut_;
+        arguments_ = std::move(other.arguments_);
+        if (other.line_.data() == other.owned_.data()) {
+            owned_ = std::move(other.owned_);
+            line_ = owned_;
+        } else {
+            Own(other.line_);
+        }
+        other.line_ = {};
+        other.argumentsCut_ = false;
+    }
+    return *this;
+}
+
 NetworkEventArgsBase NetworkEventArgsBase::FromLine(std::string_view line) {
     NetworkEventArgsBase args;
-    args.Assign(line);
+    args.Own(line);
     return args;
 }
 
-void NetworkEventArgsBase::Assign(std::string_view line) {
+void NetworkEventArgsBase::Own(std::string_view line) {
+    owned_.assign(line);
+    line_ = owned_;
+}
+
+const std::vector<std::string>& NetworkEventArgsBase::arguments() const {
+    if (!argumentsCut_) {
+        CutFields();
+        argumentsCut_ = true;
+    }
+    return arguments_;
+}
+
+void NetworkEventArgsBase::CutFields() const {
+    const std::string_view line(line_);
     const auto firstSpace = line.find(' ');
     if (firstSpace == std::string_view::npos) {
-        Command.assign(line);
-        argsString.assign(line);
-        arguments.clear();
+        arguments_.clear();
         return;
     }
-    Command.assign(line.substr(0, firstSpace));
     const auto rest = line.substr(firstSpace + 1);
-    argsString.assign(rest);
 
     // Fields are short: one pass over the bytes beats a search per field. Assigning into the
     // strings already there keeps their capacity from line to line.
     std::size_t count = 0;
     std::size_t fieldStart = 0;
     const auto take = [&](std::size_t end) {
-        if (count == arguments.size()) {
-            arguments.emplace_back();
+        if (count == arguments_.size()) {
+            arguments_.emplace_back();
         }
         // clear() and append() take the short path; assign() goes through the general replace.
-        auto& field = arguments[count++];
+        auto& field = arguments_[count++];
         field.clear();
         field.append(rest.data() + fieldStart, end - fieldStart);
     };
@@ -40,7 +90,7 @@ void NetworkEventArgsBase::Assign(std::string_view line) {
         }
     }
     take(rest.size());
-    arguments.resize(count);
+    arguments_.resize(count);
 }
 
 } // namespace bf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,14 @@ template <typename... Args> class Event {
         std::mutex mutex;
         std::shared_ptr<const SlotList> slots = std::make_shared<const SlotList>();
         std::uint64_t nextId = 1;
+        // Counts changes of the list, so that a Raiser sees without the lock whether its copy is
+        // still the current list. Written under the mutex.
+        std::atomic<std::uint64_t> version{0};
+
+        void Replace(std::shared_ptr<const SlotList> list) {
+            slots = std::move(list);
+            version.store(version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
 
         std::shared_ptr<const SlotList> Snapshot() {
             std::lock_guard lock(mutex);
@@ -32,7 +41,7 @@ template <typename... Args> class Event {
             std::lock_guard lock(mutex);
             auto copy = std::make_shared<SlotList>(*slots);
             std::erase_if(*copy, [id](const Slot& slot) { return slot.id == id; });
-            slots = std::move(copy);
+            Replace(std::move(copy));
         }
     };
 
@@ -57,6 +66,44 @@ public:
         std::uint64_t id_ = 0;
     };
 
+    // Raises the event many times in a row from one thread, as a reader thread does for every line
+    // it receives. It keeps the list of handlers from one raise to the next and takes it again only
+    // after a subscription changed, which saves the lock and the shared count that every Raise
+    // pays. The handlers called are the same as Raise would call. Use one Raiser from one thread
+    // only; it must not outlive its event.
+    class Raiser {
+    public:
+        explicit Raiser(const Event& event) : event_(event) {}
+
+        void Raise(Args... args) {
+            if (raising_) {
+                // A handler raising again: the kept list must stay as it is for the outer raise.
+                event_.Raise(args...);
+                return;
+            }
+            auto& state = *event_.state_;
+            if (!slots_ || state.version.load(std::memory_order_acquire) != version_) {
+                std::lock_guard lock(state.mutex);
+                slots_ = state.slots;
+                version_ = state.version.load(std::memory_order_relaxed);
+            }
+            raising_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{raising_};
+            for (const auto& slot : *slots_) {
+                slot.handler(args...);
+            }
+        }
+
+    private:
+        const Event& event_;
+        std::shared_ptr<const SlotList> slots_;
+        std::uint64_t version_ = 0;
+        bool raising_ = false;
+    };
+
     Event() = default;
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -67,7 +114,7 @@ public:
         auto copy = std::make_shared<SlotList>(*state_->slots);
         const auto id = state_->nextId++;
         copy->push_back(Slot{id, std::move(handler)});
-        state_->slots = std::move(copy);
+        state_->Replace(std::move(copy));
         return Subscription(state_, id);
     }
 
@@ -85,7 +132,7 @@ public:
     // Removes every handler.
     void Clear() {
         std::lock_guard lock(state_->mutex);
-        state_->slots = std::make_shared<const SlotList>();
+        state_->Replace(std::make_shared<const SlotList>());
     }
 
 private:

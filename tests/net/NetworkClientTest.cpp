@@ -104,9 +104,9 @@ TEST(NetworkClient, LinesTravelBothWaysWithTheByteOrderMarkFirst) {
     EXPECT_EQ(spy.LineTexts(),
               (Strings{"PING", "SHOOTING_STARTS YOU_FIRST", "CHAT bob:hi", "A  B", "", "LAST"}));
     const auto lines = spy.Lines();
-    EXPECT_EQ(lines[0].argsString, "PING");
-    EXPECT_TRUE(lines[0].arguments.empty());
-    EXPECT_EQ(lines[3].arguments, (Strings{"", "B"}));
+    EXPECT_EQ(lines[0].argsString(), "PING");
+    EXPECT_TRUE(lines[0].arguments().empty());
+    EXPECT_EQ(lines[3].arguments(), (Strings{"", "B"}));
     EXPECT_TRUE(spy.Notices().empty());
     EXPECT_FALSE(c.log.Contains("player@example.test")); // sent lines stay out of the log
 }
@@ -278,7 +278,7 @@ TEST(NetworkClient, LinesUpTo1MiBArriveLongerOnesEndTheConnection) {
         c.peer->SendLine(std::string(length, 'x'));
         c.peer->SendLine("AFTER");
         ASSERT_TRUE(spy.WaitForLines(2)) << length;
-        EXPECT_EQ(spy.Lines()[0].Command.size(), length);
+        EXPECT_EQ(spy.Lines()[0].Command().size(), length);
         EXPECT_TRUE(spy.Notices().empty());
     }
 
@@ -342,7 +342,7 @@ TEST(NetworkClient, HandlerFailureEndsTheReaderWithTheLostNotice) {
     TlsTestServer server;
     NetworkClient client(server.ClientOptions(), log);
     NetworkClientSpy spy(client, [](const NetworkEventArgsBase& e) {
-        if (e.Command == "BOOM") {
+        if (e.Command() == "BOOM") {
             throw std::runtime_error("handler failed");
         }
     });
@@ -399,7 +399,7 @@ TEST(NetworkClient, WritesFromTheMainThreadWhileTheServerStreams) {
     std::atomic<int> nextExpected{0};
     std::atomic<bool> inOrder{true};
     NetworkClientSpy spy(*c.client, [&](const NetworkEventArgsBase& e) {
-        if (e.arguments.size() != 2 || e.arguments[1] != std::to_string(nextExpected++)) {
+        if (e.arguments().size() != 2 || e.arguments()[1] != std::to_string(nextExpected++)) {
             inOrder = false;
         }
     });

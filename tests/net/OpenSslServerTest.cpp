@@ -139,8 +139,8 @@ TEST(NetworkClientWithOpenSslServer, ExchangesLinesWithAForeignTlsImplementation
     server.Type("MATCH_FOUND bob 3 120");
     ASSERT_TRUE(spy.WaitForLines(1));
     const auto line = spy.Lines().front();
-    EXPECT_EQ(line.Command, "MATCH_FOUND");
-    EXPECT_EQ(line.arguments, (std::vector<std::string>{"bob", "3", "120"}));
+    EXPECT_EQ(line.Command(), "MATCH_FOUND");
+    EXPECT_EQ(line.arguments(), (std::vector<std::string>{"bob", "3", "120"}));
 
     server.Kill();
     // The server's end is reported in one of the two orders, "?" last in both.

@@ -59,8 +59,7 @@ std::vector<std::string> NetworkClientSpy::LineTexts() const {
     std::lock_guard lock(state_->mutex);
     std::vector<std::string> texts;
     for (const auto& line : state_->lines) {
-        const bool hadSpace = !line.arguments.empty();
-        texts.push_back(hadSpace ? line.Command + " " + line.argsString : line.Command);
+        texts.emplace_back(line.Line());
     }
     return texts;
 }

@@ -199,7 +199,10 @@ TlsTestServer::Connection::Connection(ssl_ctx_st* context, int fd)
     : fd_(fd), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), ssl_(SSL_new(context)) {
     SSL_set_fd(ssl_, fd_);
     SSL_set_accept_state(ssl_);
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "test-server");
+        Run();
+    });
 }
 
 TlsTestServer::Connection::~Connection() {

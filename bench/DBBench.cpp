@@ -87,6 +87,9 @@ void LoopbackFormPost(benchmark::State& state) {
         poster.Post(url, rig.Form());
         while (!poster.response) {
             rig.engine.Step();
+            // The exchange runs on the network thread, and the test server has threads of its own:
+            // on a machine with two cores, a frame loop that never lets go of its core slows them.
+            std::this_thread::yield();
         }
         times.push_back(Micros(Clock::now() - start));
         if (poster.response->Error) {

@@ -27,9 +27,9 @@ long Millis(const Configuration& configuration, std::string_view key, double fal
 void DB::OnCreated() {
     auto& multi = HttpMulti::Shared();
     if (!multi.HasAsynchronousResolver()) {
-        WriteLine(
-            "DB Error " + multi.Describe() +
-            " has no asynchronous resolver: requests are refused so that a name lookup cannot stall a frame");
+        WriteLine("DB Error " + multi.Describe() +
+                  " has no asynchronous resolver: requests are refused so that a name lookup cannot hold up "
+                  "every other request");
     }
 }
 

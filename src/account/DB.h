@@ -15,10 +15,10 @@ class HttpExchange;
 struct HttpOptions;
 
 // The request runner: one HTTPS exchange per call, carried by the process's one libcurl multi handle
-// and moved forward once per frame by this component's Update, so that no frame ever waits for the
-// network. The caller co_awaits the returned routine and reads its WebResponse. Exchanges are
-// limited by the configuration's connect and total time-outs; their expiry arrives as an ordinary
-// connection failure.
+// on its network thread; this component's Update hands the exchanges that ended back once per frame,
+// so that no frame ever waits for the network. The caller co_awaits the returned routine and reads
+// its WebResponse. Exchanges are limited by the configuration's connect and total time-outs; their
+// expiry arrives as an ordinary connection failure.
 class DB : public Component {
 public:
     // What answers a request in place of the network: called with the address and the encoded body

@@ -1,10 +1,26 @@
 #include "account/HttpMulti.h"
 
 #include "account/HttpExchange.h"
+#include "account/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
+
+#include <algorithm>
 
 namespace bf {
+
+namespace {
+
+CURLM* Multi(void* handle) {
+    return static_cast<CURLM*>(handle);
+}
+
+// The longest the network thread sleeps with nothing to do; libcurl shortens it to its own next
+// deadline, and Add, Abandon and the shutdown wake it at once.
+constexpr int IdleWaitMillis = 1000;
+
+} // namespace
 
 HttpMulti& HttpMulti::Shared() {
     static HttpMulti instance;
@@ -22,15 +38,25 @@ HttpMulti::HttpMulti() {
     multi_ = curl_multi_init();
     // Keep idle connections for a burst of requests (the default keeps only a few per running
     // transfer, so a burst of 20 would open new connections, with new handshakes, every time).
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 32L);
+    curl_multi_setopt(Multi(multi_), CURLMOPT_MAXCONNECTS, 32L);
     share_ = curl_share_init();
-    // Everything runs on the main thread, so the share needs no lock callbacks.
+    // Only the network thread uses the share, so it needs no lock callbacks.
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "http");
+        Run();
+    });
 }
 
 HttpMulti::~HttpMulti() {
-    curl_multi_cleanup(multi_);
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(Multi(multi_));
+    thread_.join();
+    curl_multi_cleanup(Multi(multi_));
     curl_share_cleanup(share_);
 }
 
@@ -46,42 +72,122 @@ std::string HttpMulti::Describe() const {
     return text;
 }
 
-bool HttpMulti::Add(HttpExchange& exchange, void* easy) {
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &exchange);
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-        return false;
+void HttpMulti::Add(std::shared_ptr<HttpTransfer> transfer) {
+    ++running_;
+    {
+        std::lock_guard lock(mutex_);
+        starting_.push_back(std::move(transfer));
     }
-    ++attached_;
-    // Send at once, in the caller's call, rather than at the next frame.
-    Pump();
-    return true;
+    curl_multi_wakeup(Multi(multi_));
 }
 
-void HttpMulti::Remove(void* easy) {
-    if (curl_multi_remove_handle(multi_, easy) == CURLM_OK) {
-        --attached_;
+void HttpMulti::Abandon(const std::shared_ptr<HttpTransfer>& transfer) {
+    if (transfer->exchange == nullptr) {
+        return;
     }
+    transfer->exchange = nullptr;
+    --running_;
+    {
+        std::lock_guard lock(mutex_);
+        dropping_.push_back(transfer);
+    }
+    curl_multi_wakeup(Multi(multi_));
 }
 
 void HttpMulti::Pump() {
-    if (attached_ == 0) {
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (ended_.empty()) {
+            return;
+        }
+        delivering_.swap(ended_);
     }
-    int running = 0;
-    curl_multi_perform(multi_, &running);
+    for (const auto& transfer : delivering_) {
+        if (auto* exchange = transfer->exchange) {
+            transfer->exchange = nullptr;
+            --running_;
+            exchange->Finish(transfer->Result());
+        }
+    }
+    delivering_.clear();
+}
+
+void HttpMulti::Run() {
+    std::vector<std::shared_ptr<HttpTransfer>> starting;
+    std::vector<std::shared_ptr<HttpTransfer>> dropping;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                break;
+            }
+            starting.swap(starting_);
+            dropping.swap(dropping_);
+        }
+        StartAndDrop(starting, dropping);
+        int running = 0;
+        curl_multi_perform(Multi(multi_), &running);
+        CollectEnded();
+        curl_multi_poll(Multi(multi_), nullptr, 0, IdleWaitMillis, nullptr);
+    }
+    for (auto& [easy, transfer] : active_) {
+        curl_multi_remove_handle(Multi(multi_), easy);
+        transfer->Drop();
+    }
+    active_.clear();
+}
+
+void HttpMulti::StartAndDrop(std::vector<std::shared_ptr<HttpTransfer>>& starting,
+                             std::vector<std::shared_ptr<HttpTransfer>>& dropping) {
+    // Started first, so that a transfer given up in the same turn is also taken out again.
+    for (auto& transfer : starting) {
+        void* easy = transfer->Begin(share_);
+        if (easy == nullptr) {
+            HandBack(std::move(transfer));
+        } else if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
+            transfer->Fail("libcurl could not start a transfer");
+            HandBack(std::move(transfer));
+        } else {
+            active_.emplace(easy, std::move(transfer));
+        }
+    }
+    starting.clear();
+    for (const auto& transfer : dropping) {
+        const auto found = std::find_if(active_.begin(), active_.end(),
+                                        [&](const auto& entry) { return entry.second == transfer; });
+        if (found != active_.end()) {
+            curl_multi_remove_handle(Multi(multi_), found->first);
+            transfer->Drop();
+            active_.erase(found);
+        }
+    }
+    dropping.clear();
+}
+
+void HttpMulti::CollectEnded() {
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
-        void* owner = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        CURL* easy = message->easy_handle;
         const int result = message->data.result;
-        // Finishing removes the handle, which ends the message's life: read everything first.
-        if (owner != nullptr) {
-            static_cast<HttpExchange*>(owner)->Finish(result);
+        // Removing the handle ends the message's life: everything is read from it first.
+        const auto found = active_.find(easy);
+        curl_multi_remove_handle(Multi(multi_), easy);
+        if (found == active_.end()) {
+            continue;
         }
+        auto transfer = std::move(found->second);
+        active_.erase(found);
+        transfer->End(result);
+        HandBack(std::move(transfer));
     }
+}
+
+void HttpMulti::HandBack(std::shared_ptr<HttpTransfer> transfer) {
+    std::lock_guard lock(mutex_);
+    ended_.push_back(std::move(transfer));
 }
 
 } // namespace bf

@@ -237,6 +237,45 @@ TEST_F(DBTest, AnExchangeWhoseRoutineEndsEarlyIsAbandonedQuietly) {
     EXPECT_FALSE(Logged("WWW "));
 }
 
+// Exchanges run on the network thread while the frame loop starts, abandons and finishes them;
+// under ThreadSanitizer this shows the hand-over both ways is safe. Abandoned ones report nothing
+// and the others each get their own reply.
+TEST_F(DBTest, ExchangesAbandonedWhileOthersFinishLeaveNothingBehind) {
+    server.SetHandler([](const HttpsTestServer::Request& request) {
+        return HttpsTestServer::Reply{200, "OK", "{\"echo\":\"" + request.body + "\"}", false};
+    });
+    std::vector<DbCaller*> callers;
+    for (int i = 0; i < 12; ++i) {
+        auto& component = engine.scene.CreateObject("Caller" + std::to_string(i)).AddComponent<DbCaller>();
+        component.db = &db;
+        callers.push_back(&component);
+    }
+    engine.Step();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 12; ++i) {
+            callers[i]->Object().SetActive(true);
+            WebForm form;
+            form.AddField("n", std::to_string(round * 100 + i));
+            callers[i]->response.reset();
+            callers[i]->Post(Url(), std::move(form));
+        }
+        // Every third one is given up at once, some before the network thread has even begun it.
+        for (int i = 0; i < 12; i += 3) {
+            callers[i]->Object().SetActive(false);
+        }
+        ASSERT_TRUE(StepUntil([&] { return HttpMulti::Shared().Running() == 0; }));
+        for (int i = 0; i < 12; ++i) {
+            if (i % 3 == 0) {
+                EXPECT_FALSE(callers[i]->response);
+            } else {
+                ASSERT_TRUE(callers[i]->response);
+                EXPECT_EQ(callers[i]->response->Text,
+                          "{\"echo\":\"n=" + std::to_string(round * 100 + i) + "\"}");
+            }
+        }
+    }
+}
+
 TEST(HttpMulti, NameLookupsMustNotBlockTheFrame) {
     EXPECT_TRUE(HttpMulti::FeaturesHaveAsynchronousResolver(CURL_VERSION_ASYNCHDNS | CURL_VERSION_SSL));
     EXPECT_FALSE(HttpMulti::FeaturesHaveAsynchronousResolver(CURL_VERSION_SSL));

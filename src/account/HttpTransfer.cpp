@@ -1,0 +1,119 @@
+#include "account/HttpTransfer.h"
+
+#include <curl/curl.h>
+
+namespace bf {
+
+namespace {
+
+CURL* Easy(void* handle) {
+    return static_cast<CURL*>(handle);
+}
+
+} // namespace
+
+HttpTransfer::HttpTransfer(std::string url, std::optional<std::string> postBody, HttpOptions options)
+    : url_(std::move(url)), postBody_(std::move(postBody)), options_(std::move(options)),
+      errorBuffer_(CURL_ERROR_SIZE + 1, '\0') {}
+
+HttpTransfer::~HttpTransfer() {
+    Release();
+}
+
+void HttpTransfer::Release() {
+    if (easy_ != nullptr) {
+        curl_easy_cleanup(Easy(easy_));
+        easy_ = nullptr;
+    }
+    curl_slist_free_all(static_cast<curl_slist*>(headers_));
+    headers_ = nullptr;
+}
+
+void* HttpTransfer::Begin(void* share) {
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        Fail("libcurl could not start a transfer");
+        return nullptr;
+    }
+    easy_ = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caBundle.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options_.caBundle.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMillis);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options_.totalTimeoutMillis);
+    curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    if (postBody_) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody_->data());
+        // Without this, a large form waits for a "100 Continue" that a plain server never sends.
+        headers_ = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    return easy;
+}
+
+void HttpTransfer::End(int resultCode) {
+    if (resultCode != CURLE_OK) {
+        const std::string detail = errorBuffer_.data();
+        outcome_.failed = true;
+        outcome_.failure = detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(resultCode)) : detail;
+        outcome_.body.clear();
+        outcome_.status = 0;
+    } else if (easy_ != nullptr) {
+        curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &outcome_.status);
+    }
+    Release();
+}
+
+void HttpTransfer::Fail(std::string description) {
+    outcome_ = Outcome{};
+    outcome_.failed = true;
+    outcome_.failure = std::move(description);
+    Release();
+}
+
+void HttpTransfer::Drop() {
+    Release();
+}
+
+std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    static_cast<HttpTransfer*>(self)->outcome_.body.append(data, size * count);
+    return size * count;
+}
+
+std::size_t HttpTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& outcome = static_cast<HttpTransfer*>(self)->outcome_;
+    const std::string_view line(data, size * count);
+    // A status line ("HTTP/1.1 404 Not Found") starts each reply; the last one is the final reply's.
+    if (line.starts_with("HTTP/")) {
+        outcome.reason.clear();
+        const auto firstBlank = line.find(' ');
+        const auto secondBlank =
+            firstBlank == std::string_view::npos ? firstBlank : line.find(' ', firstBlank + 1);
+        if (secondBlank != std::string_view::npos) {
+            auto reason = line.substr(secondBlank + 1);
+            while (!reason.empty() &&
+                   (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+                reason.remove_suffix(1);
+            }
+            outcome.reason = std::string(reason);
+        }
+    }
+    return size * count;
+}
+
+} // namespace bf

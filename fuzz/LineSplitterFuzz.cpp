@@ -1,9 +1,11 @@
-// libFuzzer target: feeds the input to LineSplitter in chunks chosen by the input itself and checks
-// the result against a plain one-pass reading of the same bytes, then checks that every line cut
-// into its fields puts back together into the same line.
+// libFuzzer target: feeds the input to LineSplitter in chunks chosen by the input itself (copied in,
+// or received into the room it offers) and checks the result against a plain one-pass reading of
+// the same bytes, then checks that every line cut into its fields puts back together into the same
+// line.
 #include "net/LineSplitter.h"
 #include "net/NetworkEventArgsBase.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -86,7 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chunkSeed = chunkSeed * 1103515245u + 12345u;
         const std::size_t length =
             std::min<std::size_t>(stream.size() - at, (chunkSeed >> 16) % ((chunkSeed >> 30) == 0 ? 300 : 9));
-        splitter.Append(stream.substr(at, length));
+        const auto chunk = stream.substr(at, length);
+        if (chunkSeed & 0x100) {
+            // As the reader does: ask for more room than arrives, then add what arrived.
+            const auto space = splitter.Space(length + (chunkSeed >> 24));
+            std::copy(chunk.begin(), chunk.end(), space.begin());
+            splitter.Commit(chunk.size());
+        } else {
+            splitter.Append(chunk);
+        }
         at += length;
         while (const auto line = splitter.Next()) {
             chunked.lines.emplace_back(*line);

@@ -137,5 +137,33 @@ TEST(LineSplitter, KeepsLinesIntactWhileTheBufferIsCompacted) {
     EXPECT_EQ(Split(chunks), expected);
 }
 
+// The reader receives straight into the room the splitter offers, usually getting less than it
+// asked for; lines cut across receptions and the compaction between them come out whole.
+TEST(LineSplitter, BytesReceivedIntoItsOwnRoomSplitLikeAppendedOnes) {
+    LineSplitter splitter(10);
+    std::vector<std::string> lines;
+    const auto receive = [&](std::string_view bytes) {
+        const auto room = splitter.Space(64);
+        ASSERT_EQ(room.size(), 64u);
+        std::copy(bytes.begin(), bytes.end(), room.begin());
+        splitter.Commit(bytes.size());
+        while (const auto line = splitter.Next()) {
+            lines.emplace_back(*line);
+        }
+    };
+    receive("\xEF\xBB\xBFPING\r");
+    receive("\nSHOOT 3");
+    receive(" 7\nHA");
+    receive("");
+    receive("LF\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"PING", "SHOOT 3 7", "HALF"}));
+
+    receive("12345678901"); // past the limit of 10
+    EXPECT_TRUE(splitter.Overflowed());
+    receive("OK\n");
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_FALSE(splitter.Finish());
+}
+
 } // namespace
 } // namespace bf

@@ -7,16 +7,8 @@ NetworkEventArgsBase::NetworkEventArgsBase(const NetworkEventArgsBase& other)
     Own(other.line_);
 }
 
-NetworkEventArgsBase::NetworkEventArgsBase(NetworkEventArgsBase&& other) noexcept
-    : argumentsCut_(other.argumentsCut_), arguments_(std::move(other.arguments_)) {
-    if (other.line_.data() == other.owned_.data()) {
-        owned_ = std::move(other.owned_);
-        line_ = owned_;
-    } else {
-        Own(other.line_);
-    }
-    other.line_ = {};
-    other.argumentsCut_ = false;
+NetworkEventArgsBase::NetworkEventArgsBase(NetworkEventArgsBase&& other) noexcept {
+    *this = std::move(other);
 }
 
 NetworkEventArgsBase& NetworkEventArgsBase::operator=(const NetworkEventArgsBase& other) {

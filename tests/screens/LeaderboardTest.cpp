@@ -124,8 +124,11 @@ TEST_F(LeaderboardTest, EachShowDiscardsTheRowsAndWaitsForItsOwnReply) {
     Leave();
 
     // This time the service does not answer: the old rows are gone and the wait indicator is up.
+    // The request must have reached the server before its reply changes again.
     server.ReplyWith({200, "OK", "", true});
+    const int before = server.RequestCount();
     Show();
+    ASSERT_TRUE(StepUntil([&] { return server.RequestCount() > before; }));
     EXPECT_TRUE(screen.LoadingPopup.ActiveSelf());
     EXPECT_TRUE(screen.Controller.addedItems.empty());
     EXPECT_EQ(LiveRows(), 0);

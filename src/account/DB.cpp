@@ -58,35 +58,39 @@ Routine<WebResponse> DB::Run(std::string url, std::optional<std::string> body,
                              std::vector<std::string> secrets) {
     WebResponse response;
     if (responder) {
-        const auto answer = responder(url, body);
+        auto answer = responder(url, body);
         // Like an exchange refused at once, the answer arrives at a later frame.
         co_await NextFrame{};
-        response.Text = answer.Text;
-        response.Error = answer.Error;
-        LogOutcome(response.Text, response.Error, url, secrets);
+        response.Text = std::move(answer.Text);
+        response.Error = std::move(answer.Error);
+        response.MaskedText = ReplyMask::Mask(response.Text, secrets);
+        LogOutcome(response.MaskedText, response.Error, url, secrets);
     } else {
         const HttpExchange www(url, std::move(body), Options());
-        co_await WaitForRequest(&www, url, secrets);
+        co_await WaitForRequest(&www, std::move(url), std::move(secrets), &response.MaskedText);
         response.Text = www.Body();
         response.Error = www.Error();
     }
-    response.MaskedText = ReplyMask::Mask(response.Text, secrets);
     co_return response;
 }
 
 Routine<> DB::WaitForRequest(const HttpExchange* www, std::string currentUrl,
-                             std::vector<std::string> secrets) {
+                             std::vector<std::string> secrets, std::string* maskedText) {
     // Even an exchange refused at once is reported at a later frame, never inside the caller's call.
     co_await WaitUntil{[www] { return www->Done(); }};
-    LogOutcome(www->Body(), www->Error(), currentUrl, secrets);
+    std::string masked = ReplyMask::Mask(www->Body(), secrets);
+    LogOutcome(masked, www->Error(), currentUrl, secrets);
+    if (maskedText != nullptr) {
+        *maskedText = std::move(masked);
+    }
 }
 
-void DB::LogOutcome(const std::string& body, const std::optional<std::string>& error,
+void DB::LogOutcome(const std::string& maskedBody, const std::optional<std::string>& error,
                     const std::string& currentUrl, const std::vector<std::string>& secrets) {
     if (error) {
         WriteLine("WWW Error: " + ReplyMask::Mask(*error, secrets));
     } else {
-        WriteLine("WWW Ok!: " + ReplyMask::Mask(body, secrets) + " url:" + currentUrl);
+        WriteLine("WWW Ok!: " + maskedBody + " url:" + currentUrl);
     }
 }
 

@@ -37,9 +37,10 @@ public:
     // Requests a full address without a body.
     Routine<WebResponse> GET(std::string url);
 
-    // Waits until the exchange has completed, then writes its one log line.
+    // Waits until the exchange has completed, then writes its one log line; the masked reply text
+    // that line is built from is also stored in maskedText when given, so it is computed only once.
     Routine<> WaitForRequest(const HttpExchange* www, std::string currentUrl,
-                             std::vector<std::string> secrets);
+                             std::vector<std::string> secrets, std::string* maskedText = nullptr);
 
     // The time-outs and CA bundle from the configuration.
     HttpOptions Options() const;
@@ -51,7 +52,7 @@ protected:
 private:
     Routine<WebResponse> Run(std::string url, std::optional<std::string> body,
                              std::vector<std::string> secrets);
-    void LogOutcome(const std::string& body, const std::optional<std::string>& error,
+    void LogOutcome(const std::string& maskedBody, const std::optional<std::string>& error,
                     const std::string& currentUrl, const std::vector<std::string>& secrets);
     void WriteLine(const std::string& line);
 };

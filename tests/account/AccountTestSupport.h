@@ -4,10 +4,10 @@
 #include "account/Services.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "support/HttpsTestServer.h"
+#include "support/StepUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,19 +16,6 @@
 #include <vector>
 
 namespace bf::test {
-
-// Runs frames until the condition holds or a wall-clock deadline passes; true when it held.
-inline bool StepUntil(HeadlessEngine& engine, const std::function<bool()>& condition,
-                      double wallSeconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        engine.Step();
-    }
-    return true;
-}
 
 // Records every raise of a completion event.
 class EventSpy {

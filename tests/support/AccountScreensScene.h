@@ -12,6 +12,7 @@
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/SoundManager.h"
 #include "support/HttpsTestServer.h"
+#include "support/StepUntil.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
@@ -101,16 +102,7 @@ protected:
     }
 
     // Runs frames until the condition holds or 10 s of wall-clock time pass; true when it held.
-    bool StepUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            engine.Step();
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& condition) { return test::StepUntil(engine, condition); }
 
     // Runs frames until the server has seen `count` requests and Services has handled every reply.
     bool Settle(int count) {

@@ -12,6 +12,7 @@
 #include "screens/RememberedSettings.h"
 #include "sound/SoundManager.h"
 #include "support/HttpsTestServer.h"
+#include "support/StepUntil.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
@@ -153,14 +154,7 @@ protected:
 
     // Runs frames until the condition holds (10 s of wall-clock time at most).
     bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 10) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            engine.Step();
-        }
-        return true;
+        return test::StepUntil(engine, condition, wallSeconds);
     }
 
     // Runs frames until no request of the account service is under way any more.

@@ -17,6 +17,15 @@
 
 namespace bf::test {
 
+using Reply = HttpsTestServer::Reply;
+// A request's form fields, as HttpsTestServer::Request::Fields() gives them.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A 200 reply with this body.
+inline Reply Ok(std::string body) {
+    return Reply{200, "OK", std::move(body), false};
+}
+
 // Records every raise of a completion event.
 class EventSpy {
 public:

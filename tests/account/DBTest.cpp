@@ -45,7 +45,6 @@ TEST_F(DBTest, FieldsArriveInTheCallersOrderFormEncodedInUtf8) {
     EXPECT_EQ(request.path, "/order.php");
     EXPECT_EQ(request.headers.at("content-type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.body, "zeta=replaced%2C+first+place+kept&alpha=caf%C3%A9+%7E*-._%21&empty=&absent=");
-    using Fields = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(request.Fields(), (Fields{{"zeta", "replaced, first place kept"},
                                         {"alpha", "caf\xC3\xA9 ~*-._!"},
                                         {"empty", ""},

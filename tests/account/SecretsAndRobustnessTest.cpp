@@ -7,8 +7,6 @@
 namespace bf::test {
 namespace {
 
-using Reply = HttpsTestServer::Reply;
-
 // Every value the client sent, so a hostile service can echo it back in its reply.
 std::string Echo(const HttpsTestServer::Request& request) {
     std::string echo;

@@ -3,13 +3,6 @@
 namespace bf::test {
 namespace {
 
-using Reply = HttpsTestServer::Reply;
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-Reply Ok(std::string body) {
-    return Reply{200, "OK", std::move(body), false};
-}
-
 class Requests : public AccountTest {
 protected:
     Requests() {

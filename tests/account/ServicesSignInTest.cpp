@@ -3,12 +3,7 @@
 namespace bf::test {
 namespace {
 
-using Reply = HttpsTestServer::Reply;
 using Names = std::vector<std::string>;
-
-Reply Ok(std::string body) {
-    return Reply{200, "OK", std::move(body), false};
-}
 
 const std::string SignInReply =
     R"({"hasError":false,"error":"","session":"  sess-1\n","points":1234,"avatar":3,

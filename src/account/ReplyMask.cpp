@@ -1,5 +1,7 @@
 #include "account/ReplyMask.h"
 
+#include "platform/HexDigits.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -52,17 +54,11 @@ bool ReadHex4(std::string_view text, std::size_t at, unsigned& code) {
     }
     code = 0;
     for (std::size_t k = at; k < at + 4; ++k) {
-        const char c = text[k];
-        code <<= 4;
-        if (c >= '0' && c <= '9') {
-            code |= static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            code |= static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            code |= static_cast<unsigned>(c - 'A' + 10);
-        } else {
+        const int digit = HexDigits::ValueOf(text[k]);
+        if (digit < 0) {
             return false;
         }
+        code = (code << 4) | static_cast<unsigned>(digit);
     }
     return true;
 }

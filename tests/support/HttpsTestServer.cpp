@@ -1,5 +1,7 @@
 #include "support/HttpsTestServer.h"
 
+#include "net/FormUrlCodec.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -130,19 +132,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> HttpsTestServer::Request::Fields() const {
@@ -183,19 +172,7 @@ std::string HttpsTestServer::Request::Field(std::string_view name) const {
 }
 
 std::string HttpsTestServer::Decode(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
+    return FormUrlCodec::Decode(text);
 }
 
 int HttpsTestServer::UnusedPort() {

@@ -20,6 +20,19 @@ protected:
         return component;
     }();
 
+    // Callers on objects of their own beside `caller`, each posting through db, after their first frame.
+    std::vector<DbCaller*> MoreCallers(int count) {
+        std::vector<DbCaller*> callers;
+        for (int i = 0; i < count; ++i) {
+            auto& component =
+                engine.scene.CreateObject("Caller" + std::to_string(i)).AddComponent<DbCaller>();
+            component.db = &db;
+            callers.push_back(&component);
+        }
+        engine.Step();
+        return callers;
+    }
+
     // Posts and runs frames until the response has arrived.
     const WebResponse& PostAndWait(const std::string& url, WebForm form = {}) {
         caller.Post(url, std::move(form));
@@ -204,13 +217,7 @@ TEST_F(DBTest, OverlappingExchangesEachGetTheirOwnReply) {
     server.SetHandler([](const HttpsTestServer::Request& request) {
         return HttpsTestServer::Reply{200, "OK", "{\"n\":" + request.Field("n") + "}", false};
     });
-    std::vector<DbCaller*> callers;
-    for (int i = 0; i < 8; ++i) {
-        auto& component = engine.scene.CreateObject("Caller" + std::to_string(i)).AddComponent<DbCaller>();
-        component.db = &db;
-        callers.push_back(&component);
-    }
-    engine.Step();
+    const auto callers = MoreCallers(8);
     for (int i = 0; i < 8; ++i) {
         WebForm form;
         form.AddField("n", std::to_string(i));
@@ -243,13 +250,7 @@ TEST_F(DBTest, ExchangesAbandonedWhileOthersFinishLeaveNothingBehind) {
     server.SetHandler([](const HttpsTestServer::Request& request) {
         return HttpsTestServer::Reply{200, "OK", "{\"echo\":\"" + request.body + "\"}", false};
     });
-    std::vector<DbCaller*> callers;
-    for (int i = 0; i < 12; ++i) {
-        auto& component = engine.scene.CreateObject("Caller" + std::to_string(i)).AddComponent<DbCaller>();
-        component.db = &db;
-        callers.push_back(&component);
-    }
-    engine.Step();
+    const auto callers = MoreCallers(12);
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 12; ++i) {
             callers[i]->Object().SetActive(true);

@@ -11,19 +11,14 @@
 namespace bf {
 namespace {
 
-// Nearest whole number, a tie going to the even one (2.5 gives 2, 3.5 gives 4).
+// Nearest whole number, a tie going to the even one (2.5 gives 2, 3.5 gives 4): nearbyint in the
+// default rounding mode, which nothing in the program changes.
 std::int32_t RoundHalfToEven(double value) {
     if (std::isnan(value)) {
         return 0; // degenerate bounds set by the scene
     }
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    double rounded = floor;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0)) {
-        rounded = floor + 1;
-    }
     // Far outside the board the value only has to clamp the right way.
-    return static_cast<std::int32_t>(std::clamp(rounded, -1e6, 1e6));
+    return static_cast<std::int32_t>(std::clamp(std::nearbyint(value), -1e6, 1e6));
 }
 
 } // namespace

@@ -49,28 +49,16 @@ void GameBoard::PositionShip(std::int32_t boatSize, std::int32_t x, std::int32_t
     PositionShip(ShipOfSize(boatSize), x, y, isHorizontal, minimap);
 }
 
-GameObject& GameBoard::ShipOfSize(std::int32_t size) const {
-    GameObject* ship = nullptr;
-    switch (size) {
-    case 2:
-        ship = Boat2;
-        break;
-    case 3:
-        ship = Boat3;
-        break;
-    case 4:
-        ship = Boat4;
-        break;
-    case 5:
-        ship = Boat5;
-        break;
-    default:
-        break;
-    }
+GameObject& GameBoard::ShipOfSize(const std::array<GameObject*, 4>& ships, std::int32_t size) {
+    GameObject* ship = size >= 2 && size <= 5 ? ships[static_cast<std::size_t>(size - 2)] : nullptr;
     if (ship == nullptr) {
         throw std::invalid_argument(std::string(NoBoatOfSizeMessage) + std::to_string(size));
     }
     return *ship;
+}
+
+GameObject& GameBoard::ShipOfSize(std::int32_t size) const {
+    return ShipOfSize({Boat2, Boat3, Boat4, Boat5}, size);
 }
 
 void GameBoard::ShuffleShips() {
@@ -116,12 +104,16 @@ void GameBoard::StartShooting() {
     SetShown(ButtonsShootingGrid, true);
 }
 
-GameObject* GameBoard::GetSquareByPos(std::int32_t x, std::int32_t y) const {
+std::size_t GameBoard::CellIndex(std::int32_t x, std::int32_t y) {
     // An off-board coordinate would otherwise name another row's cell (x = 10 is the next row).
     if (!GameValidator::ValidateShot(x, y)) {
         throw std::out_of_range("no cell at " + std::to_string(x) + ", " + std::to_string(y));
     }
-    return Squares.at(static_cast<std::size_t>(x + 10 * y));
+    return static_cast<std::size_t>(x + 10 * y);
+}
+
+GameObject* GameBoard::GetSquareByPos(std::int32_t x, std::int32_t y) const {
+    return Squares.at(CellIndex(x, y));
 }
 
 GameObject* GameBoard::GetDestroyedBoat(std::int32_t boatType) const {

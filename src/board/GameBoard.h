@@ -66,6 +66,13 @@ public:
     // The shooting-grid cell object at (x, y); throws std::out_of_range off the board or the list.
     GameObject* GetSquareByPos(std::int32_t x, std::int32_t y) const;
 
+    // The index of cell (x, y) in a board's list of 100 cells; throws std::out_of_range off the board.
+    static std::size_t CellIndex(std::int32_t x, std::int32_t y);
+
+    // The one of four ship objects, listed by size 2 to 5, of this size; any other size or a
+    // missing object throws NoBoatOfSizeMessage with the size.
+    static GameObject& ShipOfSize(const std::array<GameObject*, 4>& ships, std::int32_t size);
+
     // The revealed-ship object for a size 2 to 5; null for any other.
     GameObject* GetDestroyedBoat(std::int32_t boatType) const;
 
@@ -77,6 +84,7 @@ protected:
     void OnShown() override;
 
 private:
+    // The player's ship of this size.
     GameObject& ShipOfSize(std::int32_t size) const;
     bool CellsFree(std::int32_t size, std::int32_t x, std::int32_t y, bool horizontal) const;
     void Occupy(std::int32_t size, std::int32_t x, std::int32_t y, bool horizontal);

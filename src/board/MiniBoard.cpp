@@ -3,7 +3,6 @@
 #include "board/BoardSquare.h"
 #include "board/BoatHolder.h"
 #include "board/GameBoard.h"
-#include "board/GameValidator.h"
 #include "platform/Scene.h"
 
 #include <cstdint>
@@ -26,7 +25,7 @@ void MiniBoard::Setup(const std::vector<std::shared_ptr<Boat>>& bigBoats) {
         if (bigBoat == nullptr) {
             throw std::invalid_argument(std::string(GameBoard::NoBoatOfSizeMessage) + std::to_string(size));
         }
-        GameObject& miniShip = MiniShipOfSize(size);
+        GameObject& miniShip = GameBoard::ShipOfSize({Boat2, Boat3, Boat4, Boat5}, size);
         GameBoard::PositionShip(miniShip, bigBoat->X, bigBoat->Y, bigBoat->IsHorizontal, true);
         FlyIn(miniShip, *bigBoat, static_cast<std::size_t>(size - 2));
     }
@@ -73,25 +72,13 @@ void MiniBoard::FlyIn(GameObject& miniShip, const Boat& bigBoat, std::size_t slo
     tweens.MoveFrom(miniShip, {startLocal.x, startLocal.y, rest.position.z}, FlyInSeconds, moveName);
 }
 
-GameObject& MiniBoard::MiniShipOfSize(std::int32_t size) const {
-    GameObject* ships[] = {Boat2, Boat3, Boat4, Boat5};
-    GameObject* ship = size >= 2 && size <= 5 ? ships[size - 2] : nullptr;
-    if (ship == nullptr) {
-        throw std::invalid_argument(std::string(GameBoard::NoBoatOfSizeMessage) + std::to_string(size));
-    }
-    return *ship;
-}
-
 std::string MiniBoard::AnimationName(const char* kind, const GameObject& object) const {
     // Unique per object, so that two mini boards never cancel each other's animations.
     return std::string("MiniBoard.") + kind + "." + std::to_string(reinterpret_cast<std::uintptr_t>(&object));
 }
 
 BoardSquare* MiniBoard::GetSquareByPos(std::int32_t x, std::int32_t y) const {
-    if (!GameValidator::ValidateShot(x, y)) {
-        throw std::out_of_range("no cell at " + std::to_string(x) + ", " + std::to_string(y));
-    }
-    return Squares.at(static_cast<std::size_t>(x + 10 * y));
+    return Squares.at(GameBoard::CellIndex(x, y));
 }
 
 void MiniBoard::Reset() {

@@ -51,7 +51,6 @@ private:
 
     void FlyInBackground();
     void FlyIn(GameObject& miniShip, const Boat& bigBoat, std::size_t slot);
-    GameObject& MiniShipOfSize(std::int32_t size) const;
     std::string AnimationName(const char* kind, const GameObject& object) const;
 
     // Where each animated object rests, kept while its animation runs so that a new set-up in

@@ -14,18 +14,6 @@ bool Beyond(Vector2 v, float limit) {
 
 } // namespace
 
-float VelocityDraggingUtil::RoundHalfToEven(float value) {
-    const float below = std::floor(value);
-    const float fraction = value - below;
-    if (fraction < 0.5f) {
-        return below;
-    }
-    if (fraction > 0.5f) {
-        return below + 1;
-    }
-    return std::fmod(below, 2.0f) == 0 ? below : below + 1;
-}
-
 float VelocityDraggingUtil::NowMilliseconds() const {
     return static_cast<float>(clock_->Now() * 1000.0);
 }
@@ -90,8 +78,10 @@ void VelocityDraggingUtil::touchStop() {
     _activatedTracking = false;
     if (Beyond(velocity, 10)) {
         amplitude = velocity * 0.8f;
-        target = {RoundHalfToEven(targetPosition.x + amplitude.x),
-                  RoundHalfToEven(targetPosition.y + amplitude.y)};
+        // Whole units, halves to the even neighbour: the default rounding mode, which nothing in
+        // the program changes.
+        target = {std::nearbyint(targetPosition.x + amplitude.x),
+                  std::nearbyint(targetPosition.y + amplitude.y)};
         timestamp = NowMilliseconds();
         activateAutoScroll = true;
     } else if (!stopNextCompleteEvent) {

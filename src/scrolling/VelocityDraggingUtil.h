@@ -77,9 +77,6 @@ public:
     // The last accepted pointer movement.
     Vector2 getLastDelta() const { return lastDelta.XY(); }
 
-    // The nearest whole number, halves going to the even neighbour (2.5 gives 2, -2.5 gives -2).
-    static float RoundHalfToEven(float value);
-
 private:
     float NowMilliseconds() const;
     void ReportComplete(bool fromAutoDragAnimStopped);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace bf {
@@ -54,11 +55,12 @@ const std::vector<PlacementCase> Placements = {
 };
 
 TEST(GameValidator, PlacementRulesHoldInEveryOrderAndInBothForms) {
+    const auto byFields = [](const Boat& a, const Boat& b) {
+        return std::tie(a.X, a.Y, a.Size, a.IsHorizontal) < std::tie(b.X, b.Y, b.Size, b.IsHorizontal);
+    };
     for (const auto& c : Placements) {
         std::vector<Boat> boats = c.boats;
-        std::sort(boats.begin(), boats.end(), [](const Boat& a, const Boat& b) {
-            return std::tie(a.X, a.Y, a.Size, a.IsHorizontal) < std::tie(b.X, b.Y, b.Size, b.IsHorizontal);
-        });
+        std::sort(boats.begin(), boats.end(), byFields);
         int orders = 0;
         do {
             EXPECT_EQ(GameValidator::ValidateBoatPlacement(std::span<const Boat>(boats)), c.valid)
@@ -66,9 +68,7 @@ TEST(GameValidator, PlacementRulesHoldInEveryOrderAndInBothForms) {
             EXPECT_EQ(GameValidator::ValidateBoatPlacement(Shared(boats)), c.valid)
                 << c.what << " (list form)";
             ++orders;
-        } while (std::next_permutation(boats.begin(), boats.end(), [](const Boat& a, const Boat& b) {
-            return std::tie(a.X, a.Y, a.Size, a.IsHorizontal) < std::tie(b.X, b.Y, b.Size, b.IsHorizontal);
-        }));
+        } while (std::next_permutation(boats.begin(), boats.end(), byFields));
     }
 }
 

@@ -28,23 +28,16 @@ AvatarSelectionController& AddController(GameObject& section, Services* services
 }
 
 GameObject& BuildSinglePlayerSection(GameObject& parent) {
-    auto& section = SceneKit::Section(parent, "SinglePlayerSection", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
+    auto& section = SceneKit::Screen(parent, "SinglePlayerSection", false);
     SceneKit::Label(section, "Title", {0, 4, 0}, "Single player", 1.0f);
-    return section;
-}
-
-GameObject& BuildSection(GameObject& parent) {
-    auto& section = SceneKit::Section(parent, "AvatarSelectionSection", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
     return section;
 }
 
 } // namespace
 
 AvatarSelectionBuilder::AvatarSelectionBuilder(GameObject& parent, Services* services)
-    : Section(BuildSection(parent)), Controller(AddController(Section, services)),
-      SinglePlayerSection(BuildSinglePlayerSection(parent)),
+    : Section(SceneKit::Screen(parent, "AvatarSelectionSection", false)),
+      Controller(AddController(Section, services)), SinglePlayerSection(BuildSinglePlayerSection(parent)),
       BackButton(SceneKit::Button(Section, "BackButton", {-3.6f, ButtonsY, 0}, {5, 1.8f}, "Back", Section,
                                   "onBackClicked")),
       ContinueButton(SceneKit::Button(Section, "ContinueButton", {3.6f, ButtonsY, 0}, {5, 1.8f}, "Continue",

@@ -20,12 +20,6 @@ constexpr int RowOrder = 10;
 // Below the header (100), above the rows.
 constexpr int LoadingOrder = 90;
 
-GameObject& BuildSection(GameObject& parent) {
-    auto& section = SceneKit::Section(parent, "LeaderboardSection", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
-    return section;
-}
-
 Leaderboard& AddController(GameObject& section, Services* services) {
     auto& controller = section.AddComponent<Leaderboard>();
     controller.services = services;
@@ -60,8 +54,9 @@ GameObject& BuildLoadingPopup(GameObject& section) {
 } // namespace
 
 LeaderboardScreenBuilder::LeaderboardScreenBuilder(GameObject& parent, Services* services)
-    : Section(BuildSection(parent)), Controller(AddController(Section, services)), View(BuildView(Section)),
-      ContentHolder(*View.content), LoadingPopup(BuildLoadingPopup(Section)) {
+    : Section(SceneKit::Screen(parent, "LeaderboardSection", false)),
+      Controller(AddController(Section, services)), View(BuildView(Section)), ContentHolder(*View.content),
+      LoadingPopup(BuildLoadingPopup(Section)) {
     Controller.ContentHolder = &ContentHolder;
     Controller.LoadingPopup = &LoadingPopup;
 }

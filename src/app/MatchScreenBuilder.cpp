@@ -27,9 +27,6 @@
 namespace bf {
 namespace {
 
-constexpr float Width = SceneKit::ScreenWidth;
-// Tall enough for any portrait screen this wide.
-constexpr float FullHeight = 40;
 constexpr Colour EnergyColour{0.3f, 0.8f, 0.35f, 1};
 constexpr Colour BarBack{0, 0, 0, 0.45f};
 constexpr Colour BoxColour{0.12f, 0.18f, 0.3f, 1};
@@ -104,7 +101,7 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
 GameObject& Box(GameObject& parent, const std::string& name, const std::string& text, int order) {
     auto& box = parent.CreateChild(name);
     box.SetActive(false);
-    Cover(box, "Shade", {0, 0, 1}, {Width, FullHeight}, SceneKit::Shade, order);
+    Cover(box, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, order);
     SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, BoxColour, order + 1);
     SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, order + 2, 10);
     return box;
@@ -118,8 +115,7 @@ GenericButton& BoxButton(GameObject& box, const std::string& name, float x, cons
 } // namespace
 
 MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const Links& links) {
-    auto& section = SceneKit::Section(parent, "MatchScreen", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {Width, FullHeight}, SceneKit::Sea, -100);
+    auto& section = SceneKit::Screen(parent, "MatchScreen", false);
     auto board = MatchBoardBuilder::Build(section);
 
     auto& controllerObject = section.CreateChild("GamePlayController");
@@ -170,7 +166,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     // The result screen covers the match; its two buttons leave it.
     auto& resultObject = section.CreateChild("EndGameScreen");
     resultObject.SetActive(false);
-    Cover(resultObject, "Shade", {0, 0, 1}, {Width, FullHeight}, SceneKit::Shade, ResultOrder);
+    Cover(resultObject, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, ResultOrder);
     SceneKit::Panel(resultObject, "Frame", {0, 0, 0}, {12.5f, 14}, BoxColour, ResultOrder + 1);
     auto& victory =
         SceneKit::Label(resultObject, "Victory", {0, 5.6f, 0}, "Victory!", 1.2f, ResultOrder + 2).Object();

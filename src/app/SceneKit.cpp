@@ -13,6 +13,12 @@ GameObject& Section(GameObject& parent, const std::string& name, bool visible) {
     return section;
 }
 
+GameObject& Screen(GameObject& parent, const std::string& name, bool visible, Colour background) {
+    auto& section = Section(parent, name, visible);
+    Panel(section, "Background", {0, 0, 5}, FullScreen, background, BackgroundOrder);
+    return section;
+}
+
 GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size, Colour colour,
                   int drawOrder) {
     auto& panel = parent.CreateChild(name);

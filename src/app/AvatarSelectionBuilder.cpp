@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "ui/AvatarItem.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/BasicAvatar.h"
@@ -52,9 +51,8 @@ AvatarItem& AvatarSelectionBuilder::BuildItem(int index) {
     const int position = index - 1;
     const Vector3 centre{static_cast<float>(position % Columns - 1) * Pitch,
                          FirstRowY - static_cast<float>(position / Columns) * Pitch, 0};
-    auto& object = SceneKit::Panel(Section, "AvatarItem" + std::to_string(index), centre,
-                                   {ItemSize, ItemSize}, SceneKit::Deck, 10);
-    object.AddComponent<BoxShape2D>(Vector2{ItemSize, ItemSize});
+    auto& object = SceneKit::HitPanel(Section, "AvatarItem" + std::to_string(index), centre,
+                                      {ItemSize, ItemSize}, SceneKit::Deck, 10);
 
     // The highlight is a frame behind the item, hidden until the item is the selection.
     auto& highlight = SceneKit::Panel(object, "Selected", {0, 0, 0}, {ItemSize + 0.4f, ItemSize + 0.4f},

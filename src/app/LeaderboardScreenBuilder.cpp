@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "screens/Leaderboard.h"
 #include "screens/LeaderboardItem.h"
 #include "ui/BasicAvatar.h"
@@ -43,9 +42,8 @@ ScrollView& BuildView(GameObject& section) {
 GameObject& BuildLoadingPopup(GameObject& section) {
     const float height = Leaderboard::MinContentHeight * LeaderboardScreenBuilder::ContentScale;
     const Vector3 centre{0, LeaderboardScreenBuilder::ViewBottom + height / 2, 0};
-    auto& popup = SceneKit::Panel(section, "LoadingPopup", centre, {SceneKit::ScreenWidth, height},
-                                  SceneKit::Shade, LoadingOrder);
-    popup.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, height});
+    auto& popup = SceneKit::HitPanel(section, "LoadingPopup", centre, {SceneKit::ScreenWidth, height},
+                                     SceneKit::Shade, LoadingOrder);
     SceneKit::Label(popup, "Text", {0, 0, 0}, "Loading...", 0.8f, LoadingOrder + 1);
     popup.SetActive(false);
     return popup;

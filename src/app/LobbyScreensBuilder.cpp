@@ -6,7 +6,6 @@
 #include "match/UpdateRequired.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
-#include "platform/Shape.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
@@ -30,9 +29,7 @@ GameObject& Placed(GameObject& parent, const char* name, Vector3 at) {
 
 // A full-screen backdrop whose hit shape keeps touches from the buttons below it.
 GameObject& Backdrop(GameObject& parent, Colour colour, int order) {
-    auto& backdrop = SceneKit::Panel(parent, "Backdrop", {0, 0, 1}, SceneKit::FullScreen, colour, order);
-    backdrop.AddComponent<BoxShape2D>(SceneKit::FullScreen);
-    return backdrop;
+    return SceneKit::HitPanel(parent, "Backdrop", {0, 0, 1}, SceneKit::FullScreen, colour, order);
 }
 
 BasicProgressbar& ProgressBar(GameObject& parent, Vector3 at) {

@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "screens/AppleButton.h"
 #include "screens/FacebookButton.h"
 #include "screens/GoogleButton.h"
@@ -40,8 +39,7 @@ Field BuildField(GameObject& parent, const std::string& name, float y, const std
 // naming the box as its argument when asked. The shade behind it keeps touches off the screen.
 MessageBox BuildMessageBox(GameObject& parent, const std::string& name, const std::string& text,
                            GameObject& target, const std::string& message, bool boxAsArgument) {
-    auto& box = SceneKit::Panel(parent, name, {0, 0, -1}, SceneKit::FullScreen, SceneKit::Shade, BoxOrder);
-    box.AddComponent<BoxShape2D>(SceneKit::FullScreen);
+    auto& box = SceneKit::HitPanel(parent, name, {0, 0, -1}, SceneKit::FullScreen, SceneKit::Shade, BoxOrder);
     SceneKit::Panel(box, "Frame", {0, 0, 0}, {12, 6}, SceneKit::Deck, BoxOrder + 1);
     SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, BoxOrder + 2, 11);
     auto& ok =
@@ -56,8 +54,7 @@ MessageBox BuildMessageBox(GameObject& parent, const std::string& name, const st
 GameObject& BuildLoadingPopup(GameObject& parent) {
     constexpr int order = LoginScreensBuilder::LoadingPopupOrder;
     auto& popup =
-        SceneKit::Panel(parent, "LoadingPopup", {0, 0, -2}, SceneKit::FullScreen, SceneKit::Shade, order);
-    popup.AddComponent<BoxShape2D>(SceneKit::FullScreen);
+        SceneKit::HitPanel(parent, "LoadingPopup", {0, 0, -2}, SceneKit::FullScreen, SceneKit::Shade, order);
     SceneKit::Label(popup, "Text", {0, 0, 0}, "Please wait...", 0.8f, order + 1);
     popup.SetActive(false);
     return popup;

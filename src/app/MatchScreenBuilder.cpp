@@ -14,7 +14,6 @@
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
-#include "platform/Shape.h"
 #include "ui/AvatarSpeakEffect.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
@@ -39,14 +38,6 @@ const Vector3 GridCentre{MatchBoardBuilder::BoardPosition.x +
                          0};
 const Vector2 GridSize{static_cast<float>(LargeBoardMapping.pitchX * 10),
                        static_cast<float>(LargeBoardMapping.pitchY * 10)};
-
-// A cover that takes every touch that reaches it, so nothing below it can be pressed.
-GameObject& Cover(GameObject& parent, const std::string& name, Vector3 at, Vector2 size, Colour colour,
-                  int order) {
-    auto& cover = SceneKit::Panel(parent, name, at, size, colour, order);
-    cover.AddComponent<BoxShape2D>(size);
-    return cover;
-}
 
 // A button whose message goes to a component of its own, added here.
 template <typename T>
@@ -101,7 +92,7 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
 GameObject& Box(GameObject& parent, const std::string& name, const std::string& text, int order) {
     auto& box = parent.CreateChild(name);
     box.SetActive(false);
-    Cover(box, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, order);
+    SceneKit::HitPanel(box, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, order);
     SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, BoxColour, order + 1);
     SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, order + 2, 10);
     return box;
@@ -132,7 +123,8 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     timer.progressbar = &timerBar;
     timer.services = links.services;
 
-    auto& blocker = Cover(section, "GridBlocker", GridCentre, GridSize, Colour{0, 0, 0, 0.35f}, BlockerOrder);
+    auto& blocker = SceneKit::HitPanel(section, "GridBlocker", GridCentre, GridSize, Colour{0, 0, 0, 0.35f},
+                                       BlockerOrder);
     blocker.SetActive(false);
 
     auto& shuffle = SceneKit::Button(section, "ShuffleButton", {-3.6f, -11, 0}, {5, 1.6f}, "Shuffle",
@@ -166,7 +158,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     // The result screen covers the match; its two buttons leave it.
     auto& resultObject = section.CreateChild("EndGameScreen");
     resultObject.SetActive(false);
-    Cover(resultObject, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, ResultOrder);
+    SceneKit::HitPanel(resultObject, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, ResultOrder);
     SceneKit::Panel(resultObject, "Frame", {0, 0, 0}, {12.5f, 14}, BoxColour, ResultOrder + 1);
     auto& victory =
         SceneKit::Label(resultObject, "Victory", {0, 5.6f, 0}, "Victory!", 1.2f, ResultOrder + 2).Object();

@@ -28,6 +28,13 @@ GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position,
     return panel;
 }
 
+GameObject& HitPanel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                     Colour colour, int drawOrder) {
+    auto& panel = Panel(parent, name, position, size, colour, drawOrder);
+    panel.AddComponent<BoxShape2D>(size);
+    return panel;
+}
+
 TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
                    float fontSize, int drawOrder, float wrapWidth) {
     auto& label = parent.CreateChild(name);
@@ -41,8 +48,7 @@ TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position
 GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                       const std::string& caption, GameObject& target, const std::string& message,
                       int drawOrder) {
-    auto& object = Panel(parent, name, position, size, Accent, drawOrder);
-    object.AddComponent<BoxShape2D>(size);
+    auto& object = HitPanel(parent, name, position, size, Accent, drawOrder);
     if (!caption.empty()) {
         Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1);
     }
@@ -54,8 +60,7 @@ GenericButton& Button(GameObject& parent, const std::string& name, Vector3 posit
 
 TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                               const std::string& hint, bool password, int drawOrder, int maxChars) {
-    auto& object = Panel(parent, name, position, size, Deck, drawOrder);
-    object.AddComponent<BoxShape2D>(size);
+    auto& object = HitPanel(parent, name, position, size, Deck, drawOrder);
     auto& text = Label(object, "Text", {0, 0, 0}, "", 0.6f, drawOrder + 1);
     auto& placeholder = Label(object, "Placeholder", {0, 0, 0}, hint, 0.6f, drawOrder + 1);
     placeholder.colour = Hint;

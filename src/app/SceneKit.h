@@ -41,6 +41,11 @@ GameObject& Screen(GameObject& parent, const std::string& name, bool visible, Co
 GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size, Colour colour,
                   int drawOrder);
 
+// A plain rectangle with a hit shape of its size: a touch on it goes to its own buttons, and to
+// nothing below it.
+GameObject& HitPanel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                     Colour colour, int drawOrder);
+
 // A text element.
 TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
                    float fontSize = 0.6f, int drawOrder = 10, float wrapWidth = 0);

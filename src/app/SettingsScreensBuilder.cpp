@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "screens/ChangePasswordController.h"
 #include "screens/ResetPasswordController.h"
 #include "screens/SettingsController.h"
@@ -32,9 +31,7 @@ constexpr Vector2 FieldSize{11, 1.6f};
 // A modal: a shade over the whole screen that takes every touch, and a hidden frame with a text.
 GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, float frameHeight) {
     auto& modal = parent.CreateChild(name);
-    auto& shade =
-        SceneKit::Panel(modal, "Shade", {0, 0, 0}, SceneKit::FullScreen, SceneKit::Shade, ShadeOrder);
-    shade.AddComponent<BoxShape2D>(SceneKit::FullScreen);
+    SceneKit::HitPanel(modal, "Shade", {0, 0, 0}, SceneKit::FullScreen, SceneKit::Shade, ShadeOrder);
     SceneKit::Panel(modal, "Frame", {0, 0, 0}, {12, frameHeight}, SceneKit::Deck, BoxOrder);
     SceneKit::Label(modal, "Text", {0, frameHeight / 2 - 1.6f, 0}, text, 0.6f, BoxTextOrder, 10.5f);
     modal.SetActive(false);
@@ -56,8 +53,7 @@ TextInputBehaviour& Field(GameObject& parent, const std::string& name, float y, 
 BasicCheckbox& Checkbox(GameObject& parent, const std::string& name, float y, const std::string& caption) {
     SceneKit::Label(parent, name + "Caption", {-2.5f, y, 0}, caption, 0.7f, ElementOrder);
     constexpr Vector2 size{2.8f, 1.4f};
-    auto& object = SceneKit::Panel(parent, name, {4, y, 0}, size, SceneKit::Deck, ElementOrder);
-    object.AddComponent<BoxShape2D>(size);
+    auto& object = SceneKit::HitPanel(parent, name, {4, y, 0}, size, SceneKit::Deck, ElementOrder);
     auto& checked =
         SceneKit::Panel(object, "Checked", {0.7f, 0, 0}, {1.2f, 1.2f}, SceneKit::Accent, ElementOrder + 1);
     auto& unchecked =

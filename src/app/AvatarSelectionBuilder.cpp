@@ -67,9 +67,7 @@ AvatarItem& AvatarSelectionBuilder::BuildItem(int index) {
     item.Selected = &highlight;
     item.Index = index;
     item.avatarSelectController = &Controller;
-    auto& button = object.AddComponent<GenericButton>();
-    button.target = &object;
-    button.broadcastMessage = "OnSelect";
+    SceneKit::Pressable(object, object, "OnSelect");
     return item;
 }
 

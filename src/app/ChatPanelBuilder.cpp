@@ -82,9 +82,7 @@ ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
     input.textMesh = &inputText;
     input.Description = "Message";
     input.MaxChars = FieldMaxChars;
-    auto& inputButton = field.AddComponent<GenericButton>();
-    inputButton.target = &field;
-    inputButton.broadcastMessage = "activate";
+    auto& inputButton = SceneKit::Pressable(field, field, "activate");
 
     auto& send = SceneKit::Button(panel, "SendButton", {PanelSize.x / 2 - 1.5f, rowY, 0}, {2.4f, 1.1f},
                                   "Send", panel, "onSendMessageClicked", ControlOrder);

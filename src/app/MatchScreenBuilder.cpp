@@ -133,9 +133,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
                                    controllerObject, "onReadyClicked", ButtonOrder);
     // Every cell's button shoots at that cell.
     for (std::size_t i = 0; i < board.cells.size(); ++i) {
-        auto& cellButton = board.cellButtons[i]->AddComponent<GenericButton>();
-        cellButton.target = &controllerObject;
-        cellButton.broadcastMessage = "onUserShoot";
+        auto& cellButton = SceneKit::Pressable(*board.cellButtons[i], controllerObject, "onUserShoot");
         cellButton.broadcastParamsObject = board.cells[i];
     }
 

@@ -45,6 +45,13 @@ TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position
     return display;
 }
 
+GenericButton& Pressable(GameObject& object, GameObject& target, const std::string& message) {
+    auto& button = object.AddComponent<GenericButton>();
+    button.target = &target;
+    button.broadcastMessage = message;
+    return button;
+}
+
 GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                       const std::string& caption, GameObject& target, const std::string& message,
                       int drawOrder) {
@@ -52,10 +59,7 @@ GenericButton& Button(GameObject& parent, const std::string& name, Vector3 posit
     if (!caption.empty()) {
         Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1);
     }
-    auto& button = object.AddComponent<GenericButton>();
-    button.target = &target;
-    button.broadcastMessage = message;
-    return button;
+    return Pressable(object, target, message);
 }
 
 TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
@@ -70,9 +74,7 @@ TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vecto
     input.Description = hint;
     input.IsPassword = password;
     input.MaxChars = maxChars;
-    auto& press = object.AddComponent<GenericButton>();
-    press.target = &object;
-    press.broadcastMessage = "activate";
+    Pressable(object, object, "activate");
     return input;
 }
 

@@ -50,6 +50,10 @@ GameObject& HitPanel(GameObject& parent, const std::string& name, Vector3 positi
 TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
                    float fontSize = 0.6f, int drawOrder = 10, float wrapWidth = 0);
 
+// Makes an object with a hit shape pressable: its GenericButton sends a message to a target (the
+// object itself for a widget that handles its own press).
+GenericButton& Pressable(GameObject& object, GameObject& target, const std::string& message);
+
 // A pressable rectangle with a caption whose GenericButton sends a message to a target.
 GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                       const std::string& caption, GameObject& target, const std::string& message,

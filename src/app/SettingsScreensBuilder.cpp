@@ -62,9 +62,7 @@ BasicCheckbox& Checkbox(GameObject& parent, const std::string& name, float y, co
     checkbox.objectChecked = &checked;
     checkbox.objectUnchecked = &unchecked;
     checkbox.IsChecked = true;
-    auto& button = object.AddComponent<GenericButton>();
-    button.target = &object;
-    button.broadcastMessage = "Toggle";
+    SceneKit::Pressable(object, object, "Toggle");
     return checkbox;
 }
 

@@ -30,15 +30,6 @@ constexpr Colour EnergyColour{0.3f, 0.8f, 0.35f, 1};
 constexpr Colour BarBack{0, 0, 0, 0.45f};
 constexpr Colour BoxColour{0.12f, 0.18f, 0.3f, 1};
 
-// The shooting grid's middle and size in the match screen's space (from the board's mapping).
-const Vector3 GridCentre{MatchBoardBuilder::BoardPosition.x +
-                             static_cast<float>(LargeBoardMapping.XOf(0) + LargeBoardMapping.pitchX * 4.5),
-                         MatchBoardBuilder::BoardPosition.y +
-                             static_cast<float>(LargeBoardMapping.YOf(0) - LargeBoardMapping.pitchY * 4.5),
-                         0};
-const Vector2 GridSize{static_cast<float>(LargeBoardMapping.pitchX * 10),
-                       static_cast<float>(LargeBoardMapping.pitchY * 10)};
-
 // A button whose message goes to a component of its own, added here.
 template <typename T>
 std::pair<GenericButton&, T&> OwnButton(GameObject& parent, const std::string& name, Vector3 at,
@@ -123,8 +114,12 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     timer.progressbar = &timerBar;
     timer.services = links.services;
 
-    auto& blocker = SceneKit::HitPanel(section, "GridBlocker", GridCentre, GridSize, Colour{0, 0, 0, 0.35f},
-                                       BlockerOrder);
+    // The blocker lies over the shooting grid, in the match screen's space.
+    const Vector3 gridCentre =
+        MatchBoardBuilder::BoardPosition + MatchBoardBuilder::GridCentre(LargeBoardMapping);
+    auto& blocker =
+        SceneKit::HitPanel(section, "GridBlocker", gridCentre, MatchBoardBuilder::GridSize(LargeBoardMapping),
+                           Colour{0, 0, 0, 0.35f}, BlockerOrder);
     blocker.SetActive(false);
 
     auto& shuffle = SceneKit::Button(section, "ShuffleButton", {-3.6f, -11, 0}, {5, 1.6f}, "Shuffle",

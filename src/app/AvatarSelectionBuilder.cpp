@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "ui/AvatarItem.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/BasicAvatar.h"
@@ -28,23 +27,16 @@ AvatarSelectionController& AddController(GameObject& section, Services* services
 }
 
 GameObject& BuildSinglePlayerSection(GameObject& parent) {
-    auto& section = SceneKit::Section(parent, "SinglePlayerSection", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
+    auto& section = SceneKit::Screen(parent, "SinglePlayerSection", false);
     SceneKit::Label(section, "Title", {0, 4, 0}, "Single player", 1.0f);
-    return section;
-}
-
-GameObject& BuildSection(GameObject& parent) {
-    auto& section = SceneKit::Section(parent, "AvatarSelectionSection", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
     return section;
 }
 
 } // namespace
 
 AvatarSelectionBuilder::AvatarSelectionBuilder(GameObject& parent, Services* services)
-    : Section(BuildSection(parent)), Controller(AddController(Section, services)),
-      SinglePlayerSection(BuildSinglePlayerSection(parent)),
+    : Section(SceneKit::Screen(parent, "AvatarSelectionSection", false)),
+      Controller(AddController(Section, services)), SinglePlayerSection(BuildSinglePlayerSection(parent)),
       BackButton(SceneKit::Button(Section, "BackButton", {-3.6f, ButtonsY, 0}, {5, 1.8f}, "Back", Section,
                                   "onBackClicked")),
       ContinueButton(SceneKit::Button(Section, "ContinueButton", {3.6f, ButtonsY, 0}, {5, 1.8f}, "Continue",
@@ -59,9 +51,8 @@ AvatarItem& AvatarSelectionBuilder::BuildItem(int index) {
     const int position = index - 1;
     const Vector3 centre{static_cast<float>(position % Columns - 1) * Pitch,
                          FirstRowY - static_cast<float>(position / Columns) * Pitch, 0};
-    auto& object = SceneKit::Panel(Section, "AvatarItem" + std::to_string(index), centre,
-                                   {ItemSize, ItemSize}, SceneKit::Deck, 10);
-    object.AddComponent<BoxShape2D>(Vector2{ItemSize, ItemSize});
+    auto& object = SceneKit::HitPanel(Section, "AvatarItem" + std::to_string(index), centre,
+                                      {ItemSize, ItemSize}, SceneKit::Deck, 10);
 
     // The highlight is a frame behind the item, hidden until the item is the selection.
     auto& highlight = SceneKit::Panel(object, "Selected", {0, 0, 0}, {ItemSize + 0.4f, ItemSize + 0.4f},
@@ -76,9 +67,7 @@ AvatarItem& AvatarSelectionBuilder::BuildItem(int index) {
     item.Selected = &highlight;
     item.Index = index;
     item.avatarSelectController = &Controller;
-    auto& button = object.AddComponent<GenericButton>();
-    button.target = &object;
-    button.broadcastMessage = "OnSelect";
+    SceneKit::Pressable(object, object, "OnSelect");
     return item;
 }
 

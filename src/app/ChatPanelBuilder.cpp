@@ -5,7 +5,6 @@
 #include "match/ChatBubble.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
-#include "platform/Shape.h"
 #include "ui/GenericButton.h"
 #include "ui/TextInputBehaviour.h"
 
@@ -57,8 +56,7 @@ Prefab ChatPanelBuilder::OpponentBubbleTemplate() {
 ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
     auto& panel = parent.CreateChild("ChatPanel");
     // A hit shape over the whole panel keeps touches from reaching the board below it.
-    SceneKit::Panel(panel, "Background", {0, 0, 1}, PanelSize, SceneKit::Shade, BackgroundOrder)
-        .AddComponent<BoxShape2D>(PanelSize);
+    SceneKit::HitPanel(panel, "Background", {0, 0, 1}, PanelSize, SceneKit::Shade, BackgroundOrder);
     auto& chat = panel.AddComponent<Chat>();
 
     // The column: its lower edge 1.6 units above the panel's, in layout units below.
@@ -77,17 +75,14 @@ ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
     // The field and the send button along the panel's lower edge, the close button at its top right.
     const float rowY = -top + 0.8f;
     auto& field =
-        SceneKit::Panel(panel, "MessageField", {-1.4f, rowY, 0}, {9.6f, 1.1f}, FieldColour, ControlOrder);
-    field.AddComponent<BoxShape2D>(Vector2{9.6f, 1.1f});
+        SceneKit::HitPanel(panel, "MessageField", {-1.4f, rowY, 0}, {9.6f, 1.1f}, FieldColour, ControlOrder);
     auto& inputText = SceneKit::Label(field, "Text", {0, 0, 0}, "", 0.5f, ControlOrder + 1);
     inputText.colour = FieldInk;
     auto& input = field.AddComponent<TextInputBehaviour>();
     input.textMesh = &inputText;
     input.Description = "Message";
     input.MaxChars = FieldMaxChars;
-    auto& inputButton = field.AddComponent<GenericButton>();
-    inputButton.target = &field;
-    inputButton.broadcastMessage = "activate";
+    auto& inputButton = SceneKit::Pressable(field, field, "activate");
 
     auto& send = SceneKit::Button(panel, "SendButton", {PanelSize.x / 2 - 1.5f, rowY, 0}, {2.4f, 1.1f},
                                   "Send", panel, "onSendMessageClicked", ControlOrder);

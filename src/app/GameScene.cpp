@@ -5,8 +5,6 @@
 #include "app/AvatarSelectionBuilder.h"
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
-#include "match/Chat.h"
-#include "match/GamePlayController.h"
 #include "match/LoggedIncontroller.h"
 #include "match/StartingMatchController.h"
 #include "net/MultiplayerGameManager.h"
@@ -114,9 +112,8 @@ void GameScene::WireScreens() {
     Lobby->startingMatch.multiplayerGameManager = &Multiplayer;
     Lobby->startingMatch.GamePlaySection = &Match->section;
     Login->Login.ForgotPasswordSection = &Settings->ResetPassword.Section;
+    // The match screen and its chat told the session manager about themselves when they were built.
     Multiplayer.loggedIncontroller = &lobby;
-    Multiplayer.gamePlayController = &Match->controller;
-    Multiplayer.chat = &Chat->chat;
 }
 
 } // namespace bf

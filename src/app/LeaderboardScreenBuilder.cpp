@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "screens/Leaderboard.h"
 #include "screens/LeaderboardItem.h"
 #include "ui/BasicAvatar.h"
@@ -19,12 +18,6 @@ constexpr float RowTextSize = 26;
 constexpr int RowOrder = 10;
 // Below the header (100), above the rows.
 constexpr int LoadingOrder = 90;
-
-GameObject& BuildSection(GameObject& parent) {
-    auto& section = SceneKit::Section(parent, "LeaderboardSection", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
-    return section;
-}
 
 Leaderboard& AddController(GameObject& section, Services* services) {
     auto& controller = section.AddComponent<Leaderboard>();
@@ -49,9 +42,8 @@ ScrollView& BuildView(GameObject& section) {
 GameObject& BuildLoadingPopup(GameObject& section) {
     const float height = Leaderboard::MinContentHeight * LeaderboardScreenBuilder::ContentScale;
     const Vector3 centre{0, LeaderboardScreenBuilder::ViewBottom + height / 2, 0};
-    auto& popup = SceneKit::Panel(section, "LoadingPopup", centre, {SceneKit::ScreenWidth, height},
-                                  SceneKit::Shade, LoadingOrder);
-    popup.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, height});
+    auto& popup = SceneKit::HitPanel(section, "LoadingPopup", centre, {SceneKit::ScreenWidth, height},
+                                     SceneKit::Shade, LoadingOrder);
     SceneKit::Label(popup, "Text", {0, 0, 0}, "Loading...", 0.8f, LoadingOrder + 1);
     popup.SetActive(false);
     return popup;
@@ -60,8 +52,9 @@ GameObject& BuildLoadingPopup(GameObject& section) {
 } // namespace
 
 LeaderboardScreenBuilder::LeaderboardScreenBuilder(GameObject& parent, Services* services)
-    : Section(BuildSection(parent)), Controller(AddController(Section, services)), View(BuildView(Section)),
-      ContentHolder(*View.content), LoadingPopup(BuildLoadingPopup(Section)) {
+    : Section(SceneKit::Screen(parent, "LeaderboardSection", false)),
+      Controller(AddController(Section, services)), View(BuildView(Section)), ContentHolder(*View.content),
+      LoadingPopup(BuildLoadingPopup(Section)) {
     Controller.ContentHolder = &ContentHolder;
     Controller.LoadingPopup = &LoadingPopup;
 }

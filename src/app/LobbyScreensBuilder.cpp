@@ -6,7 +6,6 @@
 #include "match/UpdateRequired.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
-#include "platform/Shape.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
@@ -17,8 +16,6 @@ namespace {
 
 using Builder = LobbyScreensBuilder;
 
-// Taller than any portrait screen: backgrounds and backdrops cover the whole view.
-constexpr Vector2 FullScreen{SceneKit::ScreenWidth, 40};
 constexpr Vector2 WideButton{8, 1.6f};
 constexpr float TextWidth = 12;
 constexpr Vector2 PortraitSize{3.2f, 3.2f};
@@ -32,9 +29,7 @@ GameObject& Placed(GameObject& parent, const char* name, Vector3 at) {
 
 // A full-screen backdrop whose hit shape keeps touches from the buttons below it.
 GameObject& Backdrop(GameObject& parent, Colour colour, int order) {
-    auto& backdrop = SceneKit::Panel(parent, "Backdrop", {0, 0, 1}, FullScreen, colour, order);
-    backdrop.AddComponent<BoxShape2D>(FullScreen);
-    return backdrop;
+    return SceneKit::HitPanel(parent, "Backdrop", {0, 0, 1}, SceneKit::FullScreen, colour, order);
 }
 
 BasicProgressbar& ProgressBar(GameObject& parent, Vector3 at) {
@@ -72,8 +67,7 @@ GameObject& ExpiredMessage(GameObject& lobby, GenericButton*& ok) {
 } // namespace
 
 LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
-    auto& lobbySection = SceneKit::Section(parent, "LobbySection", true);
-    SceneKit::Panel(lobbySection, "Background", {0, 0, 5}, FullScreen, SceneKit::Sea, BackgroundOrder);
+    auto& lobbySection = SceneKit::Screen(parent, "LobbySection", true);
     auto& lobby = lobbySection.AddComponent<LoggedIncontroller>();
     auto& myAvatar =
         BasicAvatar::AddTo(Placed(lobbySection, "MyAvatar", {0, 8.4f, 0}), PortraitSize, ContentOrder);
@@ -102,8 +96,7 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     lobby.SearchGameModal = &modal;
     lobby.SessionExpiredMessage = &expired;
 
-    auto& startingSection = SceneKit::Section(parent, "MatchFoundSection", false);
-    SceneKit::Panel(startingSection, "Background", {0, 0, 5}, FullScreen, SceneKit::Deck, BackgroundOrder);
+    auto& startingSection = SceneKit::Screen(parent, "MatchFoundSection", false, SceneKit::Deck);
     SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", 1.0f, ContentOrder);
     auto& starting = startingSection.AddComponent<StartingMatchController>();
     starting.EnemAvatar =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SceneKit.h"
+
 namespace bf {
 
 class BasicAvatar;
@@ -22,7 +24,7 @@ class LobbyScreensBuilder {
 public:
     // Draw orders, bottom to top: the screens, the lobby's modal and message above its buttons,
     // the update screen above everything (the header bar draws at 100 to 102).
-    static constexpr int BackgroundOrder = -100;
+    static constexpr int BackgroundOrder = SceneKit::BackgroundOrder;
     static constexpr int ContentOrder = 5;
     static constexpr int ButtonOrder = 20;
     static constexpr int ModalOrder = 200;

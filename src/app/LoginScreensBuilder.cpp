@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "screens/AppleButton.h"
 #include "screens/FacebookButton.h"
 #include "screens/GoogleButton.h"
@@ -24,16 +23,10 @@ using Field = LoginScreensBuilder::Field;
 using MessageBox = LoginScreensBuilder::MessageBox;
 using Provider = LoginScreensBuilder::Provider;
 
-constexpr float ScreenHeight = 40;
 constexpr Vector2 FieldSize{11, 1.6f};
 constexpr Vector2 WideButton{11, 1.8f};
 constexpr int Order = LoginScreensBuilder::ContentOrder;
 constexpr int BoxOrder = LoginScreensBuilder::MessageBoxOrder;
-
-GameObject& Background(GameObject& section) {
-    return SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, ScreenHeight},
-                           SceneKit::Sea, -100);
-}
 
 // A field that opens the keyboard when pressed, showing a placeholder text while empty.
 Field BuildField(GameObject& parent, const std::string& name, float y, const std::string& hint,
@@ -46,9 +39,7 @@ Field BuildField(GameObject& parent, const std::string& name, float y, const std
 // naming the box as its argument when asked. The shade behind it keeps touches off the screen.
 MessageBox BuildMessageBox(GameObject& parent, const std::string& name, const std::string& text,
                            GameObject& target, const std::string& message, bool boxAsArgument) {
-    auto& box = SceneKit::Panel(parent, name, {0, 0, -1}, {SceneKit::ScreenWidth, ScreenHeight},
-                                SceneKit::Shade, BoxOrder);
-    box.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, ScreenHeight});
+    auto& box = SceneKit::HitPanel(parent, name, {0, 0, -1}, SceneKit::FullScreen, SceneKit::Shade, BoxOrder);
     SceneKit::Panel(box, "Frame", {0, 0, 0}, {12, 6}, SceneKit::Deck, BoxOrder + 1);
     SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, BoxOrder + 2, 11);
     auto& ok =
@@ -62,9 +53,8 @@ MessageBox BuildMessageBox(GameObject& parent, const std::string& name, const st
 
 GameObject& BuildLoadingPopup(GameObject& parent) {
     constexpr int order = LoginScreensBuilder::LoadingPopupOrder;
-    auto& popup = SceneKit::Panel(parent, "LoadingPopup", {0, 0, -2}, {SceneKit::ScreenWidth, ScreenHeight},
-                                  SceneKit::Shade, order);
-    popup.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, ScreenHeight});
+    auto& popup =
+        SceneKit::HitPanel(parent, "LoadingPopup", {0, 0, -2}, SceneKit::FullScreen, SceneKit::Shade, order);
     SceneKit::Label(popup, "Text", {0, 0, 0}, "Please wait...", 0.8f, order + 1);
     popup.SetActive(false);
     return popup;
@@ -101,8 +91,7 @@ Provider BuildProvider(GameObject& loginSection, GameObject& parent, GameObject&
     button.LoggedInScreen = links.LoggedInScreen;
     button.currentSection = &loginSection;
 
-    auto& section = SceneKit::Section(parent, "ClaimUsername" + name + "Section", false);
-    Background(section);
+    auto& section = SceneKit::Screen(parent, "ClaimUsername" + name + "Section", false);
     SceneKit::Label(section, "Title", {0, 6, 0}, "Choose the name other players will see", 0.6f, Order, 12);
     auto& claim = section.template AddComponent<Claim>();
     auto field = BuildField(section, "Username", 3, "User name", false);
@@ -122,10 +111,8 @@ Provider BuildProvider(GameObject& loginSection, GameObject& parent, GameObject&
 } // namespace
 
 LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, const Links& links) {
-    auto& login = SceneKit::Section(parent, "LoginSection", links.loginVisible);
-    Background(login);
-    auto& registerScreen = SceneKit::Section(parent, "CreateAccountSection", false);
-    Background(registerScreen);
+    auto& login = SceneKit::Screen(parent, "LoginSection", links.loginVisible);
+    auto& registerScreen = SceneKit::Screen(parent, "CreateAccountSection", false);
     // Drawn over every section, the header bar included.
     auto& popup = BuildLoadingPopup(parent);
 

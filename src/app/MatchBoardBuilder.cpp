@@ -30,15 +30,6 @@ Vector3 CellPoint(const GridMapping& mapping, int x, int y) {
     return {static_cast<float>(mapping.XOf(x)), static_cast<float>(mapping.YOf(y)), 0};
 }
 
-// The middle of a board's 10 x 10 cells and their overall size, in the board's space.
-Vector3 GridCentre(const GridMapping& mapping) {
-    return {static_cast<float>(mapping.XOf(0) + mapping.pitchX * 4.5),
-            static_cast<float>(mapping.YOf(0) - mapping.pitchY * 4.5), 0};
-}
-Vector2 GridSize(const GridMapping& mapping) {
-    return {static_cast<float>(mapping.pitchX * 10), static_cast<float>(mapping.pitchY * 10)};
-}
-
 GameObject& Image(GameObject& parent, const std::string& name, Vector3 at, Vector2 size, Colour colour,
                   int order, ImageDisplay::Shape shape = ImageDisplay::Shape::Rectangle) {
     auto& object = parent.CreateChild(name);
@@ -86,6 +77,15 @@ std::string CellName(const char* prefix, int x, int y) {
 }
 
 } // namespace
+
+Vector3 MatchBoardBuilder::GridCentre(const GridMapping& mapping) {
+    return {static_cast<float>(mapping.XOf(0) + mapping.pitchX * 4.5),
+            static_cast<float>(mapping.YOf(0) - mapping.pitchY * 4.5), 0};
+}
+
+Vector2 MatchBoardBuilder::GridSize(const GridMapping& mapping) {
+    return {static_cast<float>(mapping.pitchX * 10), static_cast<float>(mapping.pitchY * 10)};
+}
 
 MatchBoardBuilder::Objects MatchBoardBuilder::Build(GameObject& parent) {
     auto& boardObject = parent.CreateChild("GameBoard");

@@ -10,6 +10,7 @@ class DragShip;
 class GameBoard;
 class GameObject;
 class MiniBoard;
+struct GridMapping;
 
 // Builds the match screen's board objects with placeholder art, in world units for a portrait
 // screen 15.36 units wide with the camera centred on the origin: the large board with its four
@@ -54,6 +55,10 @@ public:
 
     // Builds everything under the parent: the large board in its placement look, the mini board hidden.
     static Objects Build(GameObject& parent);
+
+    // The middle of a board's 10 x 10 cells and their overall size, in the board's own space.
+    static Vector3 GridCentre(const GridMapping& mapping);
+    static Vector2 GridSize(const GridMapping& mapping);
 };
 
 } // namespace bf

@@ -14,7 +14,6 @@
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
-#include "platform/Shape.h"
 #include "ui/AvatarSpeakEffect.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
@@ -27,29 +26,9 @@
 namespace bf {
 namespace {
 
-constexpr float Width = SceneKit::ScreenWidth;
-// Tall enough for any portrait screen this wide.
-constexpr float FullHeight = 40;
 constexpr Colour EnergyColour{0.3f, 0.8f, 0.35f, 1};
 constexpr Colour BarBack{0, 0, 0, 0.45f};
 constexpr Colour BoxColour{0.12f, 0.18f, 0.3f, 1};
-
-// The shooting grid's middle and size in the match screen's space (from the board's mapping).
-const Vector3 GridCentre{MatchBoardBuilder::BoardPosition.x +
-                             static_cast<float>(LargeBoardMapping.XOf(0) + LargeBoardMapping.pitchX * 4.5),
-                         MatchBoardBuilder::BoardPosition.y +
-                             static_cast<float>(LargeBoardMapping.YOf(0) - LargeBoardMapping.pitchY * 4.5),
-                         0};
-const Vector2 GridSize{static_cast<float>(LargeBoardMapping.pitchX * 10),
-                       static_cast<float>(LargeBoardMapping.pitchY * 10)};
-
-// A cover that takes every touch that reaches it, so nothing below it can be pressed.
-GameObject& Cover(GameObject& parent, const std::string& name, Vector3 at, Vector2 size, Colour colour,
-                  int order) {
-    auto& cover = SceneKit::Panel(parent, name, at, size, colour, order);
-    cover.AddComponent<BoxShape2D>(size);
-    return cover;
-}
 
 // A button whose message goes to a component of its own, added here.
 template <typename T>
@@ -104,7 +83,7 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
 GameObject& Box(GameObject& parent, const std::string& name, const std::string& text, int order) {
     auto& box = parent.CreateChild(name);
     box.SetActive(false);
-    Cover(box, "Shade", {0, 0, 1}, {Width, FullHeight}, SceneKit::Shade, order);
+    SceneKit::HitPanel(box, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, order);
     SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, BoxColour, order + 1);
     SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, order + 2, 10);
     return box;
@@ -118,8 +97,7 @@ GenericButton& BoxButton(GameObject& box, const std::string& name, float x, cons
 } // namespace
 
 MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const Links& links) {
-    auto& section = SceneKit::Section(parent, "MatchScreen", false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {Width, FullHeight}, SceneKit::Sea, -100);
+    auto& section = SceneKit::Screen(parent, "MatchScreen", false);
     auto board = MatchBoardBuilder::Build(section);
 
     auto& controllerObject = section.CreateChild("GamePlayController");
@@ -136,7 +114,12 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     timer.progressbar = &timerBar;
     timer.services = links.services;
 
-    auto& blocker = Cover(section, "GridBlocker", GridCentre, GridSize, Colour{0, 0, 0, 0.35f}, BlockerOrder);
+    // The blocker lies over the shooting grid, in the match screen's space.
+    const Vector3 gridCentre =
+        MatchBoardBuilder::BoardPosition + MatchBoardBuilder::GridCentre(LargeBoardMapping);
+    auto& blocker =
+        SceneKit::HitPanel(section, "GridBlocker", gridCentre, MatchBoardBuilder::GridSize(LargeBoardMapping),
+                           Colour{0, 0, 0, 0.35f}, BlockerOrder);
     blocker.SetActive(false);
 
     auto& shuffle = SceneKit::Button(section, "ShuffleButton", {-3.6f, -11, 0}, {5, 1.6f}, "Shuffle",
@@ -145,9 +128,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
                                    controllerObject, "onReadyClicked", ButtonOrder);
     // Every cell's button shoots at that cell.
     for (std::size_t i = 0; i < board.cells.size(); ++i) {
-        auto& cellButton = board.cellButtons[i]->AddComponent<GenericButton>();
-        cellButton.target = &controllerObject;
-        cellButton.broadcastMessage = "onUserShoot";
+        auto& cellButton = SceneKit::Pressable(*board.cellButtons[i], controllerObject, "onUserShoot");
         cellButton.broadcastParamsObject = board.cells[i];
     }
 
@@ -170,7 +151,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     // The result screen covers the match; its two buttons leave it.
     auto& resultObject = section.CreateChild("EndGameScreen");
     resultObject.SetActive(false);
-    Cover(resultObject, "Shade", {0, 0, 1}, {Width, FullHeight}, SceneKit::Shade, ResultOrder);
+    SceneKit::HitPanel(resultObject, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, ResultOrder);
     SceneKit::Panel(resultObject, "Frame", {0, 0, 0}, {12.5f, 14}, BoxColour, ResultOrder + 1);
     auto& victory =
         SceneKit::Label(resultObject, "Victory", {0, 5.6f, 0}, "Victory!", 1.2f, ResultOrder + 2).Object();

@@ -13,12 +13,25 @@ GameObject& Section(GameObject& parent, const std::string& name, bool visible) {
     return section;
 }
 
+GameObject& Screen(GameObject& parent, const std::string& name, bool visible, Colour background) {
+    auto& section = Section(parent, name, visible);
+    Panel(section, "Background", {0, 0, 5}, FullScreen, background, BackgroundOrder);
+    return section;
+}
+
 GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size, Colour colour,
                   int drawOrder) {
     auto& panel = parent.CreateChild(name);
     panel.SetLocalPosition(position);
     panel.SetDrawOrder(drawOrder);
     panel.AddComponent<ImageDisplay>(size, colour);
+    return panel;
+}
+
+GameObject& HitPanel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                     Colour colour, int drawOrder) {
+    auto& panel = Panel(parent, name, position, size, colour, drawOrder);
+    panel.AddComponent<BoxShape2D>(size);
     return panel;
 }
 
@@ -32,24 +45,26 @@ TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position
     return display;
 }
 
-GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
-                      const std::string& caption, GameObject& target, const std::string& message,
-                      int drawOrder) {
-    auto& object = Panel(parent, name, position, size, Accent, drawOrder);
-    object.AddComponent<BoxShape2D>(size);
-    if (!caption.empty()) {
-        Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1);
-    }
+GenericButton& Pressable(GameObject& object, GameObject& target, const std::string& message) {
     auto& button = object.AddComponent<GenericButton>();
     button.target = &target;
     button.broadcastMessage = message;
     return button;
 }
 
+GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                      const std::string& caption, GameObject& target, const std::string& message,
+                      int drawOrder) {
+    auto& object = HitPanel(parent, name, position, size, Accent, drawOrder);
+    if (!caption.empty()) {
+        Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1);
+    }
+    return Pressable(object, target, message);
+}
+
 TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                               const std::string& hint, bool password, int drawOrder, int maxChars) {
-    auto& object = Panel(parent, name, position, size, Deck, drawOrder);
-    object.AddComponent<BoxShape2D>(size);
+    auto& object = HitPanel(parent, name, position, size, Deck, drawOrder);
     auto& text = Label(object, "Text", {0, 0, 0}, "", 0.6f, drawOrder + 1);
     auto& placeholder = Label(object, "Placeholder", {0, 0, 0}, hint, 0.6f, drawOrder + 1);
     placeholder.colour = Hint;
@@ -59,9 +74,7 @@ TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vecto
     input.Description = hint;
     input.IsPassword = password;
     input.MaxChars = maxChars;
-    auto& press = object.AddComponent<GenericButton>();
-    press.target = &object;
-    press.broadcastMessage = "activate";
+    Pressable(object, object, "activate");
     return input;
 }
 

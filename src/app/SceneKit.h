@@ -17,6 +17,11 @@ namespace SceneKit {
 
 // The visible width of the scene in world units.
 inline constexpr float ScreenWidth = 15.36f;
+// The size of backgrounds and shades that cover the whole view: the width, and taller than any
+// portrait screen this wide.
+inline constexpr Vector2 FullScreen{ScreenWidth, 40};
+// The draw order of a screen's background, below everything else on it.
+inline constexpr int BackgroundOrder = -100;
 
 // Colours of the placeholder look.
 inline constexpr Colour Sea{0.05f, 0.2f, 0.35f, 1};
@@ -29,13 +34,25 @@ inline constexpr Colour Hint{1, 1, 1, 0.5f};
 // A screen section: an empty object shown or hidden as a whole.
 GameObject& Section(GameObject& parent, const std::string& name, bool visible);
 
+// A screen: a section with a background over the whole view behind everything in it.
+GameObject& Screen(GameObject& parent, const std::string& name, bool visible, Colour background = Sea);
+
 // A plain rectangle drawn at an order.
 GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size, Colour colour,
                   int drawOrder);
 
+// A plain rectangle with a hit shape of its size: a touch on it goes to its own buttons, and to
+// nothing below it.
+GameObject& HitPanel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                     Colour colour, int drawOrder);
+
 // A text element.
 TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
                    float fontSize = 0.6f, int drawOrder = 10, float wrapWidth = 0);
+
+// Makes an object with a hit shape pressable: its GenericButton sends a message to a target (the
+// object itself for a widget that handles its own press).
+GenericButton& Pressable(GameObject& object, GameObject& target, const std::string& message);
 
 // A pressable rectangle with a caption whose GenericButton sends a message to a target.
 GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,

@@ -56,8 +56,7 @@ NavigationHeader& SceneShell::BuildHeader() {
 }
 
 GameObject& SceneShell::BuildStartSection() {
-    auto& section = SceneKit::Section(Screens, "StartSection", true);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, 40}, SceneKit::Sea, -100);
+    auto& section = SceneKit::Screen(Screens, "StartSection", true);
     SceneKit::Label(section, "Title", {0, 6, 0}, "Brinefleet", 1.4f);
 
     auto& star = SceneKit::Panel(section, "Star", {4.5f, 9, 0}, {1.2f, 1.2f}, SceneKit::Accent, 1);

@@ -2,7 +2,6 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
-#include "platform/Shape.h"
 #include "screens/ChangePasswordController.h"
 #include "screens/ResetPasswordController.h"
 #include "screens/SettingsController.h"
@@ -25,25 +24,14 @@ constexpr int BoxOrder = 201;
 constexpr int BoxTextOrder = 210;
 constexpr int BoxButtonOrder = 220;
 
-// The whole visible height and more, for backgrounds and shades.
-constexpr float FullHeight = 40;
 constexpr Vector2 WideButton{9, 1.8f};
 constexpr Vector2 BoxButton{4.4f, 1.6f};
 constexpr Vector2 FieldSize{11, 1.6f};
 
-GameObject& Screen(GameObject& parent, const std::string& name) {
-    auto& section = SceneKit::Section(parent, name, false);
-    SceneKit::Panel(section, "Background", {0, 0, 5}, {SceneKit::ScreenWidth, FullHeight}, SceneKit::Sea,
-                    -100);
-    return section;
-}
-
 // A modal: a shade over the whole screen that takes every touch, and a hidden frame with a text.
 GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, float frameHeight) {
     auto& modal = parent.CreateChild(name);
-    auto& shade = SceneKit::Panel(modal, "Shade", {0, 0, 0}, {SceneKit::ScreenWidth, FullHeight},
-                                  SceneKit::Shade, ShadeOrder);
-    shade.AddComponent<BoxShape2D>(Vector2{SceneKit::ScreenWidth, FullHeight});
+    SceneKit::HitPanel(modal, "Shade", {0, 0, 0}, SceneKit::FullScreen, SceneKit::Shade, ShadeOrder);
     SceneKit::Panel(modal, "Frame", {0, 0, 0}, {12, frameHeight}, SceneKit::Deck, BoxOrder);
     SceneKit::Label(modal, "Text", {0, frameHeight / 2 - 1.6f, 0}, text, 0.6f, BoxTextOrder, 10.5f);
     modal.SetActive(false);
@@ -65,8 +53,7 @@ TextInputBehaviour& Field(GameObject& parent, const std::string& name, float y, 
 BasicCheckbox& Checkbox(GameObject& parent, const std::string& name, float y, const std::string& caption) {
     SceneKit::Label(parent, name + "Caption", {-2.5f, y, 0}, caption, 0.7f, ElementOrder);
     constexpr Vector2 size{2.8f, 1.4f};
-    auto& object = SceneKit::Panel(parent, name, {4, y, 0}, size, SceneKit::Deck, ElementOrder);
-    object.AddComponent<BoxShape2D>(size);
+    auto& object = SceneKit::HitPanel(parent, name, {4, y, 0}, size, SceneKit::Deck, ElementOrder);
     auto& checked =
         SceneKit::Panel(object, "Checked", {0.7f, 0, 0}, {1.2f, 1.2f}, SceneKit::Accent, ElementOrder + 1);
     auto& unchecked =
@@ -75,14 +62,12 @@ BasicCheckbox& Checkbox(GameObject& parent, const std::string& name, float y, co
     checkbox.objectChecked = &checked;
     checkbox.objectUnchecked = &unchecked;
     checkbox.IsChecked = true;
-    auto& button = object.AddComponent<GenericButton>();
-    button.target = &object;
-    button.broadcastMessage = "Toggle";
+    SceneKit::Pressable(object, object, "Toggle");
     return checkbox;
 }
 
 SettingsScreensBuilder::RanksListScreen BuildRanksList(GameObject& parent) {
-    auto& section = Screen(parent, "RanksListSection");
+    auto& section = SceneKit::Screen(parent, "RanksListSection", false);
     SettingsScreensBuilder::RanksListScreen screen{section, {}};
     constexpr float top = 9;
     constexpr float pitch = 2.2f;
@@ -105,7 +90,7 @@ SettingsScreensBuilder::RanksListScreen BuildRanksList(GameObject& parent) {
 }
 
 SettingsScreensBuilder::ChangePasswordScreen BuildChangePassword(GameObject& parent, Services* services) {
-    auto& section = Screen(parent, "ChangePasswordSection");
+    auto& section = SceneKit::Screen(parent, "ChangePasswordSection", false);
     auto& controller = section.AddComponent<ChangePasswordController>();
     controller.services = services;
     auto& current = Field(section, "CurrentPassword", 7, "Current password", true);
@@ -133,7 +118,7 @@ SettingsScreensBuilder::ChangePasswordScreen BuildChangePassword(GameObject& par
 }
 
 SettingsScreensBuilder::ResetPasswordScreen BuildResetPassword(GameObject& parent, Services* services) {
-    auto& section = Screen(parent, "ResetPasswordSection");
+    auto& section = SceneKit::Screen(parent, "ResetPasswordSection", false);
     auto& controller = section.AddComponent<ResetPasswordController>();
     controller.servies = services;
     SceneKit::Label(section, "Title", {0, 7.5f, 0}, "Enter the e-mail address of your account", 0.6f,
@@ -153,14 +138,14 @@ SettingsScreensBuilder::ResetPasswordScreen BuildResetPassword(GameObject& paren
 
 SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
                                                      const SettingsScreensBuilder::Links& links) {
-    auto& section = Screen(parent, "SettingsSection");
+    auto& section = SceneKit::Screen(parent, "SettingsSection", false);
     auto& controller = section.AddComponent<SettingsController>();
     controller.services = links.services;
     controller.LoginSection = links.LoginSection;
     controller.AvatarSelectSection = links.AvatarSelectSection;
 
-    auto& dark = SceneKit::Panel(section, "DarkScreen", {0, 0, 4}, {SceneKit::ScreenWidth, FullHeight},
-                                 SceneKit::Shade, -90);
+    auto& dark =
+        SceneKit::Panel(section, "DarkScreen", {0, 0, 4}, SceneKit::FullScreen, SceneKit::Shade, -90);
     dark.SetActive(false);
     auto& sounds = Checkbox(section, "SoundsCheckbox", 8.5f, "Sound");
     auto& vibrations = Checkbox(section, "VibrationsCheckbox", 6, "Vibrations");

@@ -1,65 +1,26 @@
 #include "app/AvatarSelectionBuilder.h"
-#include "account/DB.h"
-#include "account/Services.h"
-#include "app/SceneShell.h"
-#include "platform/Configuration.h"
 #include "platform/Displays.h"
-#include "platform/Scene.h"
-#include "platform/Shape.h"
-#include "platform/headless/HeadlessEngine.h"
-#include "support/HttpsTestServer.h"
+#include "support/AccountScreensScene.h"
 #include "ui/AvatarItem.h"
 #include "ui/AvatarSelectionController.h"
-#include "ui/GenericButton.h"
-#include "ui/NavigationHeader.h"
-#include "ui/NavigationMain.h"
-#include "ui/TextInputBehaviour.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
-#include <optional>
 #include <vector>
 
-namespace bf {
+namespace bf::test {
 namespace {
 
-// The client's scene on a headless phone with the account service at a local HTTPS server, a user
-// signed in, and the avatar selection screen built below the screens, opened from the start section.
-class AvatarSelectionBuilderTest : public testing::Test {
+// The client's scene with a user signed in, and the avatar selection screen built below the
+// screens, opened from the start section.
+class AvatarSelectionBuilderTest : public AccountScreensScene {
 protected:
     AvatarSelectionBuilderTest() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
-        Services::ResetInstance();
-        engine.scene.GetInput().SetMobile(true);
-        auto& configuration = engine.platform.configuration;
-        configuration.Set(Configuration::AccountServiceUrl, server.BaseUrl());
-        configuration.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
-        server.ReplyWith({200, "OK", R"({"hasError":false})"});
-
-        auto& account = engine.scene.CreateObject("Services");
-        account.AddComponent<DB>();
-        services = &account.AddComponent<Services>();
-        services->email = "ann@example.com";
-        services->myUsername = "ann";
-        services->sessionString = "session-1";
         services->myAvatar = 0;
         completions = services->onSetAvatarCompleted.Subscribe(
             [this](Services&, const ServicesEventArgs& args) { completed.push_back(args); });
-        engine.Step();
     }
-    ~AvatarSelectionBuilderTest() override {
-        completions.Disconnect();
-        Services::ResetInstance();
-    }
+    ~AvatarSelectionBuilderTest() override { completions.Disconnect(); }
 
-    void Open() {
-        NavigationMain::NavigateTo(screen.Section, game.StartSection, true, "Avatar");
-        engine.Step();
-    }
+    void Open() { AccountScreensScene::Open(screen.Section, "Avatar"); }
 
     // A finger down on an object where it is shown, for one frame.
     void TouchDown(const GameObject& object) {
@@ -81,22 +42,7 @@ protected:
         return shown;
     }
 
-    bool StepUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            engine.Step();
-        }
-        return true;
-    }
-
-    test::HttpsTestServer server;
-    HeadlessEngine engine;
-    SceneShell game{engine.scene};
     AvatarSelectionBuilder screen{game.Screens};
-    Services* services = nullptr;
     Event<Services&, const ServicesEventArgs&>::Subscription completions;
     std::vector<ServicesEventArgs> completed;
     int finger = 0;
@@ -173,4 +119,4 @@ TEST_F(AvatarSelectionBuilderTest, ContinueLeadsToSinglePlayOnlyWhenChosenAndBac
 }
 
 } // namespace
-} // namespace bf
+} // namespace bf::test

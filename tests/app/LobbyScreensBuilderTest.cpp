@@ -48,12 +48,7 @@ protected:
         engine.Step();
     }
 
-    void Tap(const GenericButton& button) {
-        engine.input.BeginTouch(1, engine.ScreenPointOf(button.Object()));
-        engine.Step();
-        engine.input.EndTouch(1);
-        engine.Step();
-    }
+    void Tap(const GenericButton& button) { engine.Tap(button.Object()); }
 
     // Touches Play and waits for the search to reach the server; returns the server's side after
     // the AUTH and "FIND_MATCH" lines.

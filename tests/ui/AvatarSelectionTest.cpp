@@ -48,13 +48,6 @@ protected:
         engine.Step();
     }
 
-    void Tap(const GameObject& object) {
-        TouchDown(++finger, object);
-        engine.Step();
-        engine.input.EndTouch(finger);
-        engine.Step();
-    }
-
     // The numbers of the items whose highlight is shown.
     std::vector<int> Highlighted() const {
         std::vector<int> shown;
@@ -72,7 +65,6 @@ protected:
     GameObject* selection = nullptr;
     AvatarSelectionController* controller = nullptr;
     std::vector<AvatarItem*> items;
-    int finger = 0;
 };
 
 TEST_F(AvatarSelectionTest, TheItemOfTheUsersAvatarIsHighlightedWhenTheScreenIsShown) {
@@ -139,7 +131,7 @@ TEST_F(AvatarSelectionTest, AGoneItemIsNoLongerTheActiveSelection) {
     engine.scene.Destroy(items[0]->Object());
     engine.Step();
     EXPECT_EQ(AvatarItem::activeSelection, nullptr);
-    Tap(items[1]->Object());
+    engine.Tap(items[1]->Object());
     EXPECT_EQ(services->myAvatar, 1);
 }
 

@@ -7,9 +7,6 @@
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <string>
 
 namespace bf {
@@ -40,18 +37,9 @@ void GameFinish::Show(bool youWin, int oldPoints, int newPoints, int avatar) {
 }
 
 void GameFinish::setProgress(int points, RankPointsRange range) {
-    if (Progress == nullptr) {
-        return;
+    if (Progress != nullptr) {
+        Progress->SetProgress(range.ProgressPercent(points));
     }
-    if (range.RangeMax == range.RangeMin) {
-        Progress->SetProgress(0);
-        return;
-    }
-    // Widened so that points far outside the range cannot overflow; the bar limits the value anyway.
-    const std::int64_t percent = (static_cast<std::int64_t>(points) - range.RangeMin) * 100 /
-                                 (static_cast<std::int64_t>(range.RangeMax) - range.RangeMin);
-    Progress->SetProgress(static_cast<int>(
-        std::clamp<std::int64_t>(percent, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 Routine<> GameFinish::animatePoints() {

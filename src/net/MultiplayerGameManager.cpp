@@ -29,16 +29,23 @@ const char* BoolWord(bool value) {
     return value ? "True" : "False";
 }
 
+// The oldest entry of a queue that the reader thread fills, taken under the queue's lock.
+template <typename Entry> std::optional<Entry> TakeOldest(std::mutex& mutex, std::deque<Entry>& queue) {
+    std::lock_guard lock(mutex);
+    if (queue.empty()) {
+        return std::nullopt;
+    }
+    auto entry = std::move(queue.front());
+    queue.pop_front();
+    return entry;
+}
+
 } // namespace
 
 MultiplayerGameManager::MultiplayerGameManager() = default;
 
-MultiplayerGameManager::~MultiplayerGameManager() {
-    if (client) {
-        client->Disconnect();
-    }
-    client.reset();
-}
+// The client's destructor closes its connection without a notice and joins its reader.
+MultiplayerGameManager::~MultiplayerGameManager() = default;
 
 NetworkClient* MultiplayerGameManager::Client() const {
     return client.get();
@@ -57,10 +64,7 @@ void MultiplayerGameManager::Connect() {
         _executeOnMainThreadQueue2.push_back(notice);
     });
     // A connection left open from an earlier search would keep feeding its lines into this
-    // session's queues, so it is closed (without a notice) when the new one takes its place.
-    if (client) {
-        client->Disconnect();
-    }
+    // session's queues: replacing it destroys it, which closes it without a notice.
     client = std::move(fresh);
 
     const std::string email = services && services->email ? *services->email : "";
@@ -123,33 +127,13 @@ void MultiplayerGameManager::Send(const std::string& line) {
     }
 }
 
-std::optional<NetworkEventArgsDisconnect> MultiplayerGameManager::NextNotice() {
-    std::lock_guard lock(noticeMutex_);
-    if (_executeOnMainThreadQueue2.empty()) {
-        return std::nullopt;
-    }
-    auto notice = std::move(_executeOnMainThreadQueue2.front());
-    _executeOnMainThreadQueue2.pop_front();
-    return notice;
-}
-
-std::optional<NetworkEventArgsBase> MultiplayerGameManager::NextLine() {
-    std::lock_guard lock(queueMutex_);
-    if (_executeOnMainThreadQueue.empty()) {
-        return std::nullopt;
-    }
-    auto line = std::move(_executeOnMainThreadQueue.front());
-    _executeOnMainThreadQueue.pop_front();
-    return line;
-}
-
 void MultiplayerGameManager::Update() {
-    while (auto notice = NextNotice()) {
+    while (auto notice = TakeOldest(noticeMutex_, _executeOnMainThreadQueue2)) {
         if (gamePlayController) {
             gamePlayController->onDisconnect(notice->Message);
         }
     }
-    while (auto line = NextLine()) {
+    while (auto line = TakeOldest(queueMutex_, _executeOnMainThreadQueue)) {
         std::string entry = "COMMAND ";
         entry.append(line->Command()).append(" ").append(line->argsString());
         GetLog().Write(entry);

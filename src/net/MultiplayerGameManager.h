@@ -72,8 +72,6 @@ private:
     void Handle(const NetworkEventArgsBase& line);
     void HandleChat(std::string_view argsString);
     void HandleShotResult(const NetworkEventArgsBase& line, bool mine);
-    std::optional<NetworkEventArgsBase> NextLine();
-    std::optional<NetworkEventArgsDisconnect> NextNotice();
 
     // Filled on the reader thread, emptied on the main thread; each under its own lock.
     std::mutex queueMutex_;

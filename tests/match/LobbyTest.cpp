@@ -79,13 +79,7 @@ protected:
     std::shared_ptr<TlsTestServer::Connection> Search() {
         lobby.onRandomOpponentClicked();
         engine.StepSeconds(0.12);
-        auto peer = session.Accept();
-        EXPECT_NE(peer, nullptr);
-        if (peer != nullptr) {
-            EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), LobbyTestSession::AuthLine());
-            EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "FIND_MATCH");
-        }
-        return peer;
+        return session.AcceptSearch();
     }
 
     HeadlessEngine engine;
@@ -165,10 +159,8 @@ TEST_F(LobbyTest, ASearchConnectsAfterATenthAndAMatchLeadsThroughTheMatchFoundSc
     engine.StepFrames(5);
     EXPECT_EQ(session.server.NextConnection(50ms), nullptr) << "no connection during the first tenth";
     engine.StepSeconds(0.02);
-    auto peer = session.Accept();
+    auto peer = session.AcceptSearch();
     ASSERT_NE(peer, nullptr);
-    EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), LobbyTestSession::AuthLine());
-    EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "FIND_MATCH");
 
     peer->SendLine("MATCH_FOUND Bj%C3%B6rn+K 3 1250");
     ASSERT_TRUE(session.StepUntil([&] { return startingSection.ActiveInHierarchy(); }));

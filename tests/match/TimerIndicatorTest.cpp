@@ -13,6 +13,8 @@
 namespace bf {
 namespace {
 
+constexpr double Frame = HeadlessEngine::DefaultFrame;
+
 // A turn timer whose bar is 100 units wide, so that the fill's width is the shown percentage.
 class TimerIndicatorTest : public testing::Test {
 protected:
@@ -49,37 +51,38 @@ protected:
         return std::nullopt;
     }
 
-    struct Run {
-        double appeared = 0;
-        double emptied = 0;
-        bool neverRose = true;
-        bool inRange = true;
-        int atHalfway = -1;
-    };
-
-    // Follows a countdown frame by frame from the moment the bar appears until it runs out.
-    Run Follow(double started, double delay, double duration) {
-        Run run;
+    // Follows a countdown started at `started` frame by frame: the bar must appear full within a
+    // frame after the delay, never rise nor leave 0 to 100, and run out within a frame after the
+    // duration. Returns the value shown once half the duration has passed (-1 if never reached).
+    int Follow(double started, double delay, double duration) {
         const auto appeared = StepUntilShown(delay + 1);
         EXPECT_TRUE(appeared.has_value());
         if (!appeared) {
-            return run;
+            return -1;
         }
-        run.appeared = *appeared - started;
+        EXPECT_GE(*appeared - started, delay);
+        EXPECT_LT(*appeared - started, delay + Frame + 1e-6);
         EXPECT_EQ(Shown(), 100) << "full on its first frame";
+        bool neverRose = true;
+        bool inRange = true;
+        int atHalfway = -1;
         int last = Shown();
         while (timer->RoutineCount() > 0 && Now() < *appeared + duration + 1) {
             engine.Step();
             const int value = Shown();
-            run.neverRose = run.neverRose && value <= last;
-            run.inRange = run.inRange && value >= 0 && value <= 100;
-            if (run.atHalfway < 0 && Now() - *appeared >= duration / 2) {
-                run.atHalfway = value;
+            neverRose = neverRose && value <= last;
+            inRange = inRange && value >= 0 && value <= 100;
+            if (atHalfway < 0 && Now() - *appeared >= duration / 2) {
+                atHalfway = value;
             }
             last = value;
         }
-        run.emptied = Now() - *appeared;
-        return run;
+        const double emptied = Now() - *appeared;
+        EXPECT_GE(emptied, duration);
+        EXPECT_LT(emptied, duration + Frame + 1e-6);
+        EXPECT_TRUE(neverRose);
+        EXPECT_TRUE(inRange);
+        return atHalfway;
     }
 
     HeadlessEngine engine;
@@ -89,20 +92,12 @@ protected:
     TimerIndicator* timer = nullptr;
 };
 
-constexpr double Frame = HeadlessEngine::DefaultFrame;
-
 TEST_F(TimerIndicatorTest, TheShootingBarAppearsFullAfterItsDelayAndEmptiesWithTheServersLimit) {
     Settings(30, 10, 60, 20);
     const double started = Now();
     timer->StartShootingCountDown();
-    const Run run = Follow(started, 10, 20);
-    EXPECT_GE(run.appeared, 10);
-    EXPECT_LT(run.appeared, 10 + Frame + 1e-6);
-    EXPECT_GE(run.emptied, 20);
-    EXPECT_LT(run.emptied, 20 + Frame + 1e-6);
-    EXPECT_TRUE(run.neverRose);
-    EXPECT_TRUE(run.inRange);
-    EXPECT_TRUE(run.atHalfway == 49 || run.atHalfway == 50) << run.atHalfway;
+    const int atHalfway = Follow(started, 10, 20);
+    EXPECT_TRUE(atHalfway == 49 || atHalfway == 50) << atHalfway;
     // Run out: the bar stays shown at 0 and nothing else happens.
     EXPECT_TRUE(BarShown());
     EXPECT_EQ(Shown(), 0);
@@ -116,13 +111,7 @@ TEST_F(TimerIndicatorTest, ThePlacementBarEndsThreeSecondsBeforeThePlacementLimi
     Settings(30, 10, 60, 20);
     const double started = Now();
     timer->StartPlacementCountDown();
-    const Run run = Follow(started, 20, 37);
-    EXPECT_GE(run.appeared, 20);
-    EXPECT_LT(run.appeared, 20 + Frame + 1e-6);
-    EXPECT_GE(run.emptied, 37);
-    EXPECT_LT(run.emptied, 37 + Frame + 1e-6);
-    EXPECT_TRUE(run.neverRose);
-    EXPECT_TRUE(run.inRange);
+    Follow(started, 20, 37);
     EXPECT_FLOAT_EQ(timer->_countDownTimer, 37);
 }
 

@@ -5,7 +5,7 @@
 #include "platform/Configuration.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/SoundManager.h"
-#include "support/TlsTestServer.h"
+#include "support/LobbyTestSession.h"
 
 #include <gtest/gtest.h>
 
@@ -66,22 +66,12 @@ private:
     }
 };
 
-// A signed-in user's session manager in a headless scene, pointed at a loopback game server.
+// A signed-in user's session manager in a headless scene, pointed at a loopback game server, with
+// every receiver set.
 class SessionManager : public testing::Test {
 protected:
     SessionManager() {
         Services::ResetInstance();
-        auto& config = engine.platform.configuration;
-        config.Set(Configuration::ServerHost, "127.0.0.1");
-        config.Set(Configuration::ServerPort, std::to_string(server.Port()));
-        config.Set(Configuration::ServerThumbprint, server.Thumbprint());
-        config.Set(Configuration::Version, "1.4.2");
-        auto& object = engine.scene.CreateObject("Session");
-        services = &object.AddComponent<Services>();
-        services->email = "ann@example.test";
-        services->sessionString = "S3SS10N";
-        manager = &object.AddComponent<MultiplayerGameManager>();
-        manager->services = services;
         manager->loggedIncontroller = &receivers;
         manager->gamePlayController = &receivers;
         manager->chat = &receivers;
@@ -91,27 +81,19 @@ protected:
     // Connects and returns the server's side with the AUTH line already read.
     std::shared_ptr<TlsTestServer::Connection> ConnectAndAuthenticate() {
         manager->Connect();
-        auto peer = server.NextConnection();
-        EXPECT_TRUE(peer && peer->WaitForHandshake());
-        EXPECT_EQ(peer->ReadLine().value_or(""), "\xEF\xBB\xBF"
-                                                 "AUTH ann@example.test S3SS10N 1.4.2 ios");
+        auto peer = session.Accept();
+        EXPECT_TRUE(peer);
+        if (peer) {
+            EXPECT_EQ(peer->ReadLine().value_or(""), "\xEF\xBB\xBF"
+                                                     "AUTH ann@example.test S3SS10N 2.7.1 ios");
+        }
         return peer;
     }
 
-    // Steps frames until the journal holds this many calls or a second of wall time has passed.
-    bool StepUntilCalls(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (receivers.calls.size() < count && std::chrono::steady_clock::now() < deadline) {
-            engine.Step();
-        }
-        return receivers.calls.size() >= count;
-    }
-
     Receivers receivers;
-    TlsTestServer server;
     HeadlessEngine engine;
-    Services* services = nullptr;
-    MultiplayerGameManager* manager = nullptr;
+    LobbyTestSession session{engine};
+    MultiplayerGameManager* manager = &session.manager;
 };
 
 TEST_F(SessionManager, EveryOutgoingLineIsFormattedForTheWire) {
@@ -148,7 +130,7 @@ TEST_F(SessionManager, ServerLinesReachTheirReceiversDecodedAndInOrder) {
           "SESSION_EXPIRED", "NOT_A_COMMAND whatever"}) {
         peer->SendLine(line);
     }
-    ASSERT_TRUE(StepUntilCalls(11));
+    ASSERT_TRUE(session.StepUntil([&] { return receivers.calls.size() >= 11; }));
     EXPECT_EQ(
         receivers.calls,
         (std::vector<std::string>{
@@ -174,11 +156,7 @@ TEST_F(SessionManager, AMalformedLineIsDroppedAndTheRestWaitsForTheNextFrame) {
     peer->SendLine("MY_SHOT_RESULT True 3");
     peer->SendLine("SHOOTING_STARTS YOU_FIRST");
     ASSERT_TRUE(peer->WaitUntilDone());
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!engine.platform.log.Contains("COMMAND SHOOTING_STARTS") &&
-           std::chrono::steady_clock::now() < deadline) {
-        engine.Step();
-    }
+    ASSERT_TRUE(session.StepUntil([&] { return engine.platform.log.Contains("COMMAND SHOOTING_STARTS"); }));
     EXPECT_EQ(receivers.calls, std::vector<std::string>{"StartShooting true"});
     EXPECT_TRUE(engine.platform.log.Contains("Dropped a malformed GAME_RESULT line"));
     EXPECT_TRUE(engine.platform.log.Contains("Dropped a malformed MY_SHOT_RESULT line"));
@@ -229,10 +207,7 @@ TEST_F(SessionManager, ARingPlaysTheRingSound) {
     engine.Step();
     auto peer = ConnectAndAuthenticate();
     peer->SendLine("RING");
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (engine.platform.audio.EventsOf("oneshot").empty() && std::chrono::steady_clock::now() < deadline) {
-        engine.Step();
-    }
+    session.StepUntil([&] { return !engine.platform.audio.EventsOf("oneshot").empty(); });
     const auto shots = engine.platform.audio.EventsOf("oneshot");
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].clip, "ring.wav");

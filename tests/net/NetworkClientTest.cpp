@@ -1,15 +1,12 @@
 #include "net/NetworkClient.h"
 #include "platform/Configuration.h"
 #include "platform/headless/RecordingLog.h"
+#include "support/HttpsTestServer.h"
 #include "support/NetworkClientSpy.h"
+#include "support/SilentTcpListener.h"
 #include "support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -42,34 +39,6 @@ struct Connected {
         }
     }
 };
-
-// A TCP port on 127.0.0.1 that listens but never accepts, so the TLS handshake never gets an answer.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-    SilentListener listener;
-    return listener.Port(); // closed again when the listener goes
-}
 
 TEST(NetworkClient, OptionsComeFromTheConfiguration) {
     auto configuration = Configuration::Defaults();
@@ -172,7 +141,7 @@ TEST(NetworkClient, OnlyTheExactThumbprintIsAccepted) {
 }
 
 TEST(NetworkClient, CreationFailuresNameTheStep) {
-    SilentListener silent;
+    test::SilentTcpListener silent;
     struct Case {
         const char* name;
         std::string host;
@@ -182,8 +151,8 @@ TEST(NetworkClient, CreationFailuresNameTheStep) {
     };
     const std::vector<Case> cases = {
         {"unknown host", "no-such-host.invalid", 8085, NetworkClient::ConnectStep::Resolve, "resolve failed"},
-        {"nothing listening", "127.0.0.1", ClosedPort(), NetworkClient::ConnectStep::Connect,
-         "connect failed"},
+        {"nothing listening", "127.0.0.1", test::HttpsTestServer::UnusedPort(),
+         NetworkClient::ConnectStep::Connect, "connect failed"},
         {"no handshake answer", "127.0.0.1", silent.Port(), NetworkClient::ConnectStep::TimeLimit,
          "time limit failed"},
     };

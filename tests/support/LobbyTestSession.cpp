@@ -5,6 +5,8 @@
 #include "platform/Configuration.h"
 #include "platform/headless/HeadlessEngine.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 namespace bf {
@@ -59,6 +61,16 @@ std::shared_ptr<TlsTestServer::Connection> LobbyTestSession::Accept(TlsTestServe
     auto peer = server.NextConnection(timeout);
     if (peer == nullptr || !peer->WaitForHandshake()) {
         return nullptr;
+    }
+    return peer;
+}
+
+std::shared_ptr<TlsTestServer::Connection> LobbyTestSession::AcceptSearch() {
+    auto peer = Accept();
+    EXPECT_NE(peer, nullptr);
+    if (peer != nullptr) {
+        EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), AuthLine());
+        EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "FIND_MATCH");
     }
     return peer;
 }

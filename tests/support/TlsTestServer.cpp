@@ -1,5 +1,7 @@
 #include "support/TlsTestServer.h"
 
+#include "platform/HexDigits.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -80,10 +82,9 @@ const Credentials& SharedCredentials() {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
         X509_digest(certificate, EVP_sha1(), digest, &length);
-        static constexpr char Hex[] = "0123456789ABCDEF";
         for (unsigned int i = 0; i < length; ++i) {
-            made.exported.thumbprint += Hex[digest[i] >> 4];
-            made.exported.thumbprint += Hex[digest[i] & 0xF];
+            made.exported.thumbprint += HexDigits::Upper[digest[i] >> 4];
+            made.exported.thumbprint += HexDigits::Upper[digest[i] & 0xF];
         }
         return made;
     }();

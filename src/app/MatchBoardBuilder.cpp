@@ -123,8 +123,8 @@ MatchBoardBuilder::Objects MatchBoardBuilder::Build(GameObject& parent) {
             auto& cell = grid.CreateChild(CellName("Cell", x, y));
             cell.SetLocalPosition(CellPoint(LargeBoardMapping, x, y));
             auto& square = Square(cell, {LargePitchX, LargePitchY}, HitColour, CellMarkerOrder, true);
-            cells[static_cast<std::size_t>(x + 10 * y)] = &cell;
-            buttons[static_cast<std::size_t>(x + 10 * y)] = square.ButtonObject;
+            cells[GameBoard::CellIndex(x, y)] = &cell;
+            buttons[GameBoard::CellIndex(x, y)] = square.ButtonObject;
             gameBoard.Squares.push_back(&cell);
         }
     }

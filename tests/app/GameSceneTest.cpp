@@ -7,6 +7,7 @@
 #include "platform/Displays.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "support/HttpsTestServer.h"
+#include "support/StepUntil.h"
 #include "support/TlsTestServer.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
@@ -122,13 +123,7 @@ protected:
     void Tap(const GameObject& object) { engine.Tap(object); }
 
     // Steps frames until the condition holds, for at most five seconds of wall time.
-    bool StepUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            engine.Step();
-        }
-        return condition();
-    }
+    bool StepUntil(const std::function<bool()>& condition) { return test::StepUntil(engine, condition, 5); }
 
     // The next line the game server received, frames running meanwhile.
     std::string NextLine(TlsTestServer::Connection& peer) {

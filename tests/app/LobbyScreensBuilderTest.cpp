@@ -56,13 +56,7 @@ protected:
         Tap(built.randomOpponentButton);
         EXPECT_TRUE(built.searchGameModal.ActiveInHierarchy());
         engine.StepSeconds(0.1);
-        auto peer = session.Accept();
-        EXPECT_NE(peer, nullptr);
-        if (peer != nullptr) {
-            EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), LobbyTestSession::AuthLine());
-            EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "FIND_MATCH");
-        }
-        return peer;
+        return session.AcceptSearch();
     }
 
     HeadlessEngine engine;

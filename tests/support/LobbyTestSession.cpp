@@ -1,4 +1,5 @@
 #include "support/LobbyTestSession.h"
+#include "support/StepUntil.h"
 
 #include "account/Services.h"
 #include "net/MultiplayerGameManager.h"
@@ -47,14 +48,7 @@ LobbyTestSession::LobbyTestSession(HeadlessEngine& engine_)
 }
 
 bool LobbyTestSession::StepUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        engine.Step();
-    }
-    return true;
+    return test::StepUntil(engine, condition, 5);
 }
 
 std::shared_ptr<TlsTestServer::Connection> LobbyTestSession::Accept(TlsTestServer::Duration timeout) {

@@ -22,6 +22,7 @@
 #include "sound/AudioParamteres.h"
 #include "sound/SoundManager.h"
 #include "support/BoatPrinting.h"
+#include "support/StepUntil.h"
 #include "support/TlsTestServer.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
@@ -114,13 +115,7 @@ protected:
     }
 
     // Steps frames until the condition holds or five seconds of wall time have passed.
-    bool StepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            engine.Step();
-        }
-        return done();
-    }
+    bool StepUntil(const std::function<bool()>& done) { return test::StepUntil(engine, done, 5); }
 
     // Sends server lines and steps until the last one has been dispatched.
     void Serve(std::initializer_list<std::string_view> lines) {

@@ -187,5 +187,33 @@ TEST(SceneMessages, AMessageReachesTheObjectAndTheActiveObjectsBelowIt) {
     EXPECT_TRUE(engine.platform.log.Contains("Message Say to Receiver on Top: argument of the wrong type"));
 }
 
+// A handler that registers more handlers moves the component's list while it runs; a failure it
+// then throws is still logged under its message's name.
+class GrowingReceiver : public Component {
+public:
+    int grown = 0;
+    GrowingReceiver() {
+        OnMessage("Grow", [this] {
+            for (int i = 0; i < 64; ++i) {
+                OnMessage("Grown", [this] { ++grown; });
+            }
+            throw std::runtime_error("grew");
+        });
+    }
+};
+
+TEST(SceneMessages, AHandlerThatRegistersHandlersAndThrowsIsLoggedUnderItsMessage) {
+    HeadlessEngine engine;
+    auto& top = engine.scene.CreateObject("Top");
+    auto& receiver = top.AddComponent<GrowingReceiver>();
+    engine.Step();
+
+    EXPECT_EQ(top.SendMessageDown("Grow"), 1);
+    EXPECT_TRUE(engine.platform.log.Contains("Error in GrowingReceiver.Grow on Top: grew"));
+    EXPECT_EQ(receiver.grown, 0) << "handlers added during a delivery wait for the next one";
+    EXPECT_EQ(top.SendMessageDown("Grown"), 64);
+    EXPECT_EQ(receiver.grown, 64);
+}
+
 } // namespace
 } // namespace bf

@@ -39,7 +39,7 @@ void Tweener::ScaleTo(GameObject& object, Vector3 toScale, double seconds, std::
 void Tweener::Fade(float from, float to, double seconds, std::function<void(float)> apply, std::string name,
                    Done done, GameObject* owner) {
     Add({std::move(name), owner, seconds, 0, false,
-         [from, to, apply = std::move(apply)](float t) { apply(from + (to - from) * t); }, std::move(done)});
+         [from, to, apply = std::move(apply)](float t) { apply(Lerp(from, to, t)); }, std::move(done)});
 }
 
 void Tweener::Add(Animation animation) {

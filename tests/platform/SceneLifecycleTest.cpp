@@ -67,6 +67,29 @@ TEST_F(SceneLifecycle, HidingASectionReachesEveryComponentBelowItAndEndsTheirRou
     EXPECT_EQ(journal, (Journal{"Section:Shown", "Child:Shown"}));
 }
 
+TEST_F(SceneLifecycle, MovingAnObjectUnderAnotherParentTakesOnThatParentsActivity) {
+    auto& shownParent = Probe(engine.scene.Root(), "Shown");
+    auto& hiddenParent = Probe(engine.scene.Root(), "HiddenParent");
+    hiddenParent.SetActive(false);
+    auto& mover = Probe(shownParent, "Mover");
+    Probe(mover, "Below");
+    engine.Step();
+    journal.clear();
+
+    mover.SetParent(hiddenParent);
+    EXPECT_EQ(journal, (Journal{"Mover:Hidden", "Below:Hidden"}));
+    EXPECT_EQ(mover.Parent(), &hiddenParent);
+    EXPECT_FALSE(mover.ActiveInHierarchy());
+
+    journal.clear();
+    mover.SetParent(shownParent);
+    EXPECT_EQ(journal, (Journal{"Mover:Shown", "Below:Shown"}));
+    EXPECT_EQ(shownParent.Children(), std::vector<GameObject*>{&mover});
+    EXPECT_TRUE(hiddenParent.Children().empty());
+
+    EXPECT_THROW(shownParent.SetParent(*mover.Find("Below")), std::logic_error);
+}
+
 TEST_F(SceneLifecycle, DestroyHidesAndRemovesAtTheEndOfTheFrame) {
     auto& section = Probe(engine.scene.Root(), "Section");
     Probe(section, "Child");

@@ -120,15 +120,19 @@ void Scene::Flush() {
             ShowComponent(*component);
         }
         for (auto* component : components) {
-            if (component->shown_ && !component->started_ && component->IsActiveAndEnabled()) {
-                component->started_ = true;
-                Guard(*component, "OnFirstActivation", [&] { component->OnFirstActivation(); });
-            }
+            StartComponent(*component);
         }
         if (!lifecycleDue_) {
             break;
         }
         lifecycleDue_ = false;
+    }
+}
+
+void Scene::StartComponent(Component& component) {
+    if (component.shown_ && !component.started_ && component.IsActiveAndEnabled()) {
+        component.started_ = true;
+        Guard(component, "OnFirstActivation", [&] { component.OnFirstActivation(); });
     }
 }
 
@@ -163,14 +167,11 @@ void Scene::UpdateComponents() {
         if (!component->IsActiveAndEnabled() || !component->shown_) {
             continue;
         }
-        if (!component->started_) {
-            component->started_ = true;
-            Guard(*component, "OnFirstActivation", [&] { component->OnFirstActivation(); });
-            if (!component->IsActiveAndEnabled()) {
-                continue;
-            }
+        StartComponent(*component);
+        // Its first activation may have hidden it.
+        if (component->IsActiveAndEnabled()) {
+            Guard(*component, "Update", [&] { component->Update(); });
         }
-        Guard(*component, "Update", [&] { component->Update(); });
     }
 }
 

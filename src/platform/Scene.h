@@ -111,6 +111,8 @@ public:
     bool Started() const { return started_; }
 
 private:
+    // Runs OnFirstActivation once, for a shown component that takes part in the frame.
+    void StartComponent(Component& component);
     void RebuildOrder();
     void Collect(GameObject& object);
     void FixedSteps();

@@ -253,11 +253,7 @@ void FileSettingsStore::RemoveStaleTemporaryFiles() {
 }
 
 std::optional<std::string> FileSettingsStore::GetString(std::string_view key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end() || !std::holds_alternative<std::string>(found->second)) {
-        return std::nullopt;
-    }
-    return std::get<std::string>(found->second);
+    return FindSetting<std::string>(values_, key);
 }
 
 void FileSettingsStore::SetString(std::string_view key, std::string_view value) {
@@ -266,11 +262,7 @@ void FileSettingsStore::SetString(std::string_view key, std::string_view value) 
 }
 
 std::optional<int> FileSettingsStore::GetInt(std::string_view key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end() || !std::holds_alternative<int>(found->second)) {
-        return std::nullopt;
-    }
-    return std::get<int>(found->second);
+    return FindSetting<int>(values_, key);
 }
 
 void FileSettingsStore::SetInt(std::string_view key, int value) {

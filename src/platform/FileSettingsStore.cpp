@@ -3,16 +3,15 @@
 #include "platform/HexDigits.h"
 
 #include "platform/Log.h"
+#include "platform/UserConfigDirectory.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -107,18 +106,7 @@ FileSettingsStore::~FileSettingsStore() {
 }
 
 std::filesystem::path FileSettingsStore::DefaultFilePath() {
-    std::filesystem::path base;
-    // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".config";
-    } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
-        base = std::filesystem::path(entry->pw_dir) / ".config";
-    } else {
-        base = ".";
-    }
-    return base / "brinefleet" / "settings";
+    return UserConfigDirectory() / "settings";
 }
 
 std::string FileSettingsStore::Encode(const SettingsValues& values) {

@@ -42,6 +42,7 @@ public:
     const FrameClock& Clock() const { return clock_; }
     Input& GetInput() { return input_; }
     Camera& MainCamera() { return camera_; }
+    const Camera& MainCamera() const { return camera_; }
     Tweener& Tweens() { return tweens_; }
 
     // The invisible top of the hierarchy; objects made with CreateObject hang below it.

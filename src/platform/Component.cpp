@@ -98,9 +98,10 @@ int Component::Deliver(std::string_view name, const std::any& argument) {
             continue;
         }
         ++delivered;
-        auto call = handlers_[i].call;
+        // A copy of the handler: one that registers more handlers moves the list while it runs.
+        const Handler handler = handlers_[i];
         bool accepted = true;
-        GetScene().Guard(*this, handlers_[i].name.c_str(), [&] { accepted = call(argument); });
+        GetScene().Guard(*this, handler.name.c_str(), [&] { accepted = handler.call(argument); });
         if (!accepted) {
             GetLog().Write("Message " + std::string(name) + " to " + TypeName() + " on " + object_->Name() +
                            ": argument of the wrong type");

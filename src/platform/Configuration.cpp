@@ -2,10 +2,10 @@
 
 #include "BuildConfig.h"
 #include "platform/Log.h"
+#include "platform/UserConfigDirectory.h"
 
 #include <charconv>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace bf {
@@ -88,14 +88,7 @@ std::vector<std::string> Configuration::ApplyArguments(const std::vector<std::st
 }
 
 std::string Configuration::DefaultFilePath() {
-    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
-    std::filesystem::path base = ".";
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".config";
-    }
-    return (base / "brinefleet" / "brinefleet.conf").string();
+    return (UserConfigDirectory() / "brinefleet.conf").string();
 }
 
 void Configuration::Set(std::string_view key, std::string value) {

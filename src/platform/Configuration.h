@@ -37,7 +37,8 @@ public:
     // arguments it did not recognise, in order.
     std::vector<std::string> ApplyArguments(const std::vector<std::string>& arguments, Log& log);
 
-    // The default place of the configuration file: $XDG_CONFIG_HOME/brinefleet/brinefleet.conf.
+    // The default place of the configuration file: "brinefleet.conf" in the user's configuration
+    // directory for this program (see UserConfigDirectory).
     static std::string DefaultFilePath();
 
     void Set(std::string_view key, std::string value);

@@ -3,16 +3,15 @@
 #include "platform/HexDigits.h"
 
 #include "platform/Log.h"
+#include "platform/UserConfigDirectory.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -107,18 +106,7 @@ FileSettingsStore::~FileSettingsStore() {
 }
 
 std::filesystem::path FileSettingsStore::DefaultFilePath() {
-    std::filesystem::path base;
-    // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".config";
-    } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
-        base = std::filesystem::path(entry->pw_dir) / ".config";
-    } else {
-        base = ".";
-    }
-    return base / "brinefleet" / "settings";
+    return UserConfigDirectory() / "settings";
 }
 
 std::string FileSettingsStore::Encode(const SettingsValues& values) {
@@ -253,11 +241,7 @@ void FileSettingsStore::RemoveStaleTemporaryFiles() {
 }
 
 std::optional<std::string> FileSettingsStore::GetString(std::string_view key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end() || !std::holds_alternative<std::string>(found->second)) {
-        return std::nullopt;
-    }
-    return std::get<std::string>(found->second);
+    return FindSetting<std::string>(values_, key);
 }
 
 void FileSettingsStore::SetString(std::string_view key, std::string_view value) {
@@ -266,11 +250,7 @@ void FileSettingsStore::SetString(std::string_view key, std::string_view value) 
 }
 
 std::optional<int> FileSettingsStore::GetInt(std::string_view key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end() || !std::holds_alternative<int>(found->second)) {
-        return std::nullopt;
-    }
-    return std::get<int>(found->second);
+    return FindSetting<int>(values_, key);
 }
 
 void FileSettingsStore::SetInt(std::string_view key, int value) {

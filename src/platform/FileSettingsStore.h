@@ -41,7 +41,7 @@ public:
     FileSettingsStore(const FileSettingsStore&) = delete;
     FileSettingsStore& operator=(const FileSettingsStore&) = delete;
 
-    // $XDG_CONFIG_HOME/brinefleet/settings, or ~/.config/brinefleet/settings when that is unset.
+    // "settings" in the user's configuration directory for this program (see UserConfigDirectory).
     static std::filesystem::path DefaultFilePath();
 
     // The file's text for the values, in the format above.

@@ -26,10 +26,14 @@ void GameObject::SetActive(bool active) {
         return;
     }
     activeSelf_ = active;
+    scene_->MarkQueriesStale();
+    RefreshActivity(parent_ == nullptr || parent_->activeInHierarchy_);
+}
+
+void GameObject::RefreshActivity(bool parentActive) {
     std::vector<Component*> shown;
     std::vector<Component*> hidden;
-    UpdateActiveInHierarchy(parent_ == nullptr || parent_->activeInHierarchy_, shown, hidden);
-    scene_->MarkQueriesStale();
+    UpdateActiveInHierarchy(parentActive, shown, hidden);
     if (!scene_->Started()) {
         return;
     }
@@ -95,17 +99,7 @@ void GameObject::SetParent(GameObject& parent) {
     parent.childList_.push_back(this);
     MarkTransformDirty();
     scene_->MarkOrderStale();
-    std::vector<Component*> shown;
-    std::vector<Component*> hidden;
-    UpdateActiveInHierarchy(parent.activeInHierarchy_, shown, hidden);
-    if (scene_->Started()) {
-        for (auto* component : hidden) {
-            scene_->HideComponent(*component);
-        }
-        for (auto* component : shown) {
-            scene_->ShowComponent(*component);
-        }
-    }
+    RefreshActivity(parent.activeInHierarchy_);
 }
 
 GameObject* GameObject::Find(std::string_view name) const {

@@ -129,6 +129,9 @@ private:
     friend class Scene;
 
     void Attach(std::unique_ptr<Component> component);
+    // Works out anew which objects below the parent are active and runs the show and hide steps
+    // of the components that changed.
+    void RefreshActivity(bool parentActive);
     void UpdateActiveInHierarchy(bool parentActive, std::vector<Component*>& shown,
                                  std::vector<Component*>& hidden);
     void MarkTransformDirty();

@@ -39,6 +39,11 @@ struct Vector3 {
 };
 
 // Linear blend from a (t = 0) to b (t = 1), landing exactly on each end.
+inline float Lerp(float a, float b, float t) {
+    return a * (1 - t) + b * t;
+}
+
+// The same blend for each coordinate.
 inline Vector3 Lerp(Vector3 a, Vector3 b, float t) {
     return a * (1 - t) + b * t;
 }

@@ -43,6 +43,11 @@ GameObject* FindIn(const GameObject& parent, std::string_view name, bool activeO
     return nullptr;
 }
 
+// Whether a query may find the shape: it takes part in the frame and is not on the excluded layer.
+bool Queryable(const Component& shape, std::string_view excludedLayer) {
+    return shape.IsActiveAndEnabled() && (excludedLayer.empty() || shape.Object().Layer() != excludedLayer);
+}
+
 } // namespace
 
 GameObject* Scene::Find(std::string_view name) const {
@@ -115,15 +120,19 @@ void Scene::Flush() {
             ShowComponent(*component);
         }
         for (auto* component : components) {
-            if (component->shown_ && !component->started_ && component->IsActiveAndEnabled()) {
-                component->started_ = true;
-                Guard(*component, "OnFirstActivation", [&] { component->OnFirstActivation(); });
-            }
+            StartComponent(*component);
         }
         if (!lifecycleDue_) {
             break;
         }
         lifecycleDue_ = false;
+    }
+}
+
+void Scene::StartComponent(Component& component) {
+    if (component.shown_ && !component.started_ && component.IsActiveAndEnabled()) {
+        component.started_ = true;
+        Guard(component, "OnFirstActivation", [&] { component.OnFirstActivation(); });
     }
 }
 
@@ -158,14 +167,11 @@ void Scene::UpdateComponents() {
         if (!component->IsActiveAndEnabled() || !component->shown_) {
             continue;
         }
-        if (!component->started_) {
-            component->started_ = true;
-            Guard(*component, "OnFirstActivation", [&] { component->OnFirstActivation(); });
-            if (!component->IsActiveAndEnabled()) {
-                continue;
-            }
+        StartComponent(*component);
+        // Its first activation may have hidden it.
+        if (component->IsActiveAndEnabled()) {
+            Guard(*component, "Update", [&] { component->Update(); });
         }
-        Guard(*component, "Update", [&] { component->Update(); });
     }
 }
 
@@ -251,10 +257,10 @@ std::vector<Shape2D*> Scene::ShapesAt(Vector2 point, std::string_view excludedLa
     std::vector<Candidate> hits;
     for (std::size_t i = 0; i < shapes2D_.size(); ++i) {
         auto* shape = shapes2D_[i];
-        const auto& object = shape->Object();
-        if (!shape->IsActiveAndEnabled() || (!excludedLayer.empty() && object.Layer() == excludedLayer)) {
+        if (!Queryable(*shape, excludedLayer)) {
             continue;
         }
+        const auto& object = shape->Object();
         if (shape->OverlapsPoint(point)) {
             hits.push_back({shape, object.DrawOrder(), object.Position().z, i});
         }
@@ -282,10 +288,10 @@ Shape2D* Scene::ShapeAt(Vector2 point, std::string_view excludedLayer) {
     int bestOrder = 0;
     float bestZ = 0;
     for (auto* shape : shapes2D_) {
-        const auto& object = shape->Object();
-        if (!shape->IsActiveAndEnabled() || (!excludedLayer.empty() && object.Layer() == excludedLayer)) {
+        if (!Queryable(*shape, excludedLayer)) {
             continue;
         }
+        const auto& object = shape->Object();
         if (best != nullptr && object.DrawOrder() < bestOrder) {
             continue;
         }
@@ -307,8 +313,7 @@ Scene::RaycastHit Scene::Raycast(const Ray& ray, float maxDistance, std::string_
     ComponentsInOrder();
     RaycastHit nearest;
     for (auto* shape : shapes3D_) {
-        const auto& object = shape->Object();
-        if (!shape->IsActiveAndEnabled() || (!excludedLayer.empty() && object.Layer() == excludedLayer)) {
+        if (!Queryable(*shape, excludedLayer)) {
             continue;
         }
         float distance = 0;

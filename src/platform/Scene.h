@@ -42,6 +42,7 @@ public:
     const FrameClock& Clock() const { return clock_; }
     Input& GetInput() { return input_; }
     Camera& MainCamera() { return camera_; }
+    const Camera& MainCamera() const { return camera_; }
     Tweener& Tweens() { return tweens_; }
 
     // The invisible top of the hierarchy; objects made with CreateObject hang below it.
@@ -111,6 +112,8 @@ public:
     bool Started() const { return started_; }
 
 private:
+    // Runs OnFirstActivation once, for a shown component that takes part in the frame.
+    void StartComponent(Component& component);
     void RebuildOrder();
     void Collect(GameObject& object);
     void FixedSteps();

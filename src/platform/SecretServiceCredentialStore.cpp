@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include <libsecret/secret.h>
@@ -49,7 +48,6 @@ struct SecretServiceCredentialStore::Worker {
     std::condition_variable wake;
     std::condition_variable progress;
     std::map<std::string, std::string, std::less<>> values;
-    std::set<std::string, std::less<>> setInThisRun;
     std::map<std::string, std::string> queued;
     std::uint64_t writesQueued = 0;
     std::uint64_t writesFinished = 0;
@@ -178,10 +176,9 @@ void SecretServiceCredentialStore::Worker::Load(SecretService* service) {
     }
     std::lock_guard lock(mutex);
     for (auto& [key, value] : found) {
-        // A value Set while the reading was under way is newer than the stored one.
-        if (setInThisRun.find(key) == setInThisRun.end()) {
-            values.insert_or_assign(key, std::move(value));
-        }
+        // Only Set has filled the copy so far, and a value Set while the reading was under way is
+        // newer than the stored one: the stored value goes only where the copy has none.
+        values.try_emplace(key, std::move(value));
     }
 }
 
@@ -236,7 +233,6 @@ void SecretServiceCredentialStore::Set(std::string_view key, std::string_view va
     {
         std::lock_guard lock(worker_->mutex);
         worker_->values.insert_or_assign(std::string(key), std::string(value));
-        worker_->setInThisRun.emplace(key);
         worker_->queued.insert_or_assign(std::string(key), std::string(value));
         ++worker_->writesQueued;
     }

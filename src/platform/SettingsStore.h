@@ -15,6 +15,18 @@ using SettingsValue = std::variant<std::string, int>;
 // Every remembered setting by key, keys in byte order.
 using SettingsValues = std::map<std::string, SettingsValue, std::less<>>;
 
+// The value of type T under the key, or nothing when the key is absent or holds the other type.
+template <typename T> std::optional<T> FindSetting(const SettingsValues& values, std::string_view key) {
+    const auto found = values.find(key);
+    if (found == values.end()) {
+        return std::nullopt;
+    }
+    if (const T* value = std::get_if<T>(&found->second)) {
+        return *value;
+    }
+    return std::nullopt;
+}
+
 // The platform's persistent key-value settings: text and integer values under case-sensitive keys,
 // persisted by an explicit Save(). Used from the main thread only.
 class SettingsStore {

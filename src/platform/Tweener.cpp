@@ -9,9 +9,7 @@ namespace bf {
 void Tweener::MoveFrom(GameObject& object, Vector3 fromLocal, double seconds, std::string name, Done done) {
     const Vector3 to = object.LocalPosition();
     object.SetLocalPosition(fromLocal);
-    Add({std::move(name), &object, seconds, 0, false,
-         [&object, fromLocal, to](float t) { object.SetLocalPosition(Lerp(fromLocal, to, t)); },
-         std::move(done)});
+    MoveTo(object, to, seconds, std::move(name), std::move(done));
 }
 
 void Tweener::MoveTo(GameObject& object, Vector3 toLocal, double seconds, std::string name, Done done) {
@@ -24,9 +22,7 @@ void Tweener::MoveTo(GameObject& object, Vector3 toLocal, double seconds, std::s
 void Tweener::ScaleFrom(GameObject& object, Vector3 fromScale, double seconds, std::string name, Done done) {
     const Vector3 to = object.LocalScale();
     object.SetLocalScale(fromScale);
-    Add({std::move(name), &object, seconds, 0, false,
-         [&object, fromScale, to](float t) { object.SetLocalScale(Lerp(fromScale, to, t)); },
-         std::move(done)});
+    ScaleTo(object, to, seconds, std::move(name), std::move(done));
 }
 
 void Tweener::ScaleTo(GameObject& object, Vector3 toScale, double seconds, std::string name, Done done) {
@@ -39,7 +35,7 @@ void Tweener::ScaleTo(GameObject& object, Vector3 toScale, double seconds, std::
 void Tweener::Fade(float from, float to, double seconds, std::function<void(float)> apply, std::string name,
                    Done done, GameObject* owner) {
     Add({std::move(name), owner, seconds, 0, false,
-         [from, to, apply = std::move(apply)](float t) { apply(from + (to - from) * t); }, std::move(done)});
+         [from, to, apply = std::move(apply)](float t) { apply(Lerp(from, to, t)); }, std::move(done)});
 }
 
 void Tweener::Add(Animation animation) {
@@ -47,54 +43,45 @@ void Tweener::Add(Animation animation) {
     added_.push_back(std::move(animation));
 }
 
-void Tweener::Cancel(std::string_view name) {
+template <typename Match> void Tweener::CancelWhere(const Match& match) {
     for (auto* list : {&animations_, &added_}) {
         for (auto& animation : *list) {
-            if (animation.name == name) {
+            if (match(animation)) {
                 animation.cancelled = true;
             }
         }
     }
+}
+
+template <typename Match> int Tweener::CountRunning(const Match& match) const {
+    const auto live = [&](const Animation& a) { return !a.cancelled && match(a); };
+    return static_cast<int>(std::count_if(animations_.begin(), animations_.end(), live) +
+                            std::count_if(added_.begin(), added_.end(), live));
+}
+
+void Tweener::Cancel(std::string_view name) {
+    CancelWhere([name](const Animation& a) { return a.name == name; });
 }
 
 void Tweener::CancelOn(const GameObject& object) {
-    for (auto* list : {&animations_, &added_}) {
-        for (auto& animation : *list) {
-            if (animation.owner == &object) {
-                animation.cancelled = true;
-            }
-        }
-    }
+    CancelWhere([&object](const Animation& a) { return a.owner == &object; });
 }
 
 void Tweener::CancelOn(const GameObject& object, std::string_view name) {
-    for (auto* list : {&animations_, &added_}) {
-        for (auto& animation : *list) {
-            if (animation.owner == &object && animation.name == name) {
-                animation.cancelled = true;
-            }
-        }
-    }
+    CancelWhere([&object, name](const Animation& a) { return a.owner == &object && a.name == name; });
 }
 
 bool Tweener::IsRunningOn(const GameObject& object, std::string_view name) const {
-    const auto matches = [&](const Animation& a) {
-        return !a.cancelled && a.owner == &object && a.name == name;
-    };
-    return std::any_of(animations_.begin(), animations_.end(), matches) ||
-           std::any_of(added_.begin(), added_.end(), matches);
+    return CountRunning(
+               [&object, name](const Animation& a) { return a.owner == &object && a.name == name; }) > 0;
 }
 
 bool Tweener::IsRunning(std::string_view name) const {
-    const auto matches = [name](const Animation& a) { return !a.cancelled && a.name == name; };
-    return std::any_of(animations_.begin(), animations_.end(), matches) ||
-           std::any_of(added_.begin(), added_.end(), matches);
+    return CountRunning([name](const Animation& a) { return a.name == name; }) > 0;
 }
 
 int Tweener::Count() const {
-    const auto live = [](const Animation& a) { return !a.cancelled; };
-    return static_cast<int>(std::count_if(animations_.begin(), animations_.end(), live) +
-                            std::count_if(added_.begin(), added_.end(), live));
+    return CountRunning([](const Animation&) { return true; });
 }
 
 void Tweener::Advance(double seconds) {

@@ -62,6 +62,10 @@ private:
     };
 
     void Add(Animation animation);
+    // Cancels every animation, running or just added, that the predicate picks.
+    template <typename Match> void CancelWhere(const Match& match);
+    // How many animations not cancelled the predicate picks.
+    template <typename Match> int CountRunning(const Match& match) const;
 
     std::vector<Animation> animations_;
     std::vector<Animation> added_;

@@ -1,4 +1,5 @@
 #include "platform/FileSettingsStore.h"
+#include "platform/Configuration.h"
 #include "platform/headless/MemorySettingsStore.h"
 #include "platform/headless/RecordingLog.h"
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +223,7 @@ TEST_F(FileSettingsStoreTest, AFailedSaveIsLoggedAndTheValuesStayInMemory) {
     EXPECT_EQ(store.GetString("username"), "Nemo");
 }
 
+// The settings file and the configuration file sit side by side in one directory.
 TEST(FileSettingsStorePath, FollowsXdgConfigHomeAndFallsBackToTheHomeDirectory) {
     const auto remember = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
@@ -235,10 +238,19 @@ TEST(FileSettingsStorePath, FollowsXdgConfigHomeAndFallsBackToTheHomeDirectory) 
 
     ::setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
     EXPECT_EQ(FileSettingsStore::DefaultFilePath(), fs::path("/xdg/config/brinefleet/settings"));
+    EXPECT_EQ(Configuration::DefaultFilePath(), "/xdg/config/brinefleet/brinefleet.conf");
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1); // the XDG rules say to ignore it
     EXPECT_EQ(FileSettingsStore::DefaultFilePath(), fs::path("/home/sailor/.config/brinefleet/settings"));
+    EXPECT_EQ(Configuration::DefaultFilePath(), "/home/sailor/.config/brinefleet/brinefleet.conf");
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(FileSettingsStore::DefaultFilePath(), fs::path("/home/sailor/.config/brinefleet/settings"));
+    EXPECT_EQ(Configuration::DefaultFilePath(), "/home/sailor/.config/brinefleet/brinefleet.conf");
+    ::unsetenv("HOME"); // then the password database knows the home directory
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
+        const auto directory = fs::path(entry->pw_dir) / ".config" / "brinefleet";
+        EXPECT_EQ(FileSettingsStore::DefaultFilePath(), directory / "settings");
+        EXPECT_EQ(Configuration::DefaultFilePath(), (directory / "brinefleet.conf").string());
+    }
 
     restore("XDG_CONFIG_HOME", oldXdg);
     restore("HOME", oldHome);

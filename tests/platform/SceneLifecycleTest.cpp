@@ -67,6 +67,29 @@ TEST_F(SceneLifecycle, HidingASectionReachesEveryComponentBelowItAndEndsTheirRou
     EXPECT_EQ(journal, (Journal{"Section:Shown", "Child:Shown"}));
 }
 
+TEST_F(SceneLifecycle, MovingAnObjectUnderAnotherParentTakesOnThatParentsActivity) {
+    auto& shownParent = Probe(engine.scene.Root(), "Shown");
+    auto& hiddenParent = Probe(engine.scene.Root(), "HiddenParent");
+    hiddenParent.SetActive(false);
+    auto& mover = Probe(shownParent, "Mover");
+    Probe(mover, "Below");
+    engine.Step();
+    journal.clear();
+
+    mover.SetParent(hiddenParent);
+    EXPECT_EQ(journal, (Journal{"Mover:Hidden", "Below:Hidden"}));
+    EXPECT_EQ(mover.Parent(), &hiddenParent);
+    EXPECT_FALSE(mover.ActiveInHierarchy());
+
+    journal.clear();
+    mover.SetParent(shownParent);
+    EXPECT_EQ(journal, (Journal{"Mover:Shown", "Below:Shown"}));
+    EXPECT_EQ(shownParent.Children(), std::vector<GameObject*>{&mover});
+    EXPECT_TRUE(hiddenParent.Children().empty());
+
+    EXPECT_THROW(shownParent.SetParent(*mover.Find("Below")), std::logic_error);
+}
+
 TEST_F(SceneLifecycle, DestroyHidesAndRemovesAtTheEndOfTheFrame) {
     auto& section = Probe(engine.scene.Root(), "Section");
     Probe(section, "Child");
@@ -185,6 +208,34 @@ TEST(SceneMessages, AMessageReachesTheObjectAndTheActiveObjectsBelowIt) {
     EXPECT_TRUE(engine.platform.log.Contains("SendMessage Nobody to Top has no receiver"));
     top.SendMessageDown("Say", 42);
     EXPECT_TRUE(engine.platform.log.Contains("Message Say to Receiver on Top: argument of the wrong type"));
+}
+
+// A handler that registers more handlers moves the component's list while it runs; a failure it
+// then throws is still logged under its message's name.
+class GrowingReceiver : public Component {
+public:
+    int grown = 0;
+    GrowingReceiver() {
+        OnMessage("Grow", [this] {
+            for (int i = 0; i < 64; ++i) {
+                OnMessage("Grown", [this] { ++grown; });
+            }
+            throw std::runtime_error("grew");
+        });
+    }
+};
+
+TEST(SceneMessages, AHandlerThatRegistersHandlersAndThrowsIsLoggedUnderItsMessage) {
+    HeadlessEngine engine;
+    auto& top = engine.scene.CreateObject("Top");
+    auto& receiver = top.AddComponent<GrowingReceiver>();
+    engine.Step();
+
+    EXPECT_EQ(top.SendMessageDown("Grow"), 1);
+    EXPECT_TRUE(engine.platform.log.Contains("Error in GrowingReceiver.Grow on Top: grew"));
+    EXPECT_EQ(receiver.grown, 0) << "handlers added during a delivery wait for the next one";
+    EXPECT_EQ(top.SendMessageDown("Grown"), 64);
+    EXPECT_EQ(receiver.grown, 64);
 }
 
 } // namespace

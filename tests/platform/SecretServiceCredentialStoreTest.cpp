@@ -87,6 +87,23 @@ TEST_F(SecretServiceCredentialStoreTest, DestructionStoresTheWritesStillQueued) 
     EXPECT_EQ(nextRun.Get("key 2"), "value 17");
 }
 
+TEST_F(SecretServiceCredentialStoreTest, StoredValuesArrivingLateFillInOnlyKeysNotSetInThisRun) {
+    auto options = TestOptions();
+    {
+        SecretServiceCredentialStore store(log, options);
+        store.Set("loginToken", "stored");
+        store.Set("username", "stored name");
+        ASSERT_TRUE(store.WaitForWrites(Deadline()));
+    }
+    // Construction does not wait for the reading, so the Set below usually comes before it.
+    options.loadTimeout = std::chrono::milliseconds(0);
+    SecretServiceCredentialStore store(log, options);
+    store.Set("loginToken", "newer");
+    ASSERT_TRUE(store.WaitForWrites(Deadline())); // also waits for the reading
+    EXPECT_EQ(store.Get("loginToken"), "newer");
+    EXPECT_EQ(store.Get("username"), "stored name");
+}
+
 // Runs in a child process of its own (a fresh exec of this test program), so libsecret first
 // connects there, with the session bus address pointing at a socket that does not exist.
 void RunWithoutASecretService() {

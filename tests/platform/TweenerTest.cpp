@@ -23,7 +23,7 @@ TEST(Tweener, MoveFromStartsThereAndReturnsOverItsDuration) {
     EXPECT_FALSE(engine.scene.Tweens().IsRunning("slide"));
 }
 
-TEST(Tweener, MovesAndScalesEndExactlyOnTheirTargets) {
+TEST(Tweener, MovesScalesAndFadesEndExactlyOnTheirTargets) {
     // 20 + (-0.1 - 20) * 1 is not -0.1 in single precision; a finished animation must be.
     HeadlessEngine engine;
     auto& object = engine.scene.CreateObject("Box");
@@ -34,6 +34,13 @@ TEST(Tweener, MovesAndScalesEndExactlyOnTheirTargets) {
     engine.StepFrames(30);
     EXPECT_EQ(object.LocalPosition(), (Vector3{0.2f, -0.1f, 0.5f}));
     EXPECT_EQ(object.LocalScale(), (Vector3{0.42f, 0.42f, 1}));
+
+    // 0.3 + (0.1 - 0.3) * 1 is not 0.1 in single precision either; a finished fade must be.
+    float volume = 0;
+    engine.scene.Tweens().Fade(0.3f, 0.1f, 0.4, [&](float v) { volume = v; });
+    EXPECT_EQ(volume, 0.3f);
+    engine.StepFrames(30);
+    EXPECT_EQ(volume, 0.1f);
 }
 
 TEST(Tweener, ACancelledAnimationNeverCompletes) {

@@ -32,7 +32,7 @@ void HeadlessEngine::Tap(const GameObject& object) {
 }
 
 Vector2 HeadlessEngine::ScreenPointOf(Vector3 world) const {
-    return const_cast<Scene&>(scene).MainCamera().WorldToScreen(world).XY();
+    return scene.MainCamera().WorldToScreen(world).XY();
 }
 
 Vector2 HeadlessEngine::ScreenPointOf(const GameObject& object) const {

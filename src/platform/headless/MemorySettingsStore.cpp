@@ -3,11 +3,7 @@
 namespace bf {
 
 std::optional<std::string> MemorySettingsStore::GetString(std::string_view key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end() || !std::holds_alternative<std::string>(found->second)) {
-        return std::nullopt;
-    }
-    return std::get<std::string>(found->second);
+    return FindSetting<std::string>(values_, key);
 }
 
 void MemorySettingsStore::SetString(std::string_view key, std::string_view value) {
@@ -15,11 +11,7 @@ void MemorySettingsStore::SetString(std::string_view key, std::string_view value
 }
 
 std::optional<int> MemorySettingsStore::GetInt(std::string_view key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end() || !std::holds_alternative<int>(found->second)) {
-        return std::nullopt;
-    }
-    return std::get<int>(found->second);
+    return FindSetting<int>(values_, key);
 }
 
 void MemorySettingsStore::SetInt(std::string_view key, int value) {

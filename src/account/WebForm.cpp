@@ -61,9 +61,7 @@ std::string WebForm::EncodeComponent(std::string_view text) {
         } else if (byte == ' ') {
             encoded += '+';
         } else {
-            encoded += '%';
-            encoded += HexDigits::Upper[byte >> 4];
-            encoded += HexDigits::Upper[byte & 0x0F];
+            HexDigits::AppendPercentEscape(encoded, byte);
         }
     }
     return encoded;

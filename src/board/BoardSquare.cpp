@@ -3,16 +3,6 @@
 #include "platform/GameObject.h"
 
 namespace bf {
-namespace {
-
-void SetShown(GameObject* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
-
-} // namespace
-
 void BoardSquare::ShowClean() {
     SetShown(ShotAlternative, false);
     SetShown(ShotMissed, false);

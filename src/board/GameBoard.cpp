@@ -11,16 +11,6 @@
 #include <string>
 
 namespace bf {
-namespace {
-
-void SetShown(GameObject* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
-
-} // namespace
-
 GameBoard::GameBoard() {
     OnMessage("ShuffleShips", [this] { ShuffleShips(); });
 }

@@ -9,9 +9,7 @@ ChatButton::ChatButton() {
 }
 
 void ChatButton::onChatClicked() {
-    if (ChatObject != nullptr) {
-        ChatObject->SetActive(!ChatObject->ActiveSelf());
-    }
+    SetShown(ChatObject, !ChatObject->ActiveSelf());
 }
 
 } // namespace bf

@@ -22,12 +22,6 @@
 namespace bf {
 namespace {
 
-void SetShown(GameObject* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
-
 // A shot's cell comes from the server: one off the board makes the line malformed.
 void RequireOnBoard(int x, int y) {
     if (x < 0 || x > 9 || y < 0 || y > 9) {

@@ -16,15 +16,11 @@ GiveUpButton::GiveUpButton() {
 }
 
 void GiveUpButton::onGiveUpClick() {
-    if (messageBox != nullptr) {
-        messageBox->SetActive(true);
-    }
+    SetShown(messageBox, true);
 }
 
 void GiveUpButton::onCancelClicked() {
-    if (messageBox != nullptr) {
-        messageBox->SetActive(false);
-    }
+    SetShown(messageBox, false);
 }
 
 void GiveUpButton::onConfirmClicked() {
@@ -33,9 +29,7 @@ void GiveUpButton::onConfirmClicked() {
         throw std::logic_error(
             "GiveUpButton needs the match controller and the lobby's and match's sections");
     }
-    if (messageBox != nullptr) {
-        messageBox->SetActive(false);
-    }
+    SetShown(messageBox, false);
     // "GIVE_UP" is written and flushed by the client before the close that follows.
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->GiveUp();

@@ -59,9 +59,7 @@ void LoggedIncontroller::setProgress(int points, const RankPointsRange& range) {
 }
 
 void LoggedIncontroller::onRandomOpponentClicked() {
-    if (SearchGameModal != nullptr) {
-        SearchGameModal->SetActive(true);
-    }
+    SetShown(SearchGameModal, true);
     // The lobby runs no other routine: this leaves at most one search waiting to connect.
     StopAllRoutines();
     StartRoutine(startConnecting());
@@ -86,9 +84,7 @@ Routine<> LoggedIncontroller::startConnecting() {
 void LoggedIncontroller::onStopSearching() {
     // A search still in its first moments ends here, before it connects or sends anything.
     StopAllRoutines();
-    if (SearchGameModal != nullptr) {
-        SearchGameModal->SetActive(false);
-    }
+    SetShown(SearchGameModal, false);
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->CancelFindMatch();
         multiplayerGameManager->Disconnect();
@@ -101,9 +97,7 @@ void LoggedIncontroller::onMatchFound(const std::vector<std::string>& arguments)
         line += (i == 0 ? "" : " ") + arguments[i];
     }
     GetLog().Write(line);
-    if (SearchGameModal != nullptr) {
-        SearchGameModal->SetActive(false);
-    }
+    SetShown(SearchGameModal, false);
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->PlayOneTimeSoundEffect("found_game", false, false);
     }
@@ -119,16 +113,12 @@ void LoggedIncontroller::onUpgradeNeeded(const std::string& url) {
 }
 
 void LoggedIncontroller::onSessionExpired() {
-    if (SessionExpiredMessage != nullptr) {
-        SessionExpiredMessage->SetActive(true);
-    }
+    SetShown(SessionExpiredMessage, true);
     onStopSearching();
 }
 
 void LoggedIncontroller::onSessionExpiredClickedOk() {
-    if (SessionExpiredMessage != nullptr) {
-        SessionExpiredMessage->SetActive(false);
-    }
+    SetShown(SessionExpiredMessage, false);
     Navigate(LoginSection, false, "");
 }
 

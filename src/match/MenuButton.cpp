@@ -10,15 +10,11 @@ MenuButton::MenuButton() {
 }
 
 void MenuButton::onMenuClicked() {
-    if (messageBox != nullptr) {
-        messageBox->SetActive(true);
-    }
+    SetShown(messageBox, true);
 }
 
 void MenuButton::onOk() {
-    if (messageBox != nullptr) {
-        messageBox->SetActive(false);
-    }
+    SetShown(messageBox, false);
 }
 
 } // namespace bf

@@ -23,9 +23,7 @@ std::string FormUrlCodec::Encode(std::string_view text) {
         } else if (c == ' ') {
             encoded.push_back('+');
         } else {
-            encoded.push_back('%');
-            encoded.push_back(HexDigits::Upper[c >> 4]);
-            encoded.push_back(HexDigits::Upper[c & 0x0F]);
+            HexDigits::AppendPercentEscape(encoded, c);
         }
     }
     return encoded;

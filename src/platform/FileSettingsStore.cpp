@@ -30,9 +30,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (NeedsEscape(byte)) {
-            out += '%';
-            out += HexDigits::Upper[byte >> 4];
-            out += HexDigits::Upper[byte & 0xF];
+            HexDigits::AppendPercentEscape(out, byte);
         } else {
             out += c;
         }

@@ -216,4 +216,10 @@ int GameObject::DeliverDown(std::string_view name, const std::any& argument) {
     return delivered;
 }
 
+void SetShown(GameObject* object, bool shown) {
+    if (object != nullptr) {
+        object->SetActive(shown);
+    }
+}
+
 } // namespace bf

@@ -156,4 +156,7 @@ private:
     mutable bool worldDirty_ = true;
 };
 
+// Shows or hides an object that the scene may have left unset; does nothing for null.
+void SetShown(GameObject* object, bool shown);
+
 } // namespace bf

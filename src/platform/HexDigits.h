@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace bf {
 
 // Hexadecimal digits for %-escapes: the uppercase digit of a value 0 to 15, and the value of a digit.
@@ -19,6 +21,13 @@ constexpr int ValueOf(char c) {
         return c - 'a' + 10;
     }
     return -1;
+}
+
+// Appends a byte as "%" and its two uppercase digits.
+inline void AppendPercentEscape(std::string& out, unsigned char byte) {
+    out += '%';
+    out += Upper[byte >> 4];
+    out += Upper[byte & 0x0F];
 }
 
 } // namespace HexDigits

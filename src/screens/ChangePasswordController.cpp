@@ -15,12 +15,6 @@ std::string TextOf(const TextInputBehaviour* field) {
     return field != nullptr ? field->Title : std::string();
 }
 
-void SetShown(GameObject* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
-
 } // namespace
 
 ChangePasswordController::ChangePasswordController() {

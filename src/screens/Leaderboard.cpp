@@ -13,16 +13,6 @@
 
 namespace bf {
 
-namespace {
-
-void SetShown(GameObject* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
-
-} // namespace
-
 Services* Leaderboard::AccountService() const {
     return services != nullptr ? services : Services::Instance();
 }

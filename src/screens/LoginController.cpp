@@ -116,9 +116,7 @@ void LoginController::HttpsServicesOnOnRegisterDeviceCompleted(Services& sender,
 }
 
 void LoginController::ShowPopup(bool shown) {
-    if (LoadingPopup != nullptr) {
-        LoadingPopup->SetActive(shown);
-    }
+    SetShown(LoadingPopup, shown);
 }
 
 void LoginController::Navigate(GameObject* section, bool showHeader, const std::string& title) {

@@ -13,12 +13,6 @@ namespace bf {
 
 namespace {
 
-void SetShown(GameObject* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
-
 bool Contains(const std::string& text, std::string_view word) {
     return text.find(word) != std::string::npos;
 }

@@ -18,9 +18,7 @@ Services* ResetPasswordController::AccountService() const {
 }
 
 void ResetPasswordController::onResetPasswordClicked() {
-    if (MessageBoxForReset != nullptr) {
-        MessageBoxForReset->SetActive(true);
-    }
+    SetShown(MessageBoxForReset, true);
     if (textFieldInput == nullptr || textFieldInput->Title.empty()) {
         return;
     }
@@ -32,9 +30,7 @@ void ResetPasswordController::onResetPasswordClicked() {
 }
 
 void ResetPasswordController::onMessageClickedOk() {
-    if (MessageBoxForReset != nullptr) {
-        MessageBoxForReset->SetActive(false);
-    }
+    SetShown(MessageBoxForReset, false);
     NavigationMain::Back();
 }
 

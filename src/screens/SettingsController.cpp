@@ -49,9 +49,7 @@ void SettingsController::OnCreated() {
 }
 
 void SettingsController::OnShown() {
-    if (DarkScreen != nullptr) {
-        DarkScreen->SetActive(IsModal);
-    }
+    SetShown(DarkScreen, IsModal);
 }
 
 void SettingsController::OnDestroyed() {
@@ -92,15 +90,11 @@ void SettingsController::onChangePasswordClicked() {
 }
 
 void SettingsController::onDeleteAccountClicked() {
-    if (DeleteConfirmationMessageBox != nullptr) {
-        DeleteConfirmationMessageBox->SetActive(true);
-    }
+    SetShown(DeleteConfirmationMessageBox, true);
 }
 
 void SettingsController::onDeleteCancel() {
-    if (DeleteConfirmationMessageBox != nullptr) {
-        DeleteConfirmationMessageBox->SetActive(false);
-    }
+    SetShown(DeleteConfirmationMessageBox, false);
 }
 
 void SettingsController::onDeleteAccountConfirmed() {

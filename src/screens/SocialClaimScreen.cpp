@@ -50,18 +50,14 @@ void SocialClaimScreen::onRegisterClicked() {
 }
 
 void SocialClaimScreen::OnServicesReply(Services& sender, const ServicesEventArgs& e) {
-    if (LoadingPopup != nullptr) {
-        LoadingPopup->SetActive(false);
-    }
+    SetShown(LoadingPopup, false);
     if (!e.success) {
         return;
     }
     // A reply that still wants a name (an empty claim sends the token alone) did not sign the user
     // in either: the session is unchanged, so the lobby would start without one.
     if (sender.*names_.usernameTaken || sender.*names_.usernameNeeded) {
-        if (messageBoxUsernameTaken != nullptr) {
-            messageBoxUsernameTaken->SetActive(true);
-        }
+        SetShown(messageBoxUsernameTaken, true);
         return;
     }
     if (LoggedInScreen == nullptr) {
@@ -74,9 +70,7 @@ void SocialClaimScreen::OnServicesReply(Services& sender, const ServicesEventArg
 }
 
 void SocialClaimScreen::onErrorOkClicked() {
-    if (messageBoxUsernameTaken != nullptr) {
-        messageBoxUsernameTaken->SetActive(false);
-    }
+    SetShown(messageBoxUsernameTaken, false);
 }
 
 } // namespace bf

@@ -62,16 +62,12 @@ void SocialLoginButton::OnProviderResult(const SocialSignInResult& result) {
         return;
     }
     GetLog().Write(names_.successLine);
-    if (LoadingPopup != nullptr) {
-        LoadingPopup->SetActive(true);
-    }
+    SetShown(LoadingPopup, true);
     (account->*names_.signIn)(result.idToken, std::nullopt);
 }
 
 void SocialLoginButton::OnServicesReply(Services& sender, const ServicesEventArgs& e) {
-    if (LoadingPopup != nullptr) {
-        LoadingPopup->SetActive(false);
-    }
+    SetShown(LoadingPopup, false);
     if (!e.success) {
         return;
     }

@@ -43,9 +43,7 @@ void AvatarItem::Highlight() {
         activeSelection->Selected->SetActive(false);
     }
     activeSelection = this;
-    if (Selected != nullptr) {
-        Selected->SetActive(true);
-    }
+    SetShown(Selected, true);
 }
 
 void AvatarItem::Forget() {

@@ -10,9 +10,7 @@ namespace bf {
 void BasicAvatar::SetAvatar(int selection) {
     index = selection;
     for (auto* portrait : PortraitList) {
-        if (portrait != nullptr) {
-            portrait->SetActive(false);
-        }
+        SetShown(portrait, false);
     }
     // The index comes from the account service or the opponent's record: a value this client has no
     // portrait for leaves the portrait empty rather than failing.

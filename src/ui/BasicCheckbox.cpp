@@ -45,12 +45,8 @@ void BasicCheckbox::doUncheck(bool animate) {
 }
 
 void BasicCheckbox::Show(GameObject* shown, GameObject* hidden, Vector3 savedPosition, bool animate) {
-    if (shown != nullptr) {
-        shown->SetActive(true);
-    }
-    if (hidden != nullptr) {
-        hidden->SetActive(false);
-    }
+    SetShown(shown, true);
+    SetShown(hidden, false);
     if (!animate || shown == nullptr || hidden == nullptr) {
         return;
     }

@@ -15,9 +15,7 @@ RankPointsRange BasicRankIcon::GetCurrentRange(int points) const {
 void BasicRankIcon::SetRank(int points) {
     const int shown = GetCurrentRange(points).RankIndex;
     for (auto* icon : RankstList) {
-        if (icon != nullptr) {
-            icon->SetActive(false);
-        }
+        SetShown(icon, false);
     }
     if (shown < 0 || shown >= static_cast<int>(RankstList.size()) || RankstList[shown] == nullptr) {
         GetLog().Write("BasicRankIcon: no icon for rank " + std::to_string(shown));

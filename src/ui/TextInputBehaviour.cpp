@@ -64,9 +64,7 @@ void TextInputBehaviour::applyText(const std::string& text) {
     if (textMesh != nullptr) {
         textMesh->SetText(std::move(shown));
     }
-    if (Placeholder != nullptr) {
-        Placeholder->SetActive(Title.empty());
-    }
+    SetShown(Placeholder, Title.empty());
 }
 
 void TextInputBehaviour::SetText(std::string text) {

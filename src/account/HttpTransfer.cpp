@@ -17,10 +17,10 @@ HttpTransfer::HttpTransfer(std::string url, std::optional<std::string> postBody,
       errorBuffer_(CURL_ERROR_SIZE + 1, '\0') {}
 
 HttpTransfer::~HttpTransfer() {
-    Release();
+    Drop();
 }
 
-void HttpTransfer::Release() {
+void HttpTransfer::Drop() {
     if (easy_ != nullptr) {
         curl_easy_cleanup(Easy(easy_));
         easy_ = nullptr;
@@ -52,7 +52,6 @@ void* HttpTransfer::Begin(void* share) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     if (postBody_) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_->size()));
@@ -76,18 +75,14 @@ void HttpTransfer::End(int resultCode) {
     } else if (easy_ != nullptr) {
         curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &outcome_.status);
     }
-    Release();
+    Drop();
 }
 
 void HttpTransfer::Fail(std::string description) {
     outcome_ = Outcome{};
     outcome_.failed = true;
     outcome_.failure = std::move(description);
-    Release();
-}
-
-void HttpTransfer::Drop() {
-    Release();
+    Drop();
 }
 
 std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {

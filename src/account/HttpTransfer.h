@@ -51,7 +51,6 @@ public:
 private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
-    void Release();
 
     std::string url_;
     std::optional<std::string> postBody_;

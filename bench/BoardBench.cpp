@@ -3,7 +3,7 @@
 
 #include "app/MatchBoardBuilder.h"
 #include "board/GameBoard.h"
-#include "board/GameValidator.h"
+#include "common/GameValidator.h"
 #include "platform/headless/HeadlessEngine.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "account/ReplyMask.h"
 
-#include "platform/HexDigits.h"
+#include "common/HexDigits.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "account/WebForm.h"
 
-#include "platform/HexDigits.h"
+#include "common/HexDigits.h"
 
 #include <algorithm>
 

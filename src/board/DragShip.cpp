@@ -2,7 +2,7 @@
 
 #include "board/BoatHolder.h"
 #include "board/GameBoard.h"
-#include "board/GameValidator.h"
+#include "common/GameValidator.h"
 #include "platform/Scene.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/Boat.h"
+#include "common/Boat.h"
 #include "platform/Component.h"
 #include "platform/Input.h"
 #include "platform/Math.h"

@@ -2,7 +2,7 @@
 
 #include "board/BoardSquare.h"
 #include "board/BoatHolder.h"
-#include "board/GameValidator.h"
+#include "common/GameValidator.h"
 #include "platform/GameObject.h"
 #include "platform/Platform.h"
 #include "platform/Random.h"

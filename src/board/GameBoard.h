@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/Boat.h"
 #include "board/GridMapping.h"
+#include "common/Boat.h"
 #include "platform/Component.h"
 
 #include <array>

@@ -1,10 +1,11 @@
 #include "net/MultiplayerGameManager.h"
 
 #include "account/Services.h"
-#include "board/Boat.h"
-#include "net/FormUrlCodec.h"
+#include "common/Boat.h"
+#include "common/FormUrlCodec.h"
+#include "common/ProtocolFields.h"
+#include "common/ProtocolWords.h"
 #include "net/NetworkClient.h"
-#include "net/ProtocolFields.h"
 #include "platform/Configuration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Log.h"
@@ -70,16 +71,17 @@ void MultiplayerGameManager::Connect() {
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
     const std::string version = platform.configuration.GetString(Configuration::Version);
-    const std::string platformWord = platform.device.isAndroid ? "android" : "ios";
-    Send("AUTH " + email + " " + session + " " + version + " " + platformWord);
+    const std::string platformWord(platform.device.isAndroid ? ProtocolWords::PlatformAndroid
+                                                             : ProtocolWords::PlatformOther);
+    Send(std::string(ProtocolWords::Auth) + " " + email + " " + session + " " + version + " " + platformWord);
 }
 
 void MultiplayerGameManager::FindMatch() {
-    Send("FIND_MATCH");
+    Send(std::string(ProtocolWords::FindMatch));
 }
 
 void MultiplayerGameManager::PlaceShips(const std::vector<std::shared_ptr<Boat>>& boats) {
-    std::string line = "PLACE_SHIPS";
+    std::string line(ProtocolWords::PlaceShips);
     for (const auto& boat : boats) {
         for (const auto& field : {std::to_string(boat->Size), std::to_string(boat->X),
                                   std::to_string(boat->Y), std::string(BoolWord(boat->IsHorizontal))}) {
@@ -90,23 +92,23 @@ void MultiplayerGameManager::PlaceShips(const std::vector<std::shared_ptr<Boat>>
 }
 
 void MultiplayerGameManager::SendChatMessage(const std::string& message) {
-    Send("CHAT " + FormUrlCodec::Encode(message));
+    Send(std::string(ProtocolWords::Chat) + " " + FormUrlCodec::Encode(message));
 }
 
 void MultiplayerGameManager::Shoot(int x, int y) {
-    Send("SHOOT " + std::to_string(x) + " " + std::to_string(y));
+    Send(std::string(ProtocolWords::Shoot) + " " + std::to_string(x) + " " + std::to_string(y));
 }
 
 void MultiplayerGameManager::GiveUp() {
-    Send("GIVE_UP");
+    Send(std::string(ProtocolWords::GiveUp));
 }
 
 void MultiplayerGameManager::Ring() {
-    Send("RING");
+    Send(std::string(ProtocolWords::Ring));
 }
 
 void MultiplayerGameManager::CancelFindMatch() {
-    Send("CANCEL_MATCHMAKING");
+    Send(std::string(ProtocolWords::CancelMatchmaking));
 }
 
 void MultiplayerGameManager::Disconnect() {
@@ -152,13 +154,13 @@ void MultiplayerGameManager::Update() {
 
 void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
     const auto command = line.Command();
-    if (command == "MATCH_FOUND") {
+    if (command == ProtocolWords::MatchFound) {
         Opponent.emplace(FormUrlCodec::Decode(Field(line, 0)), ProtocolFields::ParseInt(Field(line, 1)),
                          ProtocolFields::ParseInt(Field(line, 2)));
         if (loggedIncontroller) {
             loggedIncontroller->onMatchFound(line.arguments());
         }
-    } else if (command == "GAME_RESULT") {
+    } else if (command == ProtocolWords::GameResult) {
         const bool youWin = ProtocolFields::ParseBool(Field(line, 0));
         const int myOld = ProtocolFields::ParseInt(Field(line, 1));
         const int myNew = ProtocolFields::ParseInt(Field(line, 2));
@@ -167,31 +169,31 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         if (gamePlayController) {
             gamePlayController->onGameResult(youWin, myOld, myNew, opponentOld, opponentNew);
         }
-    } else if (command == "OPPONENT_SHOT_RESULT") {
+    } else if (command == ProtocolWords::OpponentShotResult) {
         HandleShotResult(line, false);
-    } else if (command == "MY_SHOT_RESULT") {
+    } else if (command == ProtocolWords::MyShotResult) {
         GetLog().Write(std::string(line.argsString()));
         HandleShotResult(line, true);
-    } else if (command == "SHOOTING_STARTS") {
+    } else if (command == ProtocolWords::ShootingStarts) {
         if (gamePlayController) {
-            gamePlayController->StartShooting(line.argsString() == "YOU_FIRST");
+            gamePlayController->StartShooting(line.argsString() == ProtocolWords::YouFirst);
         }
-    } else if (command == "CHAT") {
+    } else if (command == ProtocolWords::Chat) {
         HandleChat(line.argsString());
-    } else if (command == "UPGRADE_NEEDED") {
+    } else if (command == ProtocolWords::UpgradeNeeded) {
         const auto url = FormUrlCodec::Decode(Field(line, 0));
         if (loggedIncontroller) {
             loggedIncontroller->onUpgradeNeeded(url);
         }
-    } else if (command == "SESSION_EXPIRED") {
+    } else if (command == ProtocolWords::SessionExpired) {
         if (loggedIncontroller) {
             loggedIncontroller->onSessionExpired();
         }
-    } else if (command == "SHIPS_PLACED") {
+    } else if (command == ProtocolWords::ShipsPlaced) {
         if (gamePlayController) {
             gamePlayController->onShipsPlaced(line.arguments());
         }
-    } else if (command == "RING") {
+    } else if (command == ProtocolWords::Ring) {
         if (auto* sound = SoundManager::GetInstance(GetScene())) {
             sound->PlayOneTimeSoundEffect("ring", false, false);
         }

@@ -1,6 +1,6 @@
 #include "net/NetworkClient.h"
 
-#include "platform/HexDigits.h"
+#include "common/HexDigits.h"
 
 #include "net/LineSplitter.h"
 #include "platform/Configuration.h"

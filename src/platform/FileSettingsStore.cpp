@@ -1,6 +1,6 @@
 #include "platform/FileSettingsStore.h"
 
-#include "platform/HexDigits.h"
+#include "common/HexDigits.h"
 
 #include "platform/Log.h"
 #include "platform/UserConfigDirectory.h"

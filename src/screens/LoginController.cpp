@@ -1,7 +1,7 @@
 #include "screens/LoginController.h"
 
+#include "common/FormUrlCodec.h"
 #include "match/UpdateRequired.h"
-#include "net/FormUrlCodec.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"

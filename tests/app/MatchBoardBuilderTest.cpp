@@ -4,8 +4,8 @@
 #include "board/BoatHolder.h"
 #include "board/DragShip.h"
 #include "board/GameBoard.h"
-#include "board/GameValidator.h"
 #include "board/MiniBoard.h"
+#include "common/GameValidator.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "support/BoatPrinting.h"
 

@@ -2,7 +2,7 @@
 
 #include "board/BoardSquare.h"
 #include "board/BoatHolder.h"
-#include "board/GameValidator.h"
+#include "common/GameValidator.h"
 #include "support/BoatPrinting.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "board/GameValidator.h"
+#include "common/GameValidator.h"
 #include "support/BoatPrinting.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "BoardFixture.h"
 
-#include "board/GameValidator.h"
+#include "common/GameValidator.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "net/MultiplayerGameManager.h"
 #include "account/Services.h"
-#include "board/Boat.h"
+#include "common/Boat.h"
 #include "net/NetworkClient.h"
 #include "platform/Configuration.h"
 #include "platform/headless/HeadlessEngine.h"

@@ -1,5 +1,5 @@
-#include "net/FormUrlCodec.h"
-#include "net/ProtocolFields.h"
+#include "common/FormUrlCodec.h"
+#include "common/ProtocolFields.h"
 
 #include <gtest/gtest.h>
 

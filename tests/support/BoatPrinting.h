@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/Boat.h"
+#include "common/Boat.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
 #include "support/HttpsTestServer.h"
 
-#include "net/FormUrlCodec.h"
+#include "common/FormUrlCodec.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

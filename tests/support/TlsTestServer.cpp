@@ -1,6 +1,6 @@
 #include "support/TlsTestServer.h"
 
-#include "platform/HexDigits.h"
+#include "common/HexDigits.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

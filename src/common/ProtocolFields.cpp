@@ -1,4 +1,4 @@
-#include "net/ProtocolFields.h"
+#include "common/ProtocolFields.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "board/GameValidator.h"
+#include "common/GameValidator.h"
 
 #include <array>
 #include <cstdint>

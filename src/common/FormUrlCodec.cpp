@@ -1,6 +1,6 @@
-#include "net/FormUrlCodec.h"
+#include "common/FormUrlCodec.h"
 
-#include "platform/HexDigits.h"
+#include "common/HexDigits.h"
 
 namespace bf {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace bf::server {
+namespace bfs {
 
 namespace {
 
@@ -29,4 +29,4 @@ int ClientVersion::Compare(std::string_view a, std::string_view b) {
     return 0;
 }
 
-} // namespace bf::server
+} // namespace bfs

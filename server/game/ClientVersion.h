@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace bf::server {
+namespace bfs {
 
 // Version strings of the client: numbers separated by dots ("2.7.1"). A part that is not a number
 // counts as 0, and missing parts count as 0, so "2.7" equals "2.7.0".
@@ -12,4 +12,4 @@ public:
     static int Compare(std::string_view a, std::string_view b);
 };
 
-} // namespace bf::server
+} // namespace bfs

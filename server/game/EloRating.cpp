@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace bf::server {
+namespace bfs {
 
 EloRating::Result EloRating::Rate(int winnerPoints, int loserPoints) const {
     // The chance the rule gave the winner; the surprise of the result is what is left of 1.
@@ -13,4 +13,4 @@ EloRating::Result EloRating::Rate(int winnerPoints, int loserPoints) const {
     return {bound(winnerPoints + change), bound(loserPoints - change)};
 }
 
-} // namespace bf::server
+} // namespace bfs

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace bf::server {
+namespace bfs {
 
 // Points after a match by an Elo-style rule: the winner gains K times the chance the rule gave the
 // loser, at least one point, and the loser loses as much; both stay within the bounds, which keep
@@ -27,4 +27,4 @@ private:
     Options options_;
 };
 
-} // namespace bf::server
+} // namespace bfs

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace bf::server {
+namespace bfs {
 
 // A player's fleet as the server holds it: exactly one ship of each size 2, 3, 4 and 5, in that
 // order, lying wholly on the board without a shared cell.
@@ -28,7 +28,7 @@ public:
     static Fleet Random(std::mt19937& random);
 
     // The ship of the given size (2 to 5).
-    const Boat& Ship(int size) const { return ships_[static_cast<std::size_t>(size - 2)]; }
+    const bf::Boat& Ship(int size) const { return ships_[static_cast<std::size_t>(size - 2)]; }
 
     // The size of the ship covering (x, y), or 0 for open water.
     int SizeAt(int x, int y) const;
@@ -37,9 +37,9 @@ public:
     std::string Fields() const;
 
 private:
-    explicit Fleet(const std::array<Boat, ShipCount>& ships);
+    explicit Fleet(const std::array<bf::Boat, ShipCount>& ships);
 
-    std::array<Boat, ShipCount> ships_;
+    std::array<bf::Boat, ShipCount> ships_;
 };
 
-} // namespace bf::server
+} // namespace bfs

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace bf::server {
+namespace bfs {
 
 // Game time in milliseconds since an arbitrary start; every rule of a match reads it from here.
 using GameTime = std::chrono::milliseconds;
@@ -23,4 +23,4 @@ public:
     }
 };
 
-} // namespace bf::server
+} // namespace bfs

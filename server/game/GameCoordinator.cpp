@@ -10,7 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace bf::server {
+namespace bfs {
 
 namespace {
 
@@ -42,11 +42,11 @@ const char* ReasonWord(MatchJudge::EndReason reason) {
     case MatchJudge::EndReason::FleetSunk:
         return "sunk";
     case MatchJudge::EndReason::GaveUp:
-        return "gave_up";
+        return "give_up";
     case MatchJudge::EndReason::Left:
-        return "left";
+        return "disconnect";
     case MatchJudge::EndReason::TimedOut:
-        return "timed_out";
+        return "timeouts";
     }
     return "unknown";
 }
@@ -69,10 +69,8 @@ const char* VerdictWord(MatchJudge::Verdict verdict) {
     return "?";
 }
 
-std::int64_t UnixSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+std::chrono::sys_seconds WallNow() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
 } // namespace
@@ -116,13 +114,13 @@ struct GameCoordinator::Match {
     Match(const Options& options, Transport& transport, std::uint32_t seed, GameTime now,
           std::array<ConnectionId, 2> seatsIn, std::array<PlayerAccount, 2> accountsIn)
         : seats(seatsIn), accounts(std::move(accountsIn)), output(transport, seats),
-          judge(options.match, output, seed, now), startedAtUnix(UnixSeconds()) {}
+          judge(options.match, output, seed, now), startedAt(WallNow()) {}
 
     std::array<ConnectionId, 2> seats; // 0 once the seat's connection is gone
     std::array<PlayerAccount, 2> accounts;
     SeatOutput output;
     MatchJudge judge;
-    std::int64_t startedAtUnix;
+    std::chrono::sys_seconds startedAt;
 };
 
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
@@ -178,14 +176,14 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
     const auto argsString = fields.size() > 1 ? line.substr(command.size() + 1) : std::string_view{};
 
     if (player->state == Player::State::AwaitingAuth) {
-        if (command != ProtocolWords::Auth) {
+        if (command != bf::ProtocolWords::Auth) {
             Drop(connection, "the first line was not AUTH");
             return;
         }
         Authenticate(*player, fields, now);
         return;
     }
-    if (command == ProtocolWords::Auth) {
+    if (command == bf::ProtocolWords::Auth) {
         Log("connection " + std::to_string(connection) + ": a second AUTH was ignored");
         return;
     }
@@ -201,7 +199,7 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
     // "AUTH identity session version platform"; the identity is whatever stands before the last
     // three fields, so that a user name holding spaces still reads.
     if (fields.size() < 5) {
-        transport_.Send(player.id, ProtocolWords::SessionExpired);
+        transport_.Send(player.id, bf::ProtocolWords::SessionExpired);
         Drop(player.id, "malformed AUTH");
         return;
     }
@@ -221,13 +219,13 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
     if (!account || (lower(account->email) != lower(identity) && account->username != identity)) {
         // The session string never reaches the log; the identity the client claimed does.
         Log("connection " + std::to_string(player.id) + ": AUTH as " + Printable(identity) + " refused");
-        transport_.Send(player.id, ProtocolWords::SessionExpired);
+        transport_.Send(player.id, bf::ProtocolWords::SessionExpired);
         Drop(player.id, "unknown session");
         return;
     }
     if (ClientVersion::Compare(version, options_.minimumVersion) < 0) {
-        transport_.Send(player.id, std::string(ProtocolWords::UpgradeNeeded) + " " +
-                                       FormUrlCodec::Encode(options_.storeUrl));
+        transport_.Send(player.id, std::string(bf::ProtocolWords::UpgradeNeeded) + " " +
+                                       bf::FormUrlCodec::Encode(options_.storeUrl));
         Drop(player.id, "client version " + Printable(version) + " is too old");
         return;
     }
@@ -248,7 +246,7 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
 }
 
 void GameCoordinator::HandleLobby(Player& player, std::string_view command, GameTime now) {
-    if (command == ProtocolWords::FindMatch) {
+    if (command == bf::ProtocolWords::FindMatch) {
         if (player.state == Player::State::Queued) {
             return;
         }
@@ -258,7 +256,7 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
             botsComing_.pop_front();
         }
         Advance(now);
-    } else if (command == ProtocolWords::CancelMatchmaking) {
+    } else if (command == bf::ProtocolWords::CancelMatchmaking) {
         if (queue_.Remove(player.id)) {
             player.state = Player::State::Lobby;
         }
@@ -274,20 +272,20 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
     auto& match = *matches_.at(matchId);
     auto& judge = match.judge;
     const int seat = player.seat;
-    if (command == ProtocolWords::PlaceShips) {
+    if (command == bf::ProtocolWords::PlaceShips) {
         const auto verdict = judge.PlaceShips(seat, std::span(fields).subspan(1), now);
         if (verdict != MatchJudge::Verdict::Accepted) {
             Log("connection " + std::to_string(player.id) + ": PLACE_SHIPS ignored " + VerdictWord(verdict));
         }
-    } else if (command == ProtocolWords::Shoot) {
+    } else if (command == bf::ProtocolWords::Shoot) {
         int x = 0;
         int y = 0;
         try {
             if (fields.size() != 3) {
                 throw std::invalid_argument("SHOOT takes two fields");
             }
-            x = ProtocolFields::ParseInt(fields[1]);
-            y = ProtocolFields::ParseInt(fields[2]);
+            x = bf::ProtocolFields::ParseInt(fields[1]);
+            y = bf::ProtocolFields::ParseInt(fields[2]);
         } catch (const std::invalid_argument&) {
             Log("connection " + std::to_string(player.id) + ": malformed SHOOT ignored");
             return;
@@ -297,9 +295,9 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
             Log("connection " + std::to_string(player.id) + ": SHOOT " + std::to_string(x) + " " +
                 std::to_string(y) + " ignored " + VerdictWord(verdict));
         }
-    } else if (command == ProtocolWords::GiveUp) {
+    } else if (command == bf::ProtocolWords::GiveUp) {
         judge.GiveUp(seat, now);
-    } else if (command == ProtocolWords::Chat || command == ProtocolWords::Ring) {
+    } else if (command == bf::ProtocolWords::Chat || command == bf::ProtocolWords::Ring) {
         Relay(player, command, argsString, now);
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) + " ignored in a match");
@@ -314,9 +312,9 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     if (match.judge.CurrentPhase() == MatchJudge::Phase::Over || opponent == 0) {
         return;
     }
-    if (command == ProtocolWords::Ring) {
+    if (command == bf::ProtocolWords::Ring) {
         if (player.ring.Allow(now)) {
-            transport_.Send(opponent, ProtocolWords::Ring);
+            transport_.Send(opponent, bf::ProtocolWords::Ring);
         } else {
             Log("connection " + std::to_string(player.id) + ": RING over the rate limit ignored");
         }
@@ -324,7 +322,7 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     }
     // "CHAT text": the text travels encoded; it is decoded, checked and encoded again, so that what
     // the opponent receives is always well-formed.
-    const auto text = FormUrlCodec::Decode(argsString);
+    const auto text = bf::FormUrlCodec::Decode(argsString);
     if (text.empty() || text.size() > options_.chatMaxBytes || !IsValidUtf8(text)) {
         Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(text.size()) +
             " bytes ignored (empty, too long or not UTF-8)");
@@ -335,9 +333,9 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
         return;
     }
     // The name is encoded too, so that a ":" in it cannot move the client's split.
-    transport_.Send(opponent, std::string(ProtocolWords::Chat) + " " +
-                                  FormUrlCodec::Encode(player.account.username) + ":" +
-                                  FormUrlCodec::Encode(text));
+    transport_.Send(opponent, std::string(bf::ProtocolWords::Chat) + " " +
+                                  bf::FormUrlCodec::Encode(player.account.username) + ":" +
+                                  bf::FormUrlCodec::Encode(text));
 }
 
 void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
@@ -370,8 +368,8 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
         player->match = id;
         player->seat = player == &a ? 0 : 1;
         const auto& other = player == &a ? b.account : a.account;
-        transport_.Send(player->id, std::string(ProtocolWords::MatchFound) + " " +
-                                        FormUrlCodec::Encode(other.username) + " " +
+        transport_.Send(player->id, std::string(bf::ProtocolWords::MatchFound) + " " +
+                                        bf::FormUrlCodec::Encode(other.username) + " " +
                                         std::to_string(other.avatar) + " " + std::to_string(other.points));
     }
     Log("match " + std::to_string(id) + ": account " + std::to_string(a.account.id) + " against account " +
@@ -392,7 +390,7 @@ void GameCoordinator::Settle(Match& match) {
     const auto& outcome = *match.judge.Result();
     const int winner = outcome.winner;
     const int loser = 1 - winner;
-    MatchRecord record;
+    PlayedMatch record;
     for (int seat = 0; seat < 2; ++seat) {
         const auto s = static_cast<std::size_t>(seat);
         record.playerIds[s] = match.accounts[s].id;
@@ -401,21 +399,18 @@ void GameCoordinator::Settle(Match& match) {
             record.fleets[s] = fleet->Fields();
         }
     }
-    const auto rated = rating_.Rate(record.oldPoints[winner], record.oldPoints[loser]);
-    record.newPoints[winner] = rated.winnerPoints;
-    record.newPoints[loser] = rated.loserPoints;
+    const auto rated = rating_.Rate(record.oldPoints[static_cast<std::size_t>(winner)],
+                                    record.oldPoints[static_cast<std::size_t>(loser)]);
+    record.newPoints[static_cast<std::size_t>(winner)] = rated.winnerPoints;
+    record.newPoints[static_cast<std::size_t>(loser)] = rated.loserPoints;
     record.winnerSeat = winner;
     record.reason = ReasonWord(outcome.reason);
     for (const auto& shot : match.judge.Shots()) {
-        if (!record.shots.empty()) {
-            record.shots += ';';
-        }
-        record.shots += std::to_string(shot.seat) + ' ' + std::to_string(shot.x) + ' ' +
-                        std::to_string(shot.y) + ' ' + (shot.hit ? '1' : '0') + ' ' +
-                        std::to_string(shot.sunkSize) + ' ' + (shot.automatic ? '1' : '0');
+        record.shots.push_back({shot.seat, shot.x, shot.y, shot.hit, shot.sunkSize != 0, shot.automatic,
+                                shot.at - match.judge.StartedAt()});
     }
-    record.startedAtUnix = match.startedAtUnix;
-    record.endedAtUnix = UnixSeconds();
+    record.started = match.startedAt;
+    record.ended = WallNow();
     if (!store_.RecordMatch(record)) {
         // Nothing was written, so nobody's points moved: the result says so.
         Log("match result could not be stored; points stay as they were");
@@ -437,10 +432,10 @@ void GameCoordinator::Settle(Match& match) {
         player->match = 0;
         player->account.points = record.newPoints[s];
         transport_.Send(connection,
-                        std::string(ProtocolWords::GameResult) + " " + (seat == winner ? "True" : "False") +
-                            " " + std::to_string(record.oldPoints[s]) + " " +
-                            std::to_string(record.newPoints[s]) + " " + std::to_string(record.oldPoints[o]) +
-                            " " + std::to_string(record.newPoints[o]));
+                        std::string(bf::ProtocolWords::GameResult) + " " +
+                            (seat == winner ? "True" : "False") + " " + std::to_string(record.oldPoints[s]) +
+                            " " + std::to_string(record.newPoints[s]) + " " +
+                            std::to_string(record.oldPoints[o]) + " " + std::to_string(record.newPoints[o]));
     }
 }
 
@@ -475,7 +470,7 @@ void GameCoordinator::Advance(GameTime now) {
     if (nextPing_ && now >= *nextPing_) {
         for (const auto& [id, player] : players_) {
             if (!player->closing) {
-                transport_.Send(id, ProtocolWords::Ping);
+                transport_.Send(id, bf::ProtocolWords::Ping);
             }
         }
         nextPing_ = now + options_.pingInterval;
@@ -495,4 +490,4 @@ void GameCoordinator::SummonBots(GameTime now) {
     }
 }
 
-} // namespace bf::server
+} // namespace bfs

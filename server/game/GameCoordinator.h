@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace bf::server {
+namespace bfs {
 
 // The game server's rules over connections, without the network: it is told when a connection
 // opens, what line it sent and when it closed, and answers through a transport. It authenticates,
@@ -123,4 +123,4 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<Match>> matches_;
 };
 
-} // namespace bf::server
+} // namespace bfs

@@ -3,7 +3,7 @@
 #include "common/GameValidator.h"
 #include "common/ProtocolWords.h"
 
-namespace bf::server {
+namespace bfs {
 
 namespace {
 
@@ -39,15 +39,15 @@ MatchJudge::Verdict MatchJudge::PlaceShips(int seat, std::span<const std::string
 
 void MatchJudge::FixFleet(int seat, Fleet fleet) {
     fleets_[static_cast<std::size_t>(seat)] = fleet;
-    output_.Send(seat, std::string(ProtocolWords::ShipsPlaced) + " " + fleet.Fields());
+    output_.Send(seat, std::string(bf::ProtocolWords::ShipsPlaced) + " " + fleet.Fields());
 }
 
 void MatchJudge::StartShooting(GameTime now) {
     phase_ = Phase::Shooting;
     turn_ = std::uniform_int_distribution<int>(0, 1)(random_);
-    output_.Send(turn_,
-                 std::string(ProtocolWords::ShootingStarts) + " " + std::string(ProtocolWords::YouFirst));
-    output_.Send(1 - turn_, std::string(ProtocolWords::ShootingStarts) + " OPPONENT_FIRST");
+    output_.Send(turn_, std::string(bf::ProtocolWords::ShootingStarts) + " " +
+                            std::string(bf::ProtocolWords::YouFirst));
+    output_.Send(1 - turn_, std::string(bf::ProtocolWords::ShootingStarts) + " OPPONENT_FIRST");
     deadline_ = now + Seconds(settings_.maxSecondsPerShoot) + settings_.grace;
 }
 
@@ -59,7 +59,7 @@ MatchJudge::Verdict MatchJudge::Shoot(int seat, int x, int y, GameTime now) {
     if (seat != turn_) {
         return Verdict::NotYourTurn;
     }
-    if (!GameValidator::ValidateShot(x, y)) {
+    if (!bf::GameValidator::ValidateShot(x, y)) {
         return Verdict::OffBoard;
     }
     if (boards_[static_cast<std::size_t>(1 - seat)].shot[static_cast<std::size_t>(x + 10 * y)]) {
@@ -93,8 +93,8 @@ void MatchJudge::Fire(int seat, int x, int y, bool automatic, GameTime now) {
     } else {
         fields += " False 0 0 0 False";
     }
-    output_.Send(seat, std::string(ProtocolWords::MyShotResult) + " " + fields);
-    output_.Send(target, std::string(ProtocolWords::OpponentShotResult) + " " + fields);
+    output_.Send(seat, std::string(bf::ProtocolWords::MyShotResult) + " " + fields);
+    output_.Send(target, std::string(bf::ProtocolWords::OpponentShotResult) + " " + fields);
 
     if (board.hits == Fleet::CellCount) {
         End(seat, EndReason::FleetSunk, now);
@@ -162,4 +162,4 @@ std::optional<GameTime> MatchJudge::Deadline() const {
     return deadline_;
 }
 
-} // namespace bf::server
+} // namespace bfs

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace bf::server {
+namespace bfs {
 
 // The judge of one match between seats 0 and 1: fixes both fleets, decides the first shooter, hits,
 // sinkings and turns, shoots for a player who lets the turn run out, and decides the winner. It
@@ -103,4 +103,4 @@ private:
     std::optional<Outcome> outcome_;
 };
 
-} // namespace bf::server
+} // namespace bfs

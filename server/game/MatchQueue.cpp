@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace bf::server {
+namespace bfs {
 
 void MatchQueue::Add(Ticket ticket, int points, bool isBot, GameTime now) {
     Remove(ticket);
@@ -80,4 +80,4 @@ int MatchQueue::PeopleWaitingForBots(GameTime now) const {
     return std::max(0, people - bots);
 }
 
-} // namespace bf::server
+} // namespace bfs

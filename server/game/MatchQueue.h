@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace bf::server {
+namespace bfs {
 
 // The players looking for a match. Two people are paired when their points differ by no more than
 // the window of the one who has waited longer; the window starts narrow and widens with the wait.
@@ -63,4 +63,4 @@ private:
     std::vector<Entry> entries_; // in order of arrival
 };
 
-} // namespace bf::server
+} // namespace bfs

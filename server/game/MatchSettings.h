@@ -2,7 +2,7 @@
 
 #include "server/game/GameClock.h"
 
-namespace bf::server {
+namespace bfs {
 
 // The time limits of a match, as the account service sends them to the client at sign-in, and what
 // the server adds to them.
@@ -20,4 +20,4 @@ struct MatchSettings {
     int timeoutsToLose = 3;
 };
 
-} // namespace bf::server
+} // namespace bfs

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace bf::server {
+namespace bfs {
 
 // A signed-in player as the game server sees it.
 struct PlayerAccount {
@@ -17,17 +20,28 @@ struct PlayerAccount {
     bool isBot = false;
 };
 
+// One shot of a finished match, in the order fired.
+struct PlayedShot {
+    int seat = 0;
+    int x = 0;
+    int y = 0;
+    bool hit = false;
+    bool sunk = false;
+    bool automatic = false; // fired by the server because the turn ran out
+    std::chrono::milliseconds sinceStart{0};
+};
+
 // One finished match, with both players' points before and after it.
-struct MatchRecord {
-    std::int64_t playerIds[2] = {0, 0};
-    int oldPoints[2] = {0, 0};
-    int newPoints[2] = {0, 0};
+struct PlayedMatch {
+    std::array<std::int64_t, 2> playerIds{};
+    std::array<int, 2> oldPoints{};
+    std::array<int, 2> newPoints{};
     int winnerSeat = 0;
-    std::string reason;    // "sunk", "gave_up", "left" or "timed_out"
-    std::string fleets[2]; // each in the layout of "SHIPS_PLACED"; empty when not fixed
-    std::string shots;     // "seat x y hit sunk auto" per shot, ";" between shots, in order
-    std::int64_t startedAtUnix = 0;
-    std::int64_t endedAtUnix = 0;
+    std::string reason;                // "sunk", "give_up", "disconnect" or "timeouts"
+    std::array<std::string, 2> fleets; // each in the layout of "SHIPS_PLACED"; empty when not fixed
+    std::vector<PlayedShot> shots;
+    std::chrono::sys_seconds started{};
+    std::chrono::sys_seconds ended{};
 };
 
 // What the game server needs of the account store.
@@ -38,7 +52,7 @@ public:
     virtual std::optional<PlayerAccount> FindBySession(std::string_view session) = 0;
     // Writes both players' new points and the record of the match in one transaction; false when
     // nothing was written.
-    virtual bool RecordMatch(const MatchRecord& record) = 0;
+    virtual bool RecordMatch(const PlayedMatch& match) = 0;
 };
 
-} // namespace bf::server
+} // namespace bfs

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace bf::server {
+namespace bfs {
 
 bool RateLimiter::Allow(GameTime now) {
     if (!started_) {
@@ -27,4 +27,4 @@ bool RateLimiter::Allow(GameTime now) {
     return true;
 }
 
-} // namespace bf::server
+} // namespace bfs

@@ -2,7 +2,7 @@
 
 #include "server/game/GameClock.h"
 
-namespace bf::server {
+namespace bfs {
 
 // A token bucket: up to `burst` events at once, refilled at one event per `interval`.
 class RateLimiter {
@@ -20,4 +20,4 @@ private:
     bool started_ = false;
 };
 
-} // namespace bf::server
+} // namespace bfs

@@ -1,6 +1,6 @@
 #include "server/game/Utf8.h"
 
-namespace bf::server {
+namespace bfs {
 
 bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
@@ -43,4 +43,4 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-} // namespace bf::server
+} // namespace bfs

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-namespace bf::server {
+namespace bfs {
 
 // Whether the bytes are well-formed UTF-8: no stray continuation byte, no overlong form, no
 // surrogate, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
-} // namespace bf::server
+} // namespace bfs

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bf::server {
+namespace bfs {
 namespace {
 
 std::vector<std::string_view> Fields(const std::string& text, std::vector<std::string>& storage) {
@@ -73,4 +73,4 @@ TEST(FleetTest, RandomFleetsAreLegalAndVaried) {
 }
 
 } // namespace
-} // namespace bf::server
+} // namespace bfs

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace bf::server {
+namespace bfs {
 namespace {
 
 using namespace std::chrono_literals;
@@ -183,7 +183,7 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     EXPECT_EQ(store.PointsOf(2), 1026);
     const auto records = store.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].reason, "gave_up");
+    EXPECT_EQ(records[0].reason, "give_up");
     EXPECT_EQ(records[0].winnerSeat, 1);
     EXPECT_EQ(coordinator->MatchesRunning(), 0u);
 
@@ -256,4 +256,4 @@ TEST_F(GameCoordinatorTest, ClosesAConnectionThatFloodsLines) {
 }
 
 } // namespace
-} // namespace bf::server
+} // namespace bfs

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace bf::server {
+namespace bfs {
 namespace {
 
 using namespace std::chrono_literals;
@@ -213,4 +213,4 @@ TEST_F(MatchJudgeTest, GivingUpOrLeavingLosesInEveryPhase) {
 }
 
 } // namespace
-} // namespace bf::server
+} // namespace bfs

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace bf::server {
+namespace bfs {
 namespace {
 
 using namespace std::chrono_literals;
@@ -98,4 +98,4 @@ TEST(ClientVersionTest, ComparesNumberByNumber) {
 }
 
 } // namespace
-} // namespace bf::server
+} // namespace bfs

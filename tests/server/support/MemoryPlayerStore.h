@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bf::server::test {
+namespace bfs::test {
 
 // Accounts and sessions in memory, with the matches recorded; it can be told to fail the next
 // record. Safe to use from the server's thread and the test's.
@@ -29,7 +29,7 @@ public:
         return accounts_.at(found->second);
     }
 
-    bool RecordMatch(const MatchRecord& record) override {
+    bool RecordMatch(const PlayedMatch& record) override {
         std::lock_guard lock(mutex_);
         if (failNext_) {
             failNext_ = false;
@@ -50,7 +50,7 @@ public:
         std::lock_guard lock(mutex_);
         return accounts_.at(id).points;
     }
-    std::vector<MatchRecord> Records() {
+    std::vector<PlayedMatch> Records() {
         std::lock_guard lock(mutex_);
         return records_;
     }
@@ -59,8 +59,8 @@ private:
     std::mutex mutex_;
     std::map<std::int64_t, PlayerAccount> accounts_;
     std::map<std::string, std::int64_t> sessions_;
-    std::vector<MatchRecord> records_;
+    std::vector<PlayedMatch> records_;
     bool failNext_ = false;
 };
 
-} // namespace bf::server::test
+} // namespace bfs::test

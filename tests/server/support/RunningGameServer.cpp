@@ -75,6 +75,21 @@ void RunningGameServer::OnLoop(const std::function<void(GameServer&)>& call) {
     done.get_future().wait();
 }
 
+bool RunningGameServer::Eventually(const std::function<bool(GameServer&)>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (true) {
+        bool held = false;
+        OnLoop([&](GameServer& server) { held = condition(server); });
+        if (held) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void RunningGameServer::Advance(GameTime by) {
     clock.Advance(by);
     OnLoop([this](GameServer& server) { server.Coordinator().Advance(clock.Now()); });

@@ -32,6 +32,9 @@ public:
 
     // Runs a call on the server's thread and waits for it.
     void OnLoop(const std::function<void(GameServer&)>& call);
+    // Asks the server, on its thread, until the condition holds or five seconds of wall time have
+    // passed (for what the network has yet to bring); returns whether it held.
+    bool Eventually(const std::function<bool(GameServer&)>& condition);
     // Moves game time on and lets the server apply its limits before returning.
     void Advance(GameTime by);
 

@@ -1,6 +1,6 @@
 #include "server/bots/BotPool.h"
-#include "server/support/HeadlessSeat.h"
-#include "server/support/RunningGameServer.h"
+#include "server/matchsupport/HeadlessSeat.h"
+#include "server/matchsupport/RunningGameServer.h"
 
 #include "common/Boat.h"
 #include "net/MultiplayerGameManager.h"

@@ -1,6 +1,6 @@
 #include "server/game/GameCoordinator.h"
 
-#include "server/support/MemoryPlayerStore.h"
+#include "server/matchsupport/MemoryPlayerStore.h"
 
 #include <gtest/gtest.h>
 

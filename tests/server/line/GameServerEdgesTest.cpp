@@ -1,5 +1,5 @@
-#include "server/support/HeadlessSeat.h"
-#include "server/support/RunningGameServer.h"
+#include "server/matchsupport/HeadlessSeat.h"
+#include "server/matchsupport/RunningGameServer.h"
 
 #include "net/MultiplayerGameManager.h"
 #include "net/NetworkClient.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/support/HeadlessSeat.h"
-#include "server/support/RunningGameServer.h"
+#include "server/matchsupport/HeadlessSeat.h"
+#include "server/matchsupport/RunningGameServer.h"
 #include "support/MatchScreenFixture.h"
 
 #include <iostream>

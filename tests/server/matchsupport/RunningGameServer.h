@@ -1,8 +1,8 @@
 #pragma once
 
 #include "server/line/GameServer.h"
-#include "server/support/MemoryPlayerStore.h"
-#include "server/support/SteppedGameClock.h"
+#include "server/matchsupport/MemoryPlayerStore.h"
+#include "server/matchsupport/SteppedGameClock.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "server/support/HeadlessSeat.h"
+#include "server/matchsupport/HeadlessSeat.h"
 
 #include "account/Services.h"
 #include "net/MultiplayerGameManager.h"

@@ -1,4 +1,4 @@
-#include "server/support/RunningGameServer.h"
+#include "server/matchsupport/RunningGameServer.h"
 
 #include "support/TlsTestServer.h"
 

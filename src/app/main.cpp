@@ -10,7 +10,7 @@
 #include "platform/Scene.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
-#include "platform/UrlOpener.h"
+#include "platform/SystemUrlOpener.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "ui/NavigationMain.h"

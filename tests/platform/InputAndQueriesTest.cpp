@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace bf {
 namespace {
 
@@ -71,6 +73,32 @@ TEST_F(Queries, TheFirstShapeIsTheTopMostInDrawOrderThenNearestThenLast) {
     near.SetEnabled(false);
     EXPECT_EQ(engine.scene.ShapeAt({0.2f, 0}), &low);
     EXPECT_EQ(engine.scene.ShapeAt({5, 5}), nullptr);
+}
+
+// Buttons ask about a touch one after another while other components move things; inside one frame
+// they must all get the answer the first one got, or one touch could press two buttons.
+TEST_F(Queries, InsideAFrameEveryoneAskingAboutAPointGetsTheSameAnswer) {
+    struct Asker : Component {
+        std::function<void()> step;
+        void Update() override { step(); }
+    };
+    auto& under = Box("Under", {0, 0, 0}, 0);
+    auto& cover = Box("Cover", {0, 0, 0}, 1);
+    std::vector<Shape2D*> answers;
+    const auto ask = [&] { answers.push_back(engine.scene.ShapeAt({0, 0})); };
+    engine.scene.CreateObject("First").AddComponent<Asker>().step = ask;
+    engine.scene.CreateObject("Mover").AddComponent<Asker>().step = [&] {
+        cover.Object().SetLocalPosition({5, 5, 0});
+    };
+    engine.scene.CreateObject("Second").AddComponent<Asker>().step = ask;
+    engine.Step();
+    EXPECT_EQ(answers, (std::vector<Shape2D*>{&cover, &cover}));
+
+    answers.clear();
+    engine.Step();
+    EXPECT_EQ(answers, (std::vector<Shape2D*>{&under, &under})) << "the next frame sees the move";
+    cover.Object().SetLocalPosition({0, 0, 0});
+    EXPECT_EQ(engine.scene.ShapeAt({0, 0}), &cover) << "outside a frame a change is seen at once";
 }
 
 TEST_F(Queries, AnExcludedLayerNeverHidesWhatLiesBelow) {

@@ -4,6 +4,7 @@ namespace bf {
 
 HeadlessEngine::HeadlessEngine() : scene(platform.Services()) {
     platform.audio.SetClock(scene.Clock());
+    scene.SetRenderer(&renderer);
 }
 
 void HeadlessEngine::Step(double seconds) {

@@ -1,51 +1,27 @@
 #include "platform/sdl/SdlFrameLoop.h"
 
-#include "platform/Displays.h"
-#include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <tuple>
 
 namespace bf {
 
-std::vector<const Display*> SdlFrameLoop::DisplaysInDrawOrder(Scene& scene) {
-    struct Entry {
-        const Display* display;
-        int order;
-        float z;
-        std::size_t index;
-    };
-    std::vector<Entry> entries;
-    const auto& components = scene.ComponentsInOrder();
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        if (const auto* display = dynamic_cast<const Display*>(components[i]);
-            display != nullptr && display->IsActiveAndEnabled()) {
-            const auto& object = display->Object();
-            entries.push_back({display, object.DrawOrder(), object.Position().z, i});
-        }
-    }
-    // Back to front: the lowest draw order first; among equals the farthest (largest z); among
-    // those, scene order. The shape queries pick the top-most by the same rule.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::tuple(a.order, -a.z, a.index) < std::tuple(b.order, -b.z, b.index);
-    });
-    std::vector<const Display*> displays;
-    displays.reserve(entries.size());
-    for (const auto& entry : entries) {
-        displays.push_back(entry.display);
-    }
-    return displays;
+SdlFrameLoop::SdlFrameLoop(SdlPlatform& platform, Scene& scene) : platform_(platform), scene_(scene) {
+    scene_.SetRenderer(&platform_.renderer);
+}
+
+SdlFrameLoop::~SdlFrameLoop() {
+    scene_.SetRenderer(nullptr);
 }
 
 bool SdlFrameLoop::HandleEvent(const SDL_Event& event) {
     const bool changed = platform_.input.Handle(event);
     if (event.type == SDL_WINDOWEVENT && platform_.input.WindowChanged()) {
         platform_.UpdateScreen();
-        forceDraw_ = true;
+        platform_.renderer.Invalidate();
     }
     return changed;
 }
@@ -68,16 +44,15 @@ void SdlFrameLoop::HandleKeys() {
         if (key.sym == SDLK_F11 || altEnter) {
             platform_.window.ToggleFullScreen();
             platform_.UpdateScreen();
-            forceDraw_ = true;
+            platform_.renderer.Invalidate();
         } else if (onKey) {
             onKey(key);
         }
     }
 }
 
-bool SdlFrameLoop::Draw(bool force) {
-    auto commands = platform_.renderer.Commands(scene_, DisplaysInDrawOrder(scene_));
-    if (!platform_.renderer.Draw(std::move(commands), force)) {
+bool SdlFrameLoop::Show() {
+    if (!platform_.renderer.Drew()) {
         return false;
     }
     platform_.renderer.Present();
@@ -93,13 +68,13 @@ bool SdlFrameLoop::Frame(double seconds) {
         stopped_ = true;
     }
     ++frames_;
-    const bool force = forceDraw_;
-    forceDraw_ = false;
-    return Draw(force);
+    return Show();
 }
 
 void SdlFrameLoop::Redraw() {
-    Draw(true);
+    platform_.renderer.Invalidate();
+    platform_.renderer.Draw(scene_.CurrentDrawList(), scene_.MainCamera());
+    Show();
 }
 
 void SdlFrameLoop::Run() {

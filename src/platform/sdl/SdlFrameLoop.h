@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace bf {
 
-class Display;
 class Scene;
 class SdlPlatform;
 
@@ -18,7 +16,11 @@ class SdlPlatform;
 // for the next event or a slow tick that keeps timers and the network going.
 class SdlFrameLoop {
 public:
-    SdlFrameLoop(SdlPlatform& platform, Scene& scene) : platform_(platform), scene_(scene) {}
+    // Sets the platform's renderer as the scene's; the loop must be dropped before either.
+    SdlFrameLoop(SdlPlatform& platform, Scene& scene);
+    ~SdlFrameLoop();
+    SdlFrameLoop(const SdlFrameLoop&) = delete;
+    SdlFrameLoop& operator=(const SdlFrameLoop&) = delete;
 
     // Handles keys pressed that no edited field took (F11 and Alt+Enter toggle full screen before).
     std::function<void(const SDL_Keysym&)> onKey;
@@ -33,9 +35,6 @@ public:
 
     // Draws the scene as it is now (forced) without running a frame.
     void Redraw();
-
-    // The scene's displays in the order they are drawn.
-    static std::vector<const Display*> DisplaysInDrawOrder(Scene& scene);
 
     // Frames a second while something moves, without vsync.
     static constexpr int MaxFramesPerSecond = 60;
@@ -53,12 +52,11 @@ private:
     bool TakeEvents(int timeoutMillis);
     bool HandleEvent(const SDL_Event& event);
     void HandleKeys();
-    bool Draw(bool force);
+    bool Show();
 
     SdlPlatform& platform_;
     Scene& scene_;
     bool stopped_ = false;
-    bool forceDraw_ = true;
     std::int64_t frames_ = 0;
     std::int64_t drawn_ = 0;
 };

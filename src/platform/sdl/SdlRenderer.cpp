@@ -1,8 +1,7 @@
 #include "platform/sdl/SdlRenderer.h"
 
+#include "platform/Camera.h"
 #include "platform/Displays.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "platform/sdl/SdlFonts.h"
@@ -42,20 +41,26 @@ SDL_FRect Bounds(const Vector2 (&c)[4]) {
     return {c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
 }
 
-// The window pixel (top-left origin) where a point of an object's frame is seen.
-Vector2 ToWindow(const Scene& scene, const GameObject& object, Vector3 local) {
-    const auto& camera = scene.MainCamera();
-    const auto screen = camera.WorldToScreen(object.LocalToWorld().Apply(local));
+// The window pixel (top-left origin) where a scene point is seen.
+Vector2 ToWindow(const Camera& camera, Vector3 world) {
+    const auto screen = camera.WorldToScreen(world);
     return {screen.x, static_cast<float>(camera.GetScreen().height) - screen.y};
 }
 
-// The four corners of a rectangle of an object's frame, from its top-left corner clockwise.
-void Corners(const Scene& scene, const GameObject& object, float left, float top, float right, float bottom,
+// The four corners of a rectangle of an item's local plane, from its top-left corner clockwise.
+void Corners(const Camera& camera, const Affine& placement, float left, float top, float right, float bottom,
              Vector2 (&out)[4]) {
-    out[0] = ToWindow(scene, object, {left, top, 0});
-    out[1] = ToWindow(scene, object, {right, top, 0});
-    out[2] = ToWindow(scene, object, {right, bottom, 0});
-    out[3] = ToWindow(scene, object, {left, bottom, 0});
+    out[0] = ToWindow(camera, placement.Apply({left, top, 0}));
+    out[1] = ToWindow(camera, placement.Apply({right, top, 0}));
+    out[2] = ToWindow(camera, placement.Apply({right, bottom, 0}));
+    out[3] = ToWindow(camera, placement.Apply({left, bottom, 0}));
+}
+
+// A scroll view's scene rectangle as a rectangle of window pixels (x, y of its top-left corner).
+Rect ToWindow(const Camera& camera, const Rect& scene) {
+    const auto topLeft = ToWindow(camera, Vector3{scene.x, scene.y + scene.height, 0});
+    const auto bottomRight = ToWindow(camera, Vector3{scene.x + scene.width, scene.y, 0});
+    return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
 }
 
 } // namespace
@@ -65,27 +70,39 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts, const TextMetr
     : renderer_(renderer), fonts_(fonts), metrics_(metrics), texts_(renderer, fonts),
       images_(renderer, log, std::move(resolver)) {}
 
-std::vector<SdlRenderer::Command> SdlRenderer::Commands(const Scene& scene,
-                                                        const std::vector<const Display*>& displays) const {
+void SdlRenderer::Draw(const DrawList& list, const Camera& camera) {
+    drew_ = Draw(Commands(list, camera));
+}
+
+std::vector<SdlRenderer::Command> SdlRenderer::Commands(const DrawList& list, const Camera& camera) const {
     std::vector<Command> commands;
-    commands.reserve(displays.size());
-    for (const auto* display : displays) {
-        if (display->colour.a <= 0) {
+    commands.reserve(list.Displays().size());
+    for (const auto& item : list.Displays()) {
+        const auto* display = item.display;
+        if (display == nullptr || display->colour.a <= 0) {
             continue;
         }
+        const auto first = commands.size();
         if (const auto* image = dynamic_cast<const ImageDisplay*>(display)) {
-            AddImage(scene, *image, commands);
+            AddImage(item, *image, camera, commands);
         } else if (const auto* text = dynamic_cast<const TextDisplay*>(display)) {
-            AddText(scene, *text, commands);
+            AddText(item, *text, camera, commands);
+        }
+        if (item.clip) {
+            const auto clip = ToWindow(camera, *item.clip);
+            for (auto i = first; i < commands.size(); ++i) {
+                commands[i].clip = clip;
+            }
         }
     }
     return commands;
 }
 
-void SdlRenderer::AddImage(const Scene& scene, const ImageDisplay& image, std::vector<Command>& out) const {
+void SdlRenderer::AddImage(const DrawList::Item& item, const ImageDisplay& image, const Camera& camera,
+                           std::vector<Command>& out) const {
     Command command;
     const auto size = image.Size();
-    Corners(scene, image.Object(), -size.x / 2, size.y / 2, size.x / 2, -size.y / 2, command.corners);
+    Corners(camera, item.placement, -size.x / 2, size.y / 2, size.x / 2, -size.y / 2, command.corners);
     command.colour = image.colour;
     if (!image.image.empty()) {
         command.kind = Command::Kind::Image;
@@ -100,7 +117,8 @@ void SdlRenderer::AddImage(const Scene& scene, const ImageDisplay& image, std::v
     out.push_back(std::move(command));
 }
 
-void SdlRenderer::AddText(const Scene& scene, const TextDisplay& text, std::vector<Command>& out) const {
+void SdlRenderer::AddText(const DrawList::Item& item, const TextDisplay& text, const Camera& camera,
+                          std::vector<Command>& out) const {
     if (text.text.empty() || text.fontSize <= 0) {
         return;
     }
@@ -111,10 +129,15 @@ void SdlRenderer::AddText(const Scene& scene, const TextDisplay& text, std::vect
         static_cast<float>(TTF_FontHeight(fonts_.AtSize(SdlTextMetrics::ReferencePixels))) * size /
         SdlTextMetrics::ReferencePixels;
     const auto lines = metrics_.Wrap(text.text, size, text.wrapWidth);
-    // The block of lines is centred on the object; the lines are aligned within the wrap width (or
-    // on the object's position when the text does not wrap).
+    // The block of lines is centred on the object, as wide as the wrap width (or the widest line);
+    // each line is aligned inside it.
     float top = pitch * static_cast<float>(lines.size()) / 2;
-    const float box = text.wrapWidth;
+    float box = text.wrapWidth;
+    if (box <= 0) {
+        for (const auto& line : lines) {
+            box = std::max(box, metrics_.Width(line, size));
+        }
+    }
     for (const auto& line : lines) {
         if (!line.empty()) {
             const float width = metrics_.Width(line, size);
@@ -128,7 +151,7 @@ void SdlRenderer::AddText(const Scene& scene, const TextDisplay& text, std::vect
             command.kind = Command::Kind::TextLine;
             command.content = line;
             command.colour = text.colour;
-            Corners(scene, text.Object(), left, top, left + width, top - glyphHeight, command.corners);
+            Corners(camera, item.placement, left, top, left + width, top - glyphHeight, command.corners);
             const float pixelHeight = Distance(command.corners[0], command.corners[3]);
             command.pixels = static_cast<int>(std::lround(pixelHeight * size / glyphHeight));
             if (command.pixels > 0) {
@@ -139,10 +162,11 @@ void SdlRenderer::AddText(const Scene& scene, const TextDisplay& text, std::vect
     }
 }
 
-bool SdlRenderer::Draw(std::vector<Command> commands, bool force) {
-    if (!force && drawnOnce_ && commands == last_) {
+bool SdlRenderer::Draw(std::vector<Command> commands) {
+    if (!force_ && commands == last_) {
         return false;
     }
+    force_ = false;
     const auto clear = ToSdl(clearColour);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
@@ -164,7 +188,6 @@ bool SdlRenderer::Draw(std::vector<Command> commands, bool force) {
     }
     texts_.EndFrame();
     last_ = std::move(commands);
-    drawnOnce_ = true;
     return true;
 }
 

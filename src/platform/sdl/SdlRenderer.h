@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/DrawList.h"
 #include "platform/Math.h"
+#include "platform/Renderer.h"
 #include "platform/sdl/SdlImageCache.h"
 #include "platform/sdl/SdlTextCache.h"
 
@@ -12,19 +14,18 @@ struct SDL_Renderer;
 
 namespace bf {
 
-class Display;
+class Camera;
 class ImageDisplay;
 class Log;
-class Scene;
 class SdlFonts;
 class TextDisplay;
 class TextMetrics;
 
-// Draws a scene's displays with SDL's renderer: plain rectangles and ellipses in their colours,
-// images (tinted by their colour) and text, each placed by its object's placement and the main
-// camera. A frame is first turned into a list of commands in pixels; when that list is the same as
-// the last frame's, nothing is drawn, so a still screen costs no drawing.
-class SdlRenderer {
+// Draws the scene's draw list with SDL's renderer: plain rectangles and ellipses in their colours,
+// images (tinted by their colour) and text, each placed by its item's placement and the camera and
+// cut to its scroll view. A frame is first turned into a list of commands in pixels; when that list
+// is the same as the last frame's, nothing is drawn, so a still screen costs no drawing.
+class SdlRenderer : public Renderer {
 public:
     // One thing to draw, in window pixels (origin top-left, y down).
     struct Command {
@@ -46,12 +47,20 @@ public:
     SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts, const TextMetrics& metrics, Log& log,
                 SdlImageCache::Resolver resolver);
 
-    // The commands that draw the displays, in the order given (back to front).
-    std::vector<Command> Commands(const Scene& scene, const std::vector<const Display*>& displays) const;
+    // Draws the list's displays unless they come out as in the last frame drawn.
+    void Draw(const DrawList& list, const Camera& camera) override;
 
-    // Draws a frame of commands over a cleared window, unless they equal the last frame's and the
-    // frame is not forced (after a resize or an exposure). Returns whether it drew.
-    bool Draw(std::vector<Command> commands, bool force);
+    // The commands that draw the list's displays, in its order (back to front).
+    std::vector<Command> Commands(const DrawList& list, const Camera& camera) const;
+
+    // Draws a frame of commands over a cleared window, unless they equal the last frame's and no
+    // redraw was asked for. Returns whether it drew.
+    bool Draw(std::vector<Command> commands);
+
+    // Has the next frame drawn whatever it holds (after a resize or an exposure).
+    void Invalidate() { force_ = true; }
+    // Whether the last frame drew, so that it is to be shown.
+    bool Drew() const { return drew_; }
 
     // Shows what was drawn.
     void Present();
@@ -62,8 +71,10 @@ public:
     SdlTextCache& Texts() { return texts_; }
 
 private:
-    void AddImage(const Scene& scene, const ImageDisplay& image, std::vector<Command>& out) const;
-    void AddText(const Scene& scene, const TextDisplay& text, std::vector<Command>& out) const;
+    void AddImage(const DrawList::Item& item, const ImageDisplay& image, const Camera& camera,
+                  std::vector<Command>& out) const;
+    void AddText(const DrawList::Item& item, const TextDisplay& text, const Camera& camera,
+                 std::vector<Command>& out) const;
     void Execute(const Command& command);
     void FillQuad(const Command& command);
     void FillEllipse(const Command& command);
@@ -75,7 +86,8 @@ private:
     SdlTextCache texts_;
     SdlImageCache images_;
     std::vector<Command> last_;
-    bool drawnOnce_ = false;
+    bool force_ = true;
+    bool drew_ = false;
 };
 
 } // namespace bf

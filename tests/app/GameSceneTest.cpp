@@ -3,12 +3,16 @@
 #include "app/AvatarSelectionBuilder.h"
 #include "app/SceneKit.h"
 #include "match/GameFinish.h"
+#include "platform/AudioSource.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "sound/ClipSynth.h"
+#include "sound/SoundManager.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
 #include "support/TlsTestServer.h"
+#include "ui/BasicAvatar.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace bf {
 namespace {
@@ -49,6 +54,23 @@ TEST_F(GameSceneTest, StartsWithTheStartSectionOnAScreenFifteenUnitsWide) {
     EXPECT_EQ(NavigationMain::Instance, &game.Navigation);
     EXPECT_EQ(engine.platform.ads.initializeCount, 1);
     EXPECT_NE(engine.scene.Find("Star"), nullptr);
+}
+
+TEST_F(GameSceneTest, EveryClipTheSoundManagerCanPlayIsSynthesised) {
+    engine.Step();
+    std::set<std::string> clips;
+    for (const auto& effect : game.SoundManagerComponent.SoundEffects) {
+        clips.insert(effect.audio);
+    }
+    for (const auto& music : game.SoundManagerComponent.LevelMusics) {
+        ASSERT_NE(music.music, nullptr);
+        clips.insert(music.music->Player().Clip());
+    }
+    const auto names = ClipSynth::ClipNames(BasicAvatar::PortraitCount);
+    EXPECT_EQ(clips, std::set<std::string>(names.begin(), names.end()));
+    for (const auto& clip : clips) {
+        EXPECT_FALSE(ClipSynth::Synthesise(clip).samples.empty()) << clip;
+    }
 }
 
 TEST_F(GameSceneTest, TheHeaderShowsTheTitleAtTheTopAndItsBackButtonReturns) {

@@ -13,6 +13,7 @@
 #include "platform/SystemUrlOpener.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "sound/ClipSynth.h"
 #include "ui/NavigationMain.h"
 
 #include <CLI/CLI.hpp>
@@ -69,6 +70,8 @@ int Run(const Arguments& arguments) {
     options.window.fullScreen = arguments.fullScreen;
     options.window.accelerated = configuration.GetInt("video.accelerated", 0) != 0;
     options.assetsDirectory = AssetsDirectory();
+    // Every sound is made in code the first time it plays.
+    options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
     bf::SdlPlatform platform(
         options, {log, random, urlOpener, ads, configuration, settings, credentials, socialSignIn});
     log.Write("Brinefleet " + configuration.GetString(bf::Configuration::Version) + " on " +

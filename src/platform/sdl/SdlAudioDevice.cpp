@@ -67,7 +67,12 @@ Mix_Chunk* SdlAudioDevice::Chunk(const std::string& clip) {
     }
     auto made = std::make_unique<Clip>();
     if (source_) {
-        made->samples = source_(clip);
+        // The mixer runs in stereo: each sample goes to both sides.
+        const auto mono = source_(clip);
+        made->samples.reserve(mono.size() * 2);
+        for (const auto sample : mono) {
+            made->samples.insert(made->samples.end(), {sample, sample});
+        }
     }
     if (!made->samples.empty()) {
         // The mixer plays the samples in place; the clip keeps them for as long as it lives.

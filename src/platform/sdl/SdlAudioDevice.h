@@ -28,7 +28,7 @@ public:
     // Mixer channels: enough for the music, the effects and the voices at once.
     static constexpr int MixChannels = 32;
 
-    // Interleaved stereo samples of a clip, or nothing when the source has no such clip.
+    // Mono samples of a clip at Frequency, or nothing when the source has no such clip.
     using ClipSource = std::function<std::vector<std::int16_t>(const std::string& clip)>;
     // The file of a clip, or an empty text.
     using FileResolver = std::function<std::string(const std::string& clip)>;

@@ -30,8 +30,9 @@ public:
         options.window.visible = false;
         options.assetsDirectory = BRINEFLEET_SOURCE_ASSETS;
         options.clips = std::move(clips);
-        sdl = std::make_unique<SdlPlatform>(
-            options, SdlPlatform::Shared{log, random, urlOpener, ads, configuration, settings, credentials, socialSignIn});
+        sdl = std::make_unique<SdlPlatform>(options,
+                                            SdlPlatform::Shared{log, random, urlOpener, ads, configuration,
+                                                                settings, credentials, socialSignIn});
     }
 
     RecordingLog log;

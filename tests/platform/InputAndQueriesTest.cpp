@@ -26,20 +26,85 @@ TEST(ScriptedInput, ATouchIsBeganThenStationaryOrMovedThenEndedForOneFrame) {
     EXPECT_EQ(input.NextFrame().touches.at(0).phase, TouchPhase::Canceled);
 }
 
+InputFrame MouseFrame(bool held, Vector2 position = {}) {
+    InputFrame frame;
+    frame.mouseHeld = held;
+    frame.mousePosition = position;
+    return frame;
+}
+
+InputFrame KeyFrame(std::vector<KeyEvent> keys) {
+    InputFrame frame;
+    frame.keys = std::move(keys);
+    return frame;
+}
+
 TEST(Input, MouseEdgesAndTheFirstFingerCountingAsTheMouseOnAPhone) {
     Input input;
-    input.BeginFrame({{}, true, {1, 2}});
+    input.BeginFrame(MouseFrame(true, {1, 2}));
     EXPECT_TRUE(input.MouseButtonDown());
-    input.BeginFrame({{}, true, {1, 2}});
+    input.BeginFrame(MouseFrame(true, {1, 2}));
     EXPECT_FALSE(input.MouseButtonDown());
     EXPECT_TRUE(input.MouseButtonHeld());
     input.BeginFrame({});
     EXPECT_TRUE(input.MouseButtonUp());
 
     input.SetMobile(true);
-    input.BeginFrame({{{7, {30, 40}, TouchPhase::Began}}, false, {}});
+    InputFrame touched;
+    touched.touches = {{7, {30, 40}, TouchPhase::Began}};
+    input.BeginFrame(touched);
     EXPECT_TRUE(input.MouseButtonDown());
     EXPECT_EQ(input.MousePosition(), (Vector2{30, 40}));
+}
+
+TEST(Input, KeysAreHeldFromTheirDownToTheirUpAndPressedWithExactlyTheirModifiers) {
+    Input input;
+    input.BeginFrame(KeyFrame({{Key::Tab, Modifiers::Shift, true, false}}));
+    EXPECT_TRUE(input.KeyPressed(Key::Tab, Modifiers::Shift));
+    EXPECT_FALSE(input.KeyPressed(Key::Tab)) << "Shift-Tab is not Tab";
+    EXPECT_TRUE(input.KeyHeld(Key::Tab));
+
+    input.BeginFrame({});
+    EXPECT_FALSE(input.KeyPressed(Key::Tab, Modifiers::Shift));
+    EXPECT_TRUE(input.KeyHeld(Key::Tab)) << "held across a frame without events";
+
+    input.BeginFrame(KeyFrame({{Key::Tab, Modifiers::Shift, true, true}}));
+    EXPECT_TRUE(input.KeyPressed(Key::Tab, Modifiers::Shift)) << "a repeat presses again";
+
+    // A quick tap can go down and up within one frame: pressed, released, not held.
+    input.BeginFrame(KeyFrame({{Key::Tab, Modifiers::None, false, false},
+                               {CharacterKey('R'), Modifiers::None, true, false},
+                               {CharacterKey('r'), Modifiers::None, false, false}}));
+    EXPECT_TRUE(input.KeyReleased(Key::Tab));
+    EXPECT_FALSE(input.KeyHeld(Key::Tab));
+    EXPECT_TRUE(input.KeyPressed(CharacterKey('r')));
+    EXPECT_TRUE(input.KeyReleased(CharacterKey('r')));
+    EXPECT_FALSE(input.KeyHeld(CharacterKey('r')));
+}
+
+TEST(ScriptedInput, KeysTextWheelAndQuitReachOnlyTheNextFrame) {
+    ScriptedInput scripted;
+    scripted.PressMouse({5, 6});
+    scripted.KeyDown(Key::Enter);
+    scripted.TypeText("h\xC3\xA9");
+    scripted.TypeText("!");
+    scripted.TurnWheel({0, 1});
+    scripted.TurnWheel({0, 2});
+    scripted.RequestQuit();
+    Input input;
+    input.BeginFrame(scripted.NextFrame());
+    EXPECT_TRUE(input.KeyPressed(Key::Enter));
+    EXPECT_EQ(input.TypedText(), "h\xC3\xA9!");
+    EXPECT_EQ(input.Wheel(), (Vector2{0, 3}));
+    EXPECT_TRUE(input.QuitRequested());
+
+    input.BeginFrame(scripted.NextFrame());
+    EXPECT_TRUE(input.KeyEvents().empty());
+    EXPECT_TRUE(input.TypedText().empty());
+    EXPECT_EQ(input.Wheel(), (Vector2{}));
+    EXPECT_FALSE(input.QuitRequested());
+    EXPECT_TRUE(input.MouseButtonHeld()) << "the pointer state stays";
+    EXPECT_TRUE(input.KeyHeld(Key::Enter));
 }
 
 class Queries : public testing::Test {

@@ -32,6 +32,13 @@ void HeadlessEngine::Tap(const GameObject& object) {
     Step();
 }
 
+void HeadlessEngine::PressKey(Key key, Modifiers modifiers) {
+    input.KeyDown(key, modifiers);
+    Step();
+    input.KeyUp(key, modifiers);
+    Step();
+}
+
 Vector2 HeadlessEngine::ScreenPointOf(Vector3 world) const {
     return scene.MainCamera().WorldToScreen(world).XY();
 }

@@ -33,6 +33,9 @@ public:
     // the next.
     void Tap(const GameObject& object);
 
+    // A key press: the key goes down in one frame and up in the next.
+    void PressKey(Key key, Modifiers modifiers = Modifiers::None);
+
     // The screen pixel where a scene point is seen.
     Vector2 ScreenPointOf(Vector3 world) const;
     // The screen pixel at the centre of an object.

@@ -83,8 +83,8 @@ int Run(const Arguments& arguments) {
         game.emplace(scene);
         bf::SdlFrameLoop loop(platform, scene);
         // Escape goes back a screen, as a phone's back button does.
-        loop.onKey = [](const SDL_Keysym& key) {
-            if (key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK) {
+        loop.onKey = [](const bf::KeyEvent& key) {
+            if (key.key == bf::Key::Escape && !key.repeat) {
                 bf::NavigationMain::Back();
             }
         };

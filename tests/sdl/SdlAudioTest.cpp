@@ -62,7 +62,8 @@ SdlAudioDevice::ClipSource Synthesiser() {
 }
 
 TEST(SdlAudioTest, TheClipsOfAMatchPlayPauseAndEndOnTheDiskDriver) {
-    const auto file = std::filesystem::temp_directory_path() / ("bf-audio-" + std::to_string(getpid()) + ".raw");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("bf-audio-" + std::to_string(getpid()) + ".raw");
     ScopedEnvironment environment;
     environment.Set("SDL_AUDIODRIVER", "disk");
     environment.Set("SDL_DISKAUDIOFILE", file.string());
@@ -78,7 +79,8 @@ TEST(SdlAudioTest, TheClipsOfAMatchPlayPauseAndEndOnTheDiskDriver) {
         music->SetLoop(true);
         music->SetVolume(0.5f);
         music->Play();
-        for (const char* clip : {"found_game", "shot_missed", "ship_break_progress", "ship_sink", "win_game"}) {
+        for (const char* clip :
+             {"found_game", "shot_missed", "ship_break_progress", "ship_sink", "win_game"}) {
             effects->PlayOneShot(clip, 1);
             EXPECT_GT(effects->ClipLength(clip), 0) << clip;
         }

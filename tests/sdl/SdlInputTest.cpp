@@ -29,8 +29,9 @@ protected:
         GenericButton::ResetForTests();
         auto& target = scene.CreateObject("Target");
         counter = &target.AddComponent<PressCounter>();
-        button = &SceneKit::Button(scene.Root(), "Button", {0, 0, 0}, {2, 1}, "Press", target, "pressed").Object();
-        driver.loop.onKey = [this](const SDL_Keysym& key) { keys.push_back(key.sym); };
+        button =
+            &SceneKit::Button(scene.Root(), "Button", {0, 0, 0}, {2, 1}, "Press", target, "pressed").Object();
+        driver.loop.onKey = [this](const KeyEvent& key) { keys.push_back(key.key); };
         driver.Step();
     }
 
@@ -39,7 +40,7 @@ protected:
     test::SdlDriver driver{*platform.sdl, scene};
     PressCounter* counter = nullptr;
     GameObject* button = nullptr;
-    std::vector<SDL_Keycode> keys;
+    std::vector<Key> keys;
 };
 
 TEST_F(SdlInputTest, AClickOrATouchPressesTheButtonUnderItAndNothingElse) {
@@ -80,8 +81,9 @@ TEST_F(SdlInputTest, TypedTextGoesToTheOpenFieldAndEnterOrEscapeFinishesIt) {
     driver.Type("llo");         // only "ll" fits the limit of four
     driver.Key(SDLK_BACKSPACE); // removes one character, not one byte
     driver.Key(SDLK_BACKSPACE);
-    driver.Key(SDLK_a);         // letters arrive as text; the key itself goes nowhere
+    driver.Key(SDLK_a); // letters arrive as text; the key itself goes nowhere
     driver.Step();
+    EXPECT_EQ(scene.GetInput().TypedText(), "h\xC3\xA9llo") << "the frame carries all that was typed";
     EXPECT_EQ(field->Text(), "h\xC3\xA9");
     EXPECT_FALSE(field->Done());
     EXPECT_TRUE(keys.empty());
@@ -98,7 +100,8 @@ TEST_F(SdlInputTest, TypedTextGoesToTheOpenFieldAndEnterOrEscapeFinishesIt) {
     EXPECT_TRUE(next->Done());
     driver.Key(SDLK_ESCAPE);
     driver.Step();
-    EXPECT_EQ(keys, std::vector<SDL_Keycode>{SDLK_ESCAPE});
+    EXPECT_EQ(keys, std::vector<Key>{Key::Escape});
+    EXPECT_TRUE(scene.GetInput().KeyPressed(Key::Escape)) << "the frame's input carries it";
 
     // A field whose screen went away without finishing holds the keys no longer.
     auto abandoned = platform.sdl->keyboard.Open({});

@@ -133,7 +133,25 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     driver.Click(*match.board.cells[2 + 10 * 7]);
     EXPECT_EQ(NextLine(*peer), "SHOOT 2 7");
 
+    // The miss is drawn on that cell, and only there.
+    const auto cellPixels = [&](int x, int y) {
+        driver.loop.Redraw();
+        test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+        const auto at = driver.WindowPointOf(*match.board.cells[x + 10 * y]);
+        std::vector<int> block;
+        for (int dy = -6; dy <= 6; dy += 3) {
+            for (int dx = -6; dx <= 6; dx += 3) {
+                const auto c = test::PixelAt(shot.get(), at.x + dx, at.y + dy);
+                block.insert(block.end(), {c.r, c.g, c.b});
+            }
+        }
+        return block;
+    };
+    const auto before = cellPixels(2, 7);
+    const auto neighbour = cellPixels(3, 7);
     peer->SendLine("MY_SHOT_RESULT False 2 7 False 0 0 0 False");
+    ASSERT_TRUE(driver.StepUntil([&] { return cellPixels(2, 7) != before; }));
+    EXPECT_EQ(cellPixels(3, 7), neighbour);
     peer->SendLine("GAME_RESULT True 120 145 1250 1225");
     ASSERT_TRUE(driver.StepUntil([&] { return match.endGameScreen.Object().ActiveInHierarchy(); }));
     EXPECT_EQ(client->AccountService.myPoints, 145);

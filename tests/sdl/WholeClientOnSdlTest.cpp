@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 namespace bf {
 namespace {
@@ -224,16 +225,16 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
 TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
     SignIn();
     auto& lobby = client->Lobby->lobbySection;
-    const std::pair<GenericButton*, GameObject*> screens[] = {
-        {&client->Lobby->leaderboardButton, &client->Leaderboard->Section},
-        {&client->Lobby->settingsButton, &client->Settings->Settings.Section},
-        {&client->Lobby->changeProfileButton, &client->AvatarSelection->Section},
+    const std::tuple<GenericButton*, GameObject*, const char*> screens[] = {
+        {&client->Lobby->leaderboardButton, &client->Leaderboard->Section, "leaderboard"},
+        {&client->Lobby->settingsButton, &client->Settings->Settings.Section, "settings"},
+        {&client->Lobby->changeProfileButton, &client->AvatarSelection->Section, "avatar-selection"},
     };
-    for (const auto& [button, section] : screens) {
+    for (const auto& [button, section, name] : screens) {
         driver.Click(button->Object());
         ASSERT_TRUE(driver.StepUntil([&] { return section->ActiveInHierarchy(); })) << section->Name();
         driver.StepSeconds(0.5);
-        Snap(section->Name());
+        Snap(name);
         driver.Key(SDLK_ESCAPE);
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();
         EXPECT_FALSE(section->ActiveInHierarchy());

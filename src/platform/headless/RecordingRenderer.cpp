@@ -18,13 +18,17 @@ std::vector<std::string> RecordingRenderer::DrawnNames() const {
     return names;
 }
 
-bool RecordingRenderer::Drew(const std::string& objectName) const {
+const DrawList::Item* RecordingRenderer::ItemOf(const std::string& objectName) const {
     for (const auto& item : lastFrame_) {
         if (item.display->Object().Name() == objectName) {
-            return true;
+            return &item;
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool RecordingRenderer::Drew(const std::string& objectName) const {
+    return ItemOf(objectName) != nullptr;
 }
 
 const Display* RecordingRenderer::TopDisplayAt(Vector2 point) const {

@@ -22,6 +22,9 @@ public:
     // The names of the objects whose displays the last frame drew, back to front.
     std::vector<std::string> DrawnNames() const;
 
+    // The last frame's first item drawn for the object with this name, or null.
+    const DrawList::Item* ItemOf(const std::string& objectName) const;
+
     // Whether the last frame drew a display of the object with this name.
     bool Drew(const std::string& objectName) const;
 

@@ -13,6 +13,17 @@ float TextDisplay::LaidOutHeight() const {
     return GetPlatform().textMetrics.LaidOutHeight(text, fontSize, wrapWidth);
 }
 
+Vector2 TextDisplay::Extent() const {
+    const auto& metrics = GetPlatform().textMetrics;
+    float width = wrapWidth;
+    if (width <= 0) {
+        for (const auto& line : metrics.Wrap(text, fontSize, 0)) {
+            width = std::max(width, metrics.Width(line, fontSize));
+        }
+    }
+    return {width, LaidOutHeight()};
+}
+
 Vector2 LayoutElement::Position() const {
     return Object().LocalPosition().XY();
 }

@@ -11,6 +11,10 @@ namespace bf {
 class Display : public Component {
 public:
     Colour colour;
+
+    // The size of the rectangle the display covers in its object's local plane, centred on the
+    // object: what is drawn, clipped and culled.
+    virtual Vector2 Extent() const = 0;
 };
 
 // A sized image, centred on its object; without an image name it is drawn as a plain shape.
@@ -30,11 +34,15 @@ public:
     Vector2 Size() const { return size_; }
     void SetSize(Vector2 size) { size_ = size; }
 
+    Vector2 Extent() const override { return size_; }
+
 private:
     Vector2 size_{1, 1};
 };
 
-// A text element: the text, its size and the width it wraps into (0: one line).
+// A text element: the text, its size and the width it wraps into (0: one line). The laid-out lines
+// stand in a box centred on the object, as wide as the wrap width (or the widest line) and as high
+// as the lines; the alignment places each line inside that box.
 class TextDisplay : public Display {
 public:
     enum class Align { Left, Center, Right };
@@ -53,6 +61,9 @@ public:
 
     // Height of the text laid out in its wrap width, by the platform's text metrics.
     float LaidOutHeight() const;
+
+    // The box of the laid-out lines.
+    Vector2 Extent() const override;
 };
 
 // A layout element: a height and a position inside its parent's layout, placed on its object.

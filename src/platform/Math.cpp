@@ -1,8 +1,18 @@
 #include "platform/Math.h"
 
+#include <algorithm>
+
 #include <numbers>
 
 namespace bf {
+
+Rect Rect::Intersection(const Rect& other) const {
+    const float left = std::max(x, other.x);
+    const float bottom = std::max(y, other.y);
+    const float right = std::min(x + width, other.x + other.width);
+    const float top = std::min(y + height, other.y + other.height);
+    return {left, bottom, std::max(0.0f, right - left), std::max(0.0f, top - bottom)};
+}
 
 namespace {
 

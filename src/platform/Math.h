@@ -55,6 +55,18 @@ struct Rect {
     float width = 0;
     float height = 0;
 
+    // Whether a point lies inside or on the edge.
+    bool Contains(Vector2 point) const {
+        return point.x >= x && point.x <= x + width && point.y >= y && point.y <= y + height;
+    }
+    // Whether the two share any area or edge.
+    bool Overlaps(const Rect& other) const {
+        return x <= other.x + other.width && other.x <= x + width && y <= other.y + other.height &&
+               other.y <= y + height;
+    }
+    // The common part of two rectangles (zero-sized where they do not meet).
+    Rect Intersection(const Rect& other) const;
+
     friend bool operator==(Rect, Rect) = default;
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/DrawList.h"
+#include "platform/Renderer.h"
+
+#include <string>
+#include <vector>
+
+namespace bf {
+
+class Display;
+
+// A renderer that draws nothing and keeps what the last frame would have drawn, so tests can see
+// what a player would see.
+class RecordingRenderer : public Renderer {
+public:
+    void Draw(const DrawList& list, const Camera& camera) override;
+
+    // The displays of the last frame, back to front, with their placement and clip.
+    const std::vector<DrawList::Item>& LastFrame() const { return lastFrame_; }
+
+    // The names of the objects whose displays the last frame drew, back to front.
+    std::vector<std::string> DrawnNames() const;
+
+    // Whether the last frame drew a display of the object with this name.
+    bool Drew(const std::string& objectName) const;
+
+    // The display drawn last (on top) whose drawn area contains a scene point, or null.
+    const Display* TopDisplayAt(Vector2 point) const;
+
+    // How many frames were drawn.
+    int FrameCount() const { return frames_; }
+
+private:
+    std::vector<DrawList::Item> lastFrame_;
+    int frames_ = 0;
+};
+
+} // namespace bf

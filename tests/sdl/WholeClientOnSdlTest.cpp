@@ -1,0 +1,161 @@
+#include "account/Services.h"
+#include "app/GameScene.h"
+#include "board/DragShip.h"
+#include "board/GameBoard.h"
+#include "match/GameFinish.h"
+#include "platform/Configuration.h"
+#include "platform/Scene.h"
+#include "sdl/SdlDriver.h"
+#include "sdl/SdlTestPlatform.h"
+#include "sound/ClipSynth.h"
+#include "support/HttpsTestServer.h"
+#include "support/TlsTestServer.h"
+#include "ui/GenericButton.h"
+#include "ui/NavigationMain.h"
+#include "ui/SinglePlayerMultiPlayerController.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace bf {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole client in an SDL window on the dummy drivers, with the account service and the game
+// server on loopback peers, played with synthetic mouse and keyboard events only.
+class WholeClientOnSdl : public testing::Test {
+protected:
+    static constexpr const char* Session = "fresh-session-77aa";
+
+    WholeClientOnSdl() {
+        GenericButton::ResetForTests();
+        NavigationMain::ResetForTests();
+        TextInputBehaviour::ResetForTests();
+        SinglePlayerMultiPlayerController::ResetForTests();
+        Services::ResetInstance();
+        auto& config = platform.configuration;
+        config.Set(Configuration::AccountServiceUrl, account.BaseUrl());
+        config.Set(Configuration::DeviceRegistrationUrl, account.BaseUrl());
+        config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
+        config.Set(Configuration::ServerHost, "127.0.0.1");
+        config.Set(Configuration::ServerPort, std::to_string(game.Port()));
+        config.Set(Configuration::ServerThumbprint, game.Thumbprint());
+        account.ReplyByPath({
+            {"/login.php",
+             {200, "OK",
+              std::string(R"({"hasError":false,"error":"","session":")") + Session +
+                  R"(","points":120,"avatar":2,"username":"ann","email":"ann@example.com",)"
+                  R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
+                  R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
+                  R"("friends":[],"usernameTaken":false,"usernameNeeded":false})"}},
+            {"/game_register/register_device.php",
+             {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
+        });
+        client.emplace(scene);
+        driver.Step();
+    }
+    ~WholeClientOnSdl() override {
+        client.reset();
+        Services::ResetInstance();
+    }
+
+    std::string NextLine(TlsTestServer::Connection& peer) {
+        return peer.ReadLine(5000ms).value_or("<nothing>");
+    }
+
+    test::HttpsTestServer account;
+    TlsTestServer game;
+    test::SdlTestPlatform platform{
+        540, 960, [](const std::string& clip) { return ClipSynth::Synthesise(clip).samples; }};
+    Scene scene{platform.Services()};
+    test::SdlDriver driver{*platform.sdl, scene};
+    std::optional<GameScene> client;
+};
+
+TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKeys) {
+    auto& lobby = client->Lobby->lobbySection;
+    auto& login = *client->Login;
+
+    // Multi-player opens the login screen; the name and password are typed into their fields.
+    driver.Click(client->Start->MultiPlayerButton.Object());
+    ASSERT_TRUE(driver.StepUntil([&] { return login.LoginSection.ActiveInHierarchy(); }));
+    driver.Step(5);
+    driver.Click(login.Username.object);
+    driver.Type("ann@exa");
+    driver.Type("mple.comx");
+    driver.Key(SDLK_BACKSPACE);
+    driver.Key(SDLK_RETURN);
+    driver.Step(2);
+    driver.Click(login.Password.object);
+    driver.Type("s3cret!");
+    driver.Key(SDLK_RETURN);
+    driver.Step(2);
+    EXPECT_EQ(login.Username.input.Title, "ann@example.com");
+    EXPECT_EQ(login.Password.input.Title, "s3cret!");
+
+    driver.Click(login.LoginButton.Object());
+    ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); }));
+    const auto requests = account.Requests();
+    const auto sent =
+        std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/login.php"; });
+    ASSERT_NE(sent, requests.end());
+    EXPECT_EQ(sent->Field("email"), "ann@example.com");
+    EXPECT_EQ(sent->Field("password"), "s3cret!");
+
+    // A search connects, authenticates and asks for a match.
+    driver.Click(client->Lobby->randomOpponentButton.Object());
+    driver.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer), std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " +
+                                   platform.configuration.GetString(Configuration::Version) + " ios");
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(driver.StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    driver.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+    driver.Step(30);
+
+    // Ready sends the fleet; the server fixes it and lets the user shoot first.
+    driver.Click(match.readyButton.Object());
+    EXPECT_EQ(NextLine(*peer).rfind("PLACE_SHIPS 2 ", 0), 0u);
+    peer->SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    ASSERT_TRUE(driver.StepUntil(
+        [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
+    driver.Step(60);
+    driver.Click(*match.board.cells[2 + 10 * 7]);
+    EXPECT_EQ(NextLine(*peer), "SHOOT 2 7");
+
+    peer->SendLine("MY_SHOT_RESULT False 2 7 False 0 0 0 False");
+    peer->SendLine("GAME_RESULT True 120 145 1250 1225");
+    ASSERT_TRUE(driver.StepUntil([&] { return match.endGameScreen.Object().ActiveInHierarchy(); }));
+    EXPECT_EQ(client->AccountService.myPoints, 145);
+
+    // The match's sounds were played on the mixer.
+    const auto& started = platform.sdl->audio.Started();
+    for (const char* clip : {"found_game", "shot_missed", "win_game"}) {
+        EXPECT_NE(std::find(started.begin(), started.end(), clip), started.end()) << clip;
+    }
+
+    // Play again returns to the lobby and closes the connection.
+    driver.StepSeconds(3);
+    driver.Click(match.playAgainButton.Object());
+    EXPECT_TRUE(peer->WaitForPeerClose());
+    EXPECT_TRUE(lobby.ActiveInHierarchy());
+
+    // The password and session string never reached the log.
+    for (const auto& line : platform.log.Lines()) {
+        EXPECT_EQ(line.find("s3cret!"), std::string::npos) << line;
+        EXPECT_EQ(line.find(Session), std::string::npos) << line;
+    }
+}
+
+} // namespace
+} // namespace bf

@@ -15,9 +15,6 @@
 namespace bf {
 namespace {
 
-// The panel lets a little of the player panels below show through.
-constexpr Colour PanelColour = Palette::FromHex(0x102a43, 0.94f);
-
 // How far a bubble's centre stands from the column's middle, in layout units.
 constexpr float BubbleOffsetX = (ChatPanelBuilder::ColumnWidth - ChatPanelBuilder::BubbleWidth) / 2 - 10;
 
@@ -56,7 +53,7 @@ Prefab ChatPanelBuilder::OpponentBubbleTemplate() {
 ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
     auto& panel = parent.CreateChild("ChatPanel");
     // A hit shape over the whole panel keeps touches from reaching the board below it.
-    SceneKit::HitPanel(panel, "Background", {0, 0, 1}, PanelSize, PanelColour, BackgroundOrder);
+    SceneKit::HitPanel(panel, "Background", {0, 0, 1}, PanelSize, Palette::Panel, BackgroundOrder);
     auto& chat = panel.AddComponent<Chat>();
 
     // The column: its lower edge 1.6 units above the panel's, in layout units below.

@@ -58,6 +58,9 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
     auto& normal = object.CreateChild("Portrait");
     avatar.Avatar = &BasicAvatar::AddTo(normal, {2.4f, 2.4f}, order);
     auto& speaking = object.CreateChild("PortraitSpeaking");
+    // While the player speaks, the portrait stands in an accent-coloured halo.
+    auto& halo = SceneKit::Panel(speaking, "Halo", {0, 0, 0}, {2.9f, 2.9f}, Palette::Accent, order);
+    halo.GetComponent<ImageDisplay>()->shape = ImageDisplay::Shape::Ellipse;
     avatar.AvatarSelected = &BasicAvatar::AddTo(speaking, {2.4f, 2.4f}, order + 1);
     avatar.avatarSpeakEffect = &speaking.AddComponent<AvatarSpeakEffect>();
     speaking.SetActive(false);

@@ -52,11 +52,14 @@ std::string SdlPlatform::ResolveAsset(const std::string& name) const {
     if (name.empty() || assets_.empty() || name.find("..") != std::string::npos) {
         return {};
     }
-    for (const char* suffix : {"", ".svg", ".png", ".wav"}) {
-        const auto path = std::filesystem::path(assets_) / (name + suffix);
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) {
-            return path.string();
+    // The images live in their own folder below the assets.
+    for (const char* folder : {"", "images"}) {
+        for (const char* suffix : {"", ".svg", ".png", ".wav"}) {
+            const auto path = std::filesystem::path(assets_) / folder / (name + suffix);
+            std::error_code error;
+            if (std::filesystem::is_regular_file(path, error)) {
+                return path.string();
+            }
         }
     }
     return {};

@@ -71,8 +71,8 @@ public:
     // Takes the window's drawable size into the screen (after a resize or a change of display).
     void UpdateScreen();
 
-    // The file of an asset by name: the name itself under the assets folder, or with ".svg",
-    // ".png" or ".wav" after it; empty when there is none.
+    // The file of an asset by name: the name itself under the assets folder or its images folder,
+    // or with ".svg", ".png" or ".wav" after it; empty when there is none.
     std::string ResolveAsset(const std::string& name) const;
 
     // What the desktop reports about itself, with SDL's display, renderer and locale.

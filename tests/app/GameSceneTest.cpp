@@ -3,12 +3,17 @@
 #include "app/AvatarSelectionBuilder.h"
 #include "app/SceneKit.h"
 #include "match/GameFinish.h"
+#include "platform/AudioSource.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "sound/ClipSynth.h"
+#include "sound/SoundManager.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
 #include "support/TlsTestServer.h"
+#include "ui/BasicAvatar.h"
+#include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
@@ -18,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace bf {
 namespace {
@@ -49,6 +56,62 @@ TEST_F(GameSceneTest, StartsWithTheStartSectionOnAScreenFifteenUnitsWide) {
     EXPECT_EQ(NavigationMain::Instance, &game.Navigation);
     EXPECT_EQ(engine.platform.ads.initializeCount, 1);
     EXPECT_NE(engine.scene.Find("Star"), nullptr);
+}
+
+TEST_F(GameSceneTest, EveryClipTheSoundManagerCanPlayIsSynthesised) {
+    engine.Step();
+    std::set<std::string> clips;
+    for (const auto& effect : game.SoundManagerComponent.SoundEffects) {
+        clips.insert(effect.audio);
+    }
+    for (const auto& music : game.SoundManagerComponent.LevelMusics) {
+        ASSERT_NE(music.music, nullptr);
+        clips.insert(music.music->Player().Clip());
+    }
+    const auto names = ClipSynth::ClipNames(BasicAvatar::PortraitCount);
+    EXPECT_EQ(clips, std::set<std::string>(names.begin(), names.end()));
+    for (const auto& clip : clips) {
+        EXPECT_FALSE(ClipSynth::Synthesise(clip).samples.empty()) << clip;
+    }
+}
+
+// Every image display below an object, shown or not.
+void CollectImages(const GameObject& object, std::vector<const ImageDisplay*>& images) {
+    for (const auto* image : object.GetComponents<ImageDisplay>()) {
+        images.push_back(image);
+    }
+    for (const auto* child : object.Children()) {
+        CollectImages(*child, images);
+    }
+}
+
+TEST_F(GameSceneTest, EveryImageTheScreensNameIsACommittedAssetAndEveryPortraitAndRankHasOne) {
+    std::vector<const ImageDisplay*> images;
+    CollectImages(engine.scene.Root(), images);
+    std::set<std::string> named;
+    for (const auto* image : images) {
+        if (!image->image.empty()) {
+            named.insert(image->image);
+        }
+    }
+    for (int avatar = 0; avatar < BasicAvatar::PortraitCount; ++avatar) {
+        EXPECT_TRUE(named.contains(BasicAvatar::PortraitImageName(avatar))) << avatar;
+    }
+    for (int rank = 0; rank < 10; ++rank) {
+        EXPECT_TRUE(named.contains(BasicRankIcon::IconImageName(rank))) << rank;
+    }
+    for (const auto& name : named) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(BRINEFLEET_ASSETS_DIR) / "images" /
+                                                     (name + ".svg")))
+            << name;
+    }
+    // Hits and misses differ in shape, not only in colour: each has its own picture.
+    const auto& cell = *game.Match->board.cells[0];
+    const auto* hit = cell.Find("Hit")->GetComponent<ImageDisplay>();
+    const auto* miss = cell.Find("Missed")->GetComponent<ImageDisplay>();
+    EXPECT_NE(hit->image, miss->image);
+    EXPECT_FALSE(hit->image.empty());
+    EXPECT_FALSE(miss->image.empty());
 }
 
 TEST_F(GameSceneTest, TheHeaderShowsTheTitleAtTheTopAndItsBackButtonReturns) {

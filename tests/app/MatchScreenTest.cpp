@@ -3,6 +3,7 @@
 #include "board/BoardSquare.h"
 #include "board/BoatHolder.h"
 #include "common/GameValidator.h"
+#include "platform/Shape.h"
 #include "support/BoatPrinting.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,39 @@ TEST_F(MatchScreen, TheChatButtonOpensAndClosesThePanelAndTheChatIsEmptiedAfterT
     Serve({"GAME_RESULT True 1090 1091 1234 1233"});
     Tap(match->backButton.Object());
     EXPECT_TRUE(chatPanel->chat.bubblesList.empty());
+}
+
+TEST_F(MatchScreen, WhileAChatLineHoldsThePanelOpenEveryCellOfTheGridCanStillBeShot) {
+    OpenMatch();
+    FixFleet();
+    Serve({"SHOOTING_STARTS YOU_FIRST"});
+    Serve({"CHAT Bo:Watch+your+stern%21"});
+    auto& panel = chatPanel->panel;
+    ASSERT_TRUE(panel.ActiveInHierarchy());
+
+    // What a touch at each cell's centre reaches is that cell's own button, not the panel.
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const Shape2D* shape = engine.scene.ShapeAt(Cell(x, y).Position().XY());
+            ASSERT_NE(shape, nullptr) << x << "," << y;
+            EXPECT_EQ(&shape->Object(), match->board.cellButtons[GameBoard::CellIndex(x, y)])
+                << x << "," << y;
+        }
+    }
+    // The panel's own controls stay within reach on the screen too, and so does the chat button that
+    // closes it again.
+    for (const GameObject* control : {&chatPanel->sendButton.Object(), &chatPanel->inputButton.Object(),
+                                      &chatPanel->closeButton.Object(), &match->chatButton.Object()}) {
+        const Shape2D* shape = engine.scene.ShapeAt(control->Position().XY());
+        EXPECT_TRUE(shape != nullptr && &shape->Object() == control) << control->Name();
+        const Vector2 pixel = engine.ScreenPointOf(*control);
+        EXPECT_TRUE(pixel.y > 0 && pixel.y < 1920) << control->Name();
+    }
+
+    // A shot at the grid's middle goes out with the panel still open.
+    Tap(Cell(4, 5));
+    EXPECT_EQ(NextLine(), "SHOOT 4 5");
+    EXPECT_TRUE(panel.ActiveInHierarchy());
 }
 
 } // namespace

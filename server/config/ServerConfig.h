@@ -11,6 +11,9 @@ struct ServerConfig {
         std::string listenAddress = "127.0.0.1";
         int accountPort = 8443; // HTTPS: the account service and the device registration
         int gamePort = 8085;    // TLS: the game server's line protocol
+        // When set, a client configuration file for reaching both services is written here once
+        // they listen (with the ports they chose when configured as 0).
+        std::string clientConfigFile;
     } network;
 
     // Where the server keeps its files: the SQLite database, certificates, the mail outbox.

@@ -47,6 +47,10 @@ void AddNetworkOptions(CLI::App& app, ServerConfig& config) {
         ->capture_default_str()
         ->check(Port)
         ->group(group);
+    app.add_option("--client-config-file", config.network.clientConfigFile,
+                   "Once ready, write here a client configuration (host, ports, thumbprint, CA) for "
+                   "reaching this server")
+        ->group(group);
     app.add_option("--data-dir", config.dataFolder,
                    "Folder of the database, certificates and mail outbox [default: " +
                        ServerOptions::DefaultDataFolder() + "]")

@@ -112,6 +112,10 @@ std::string GameService::Description() const {
     return "game server on " + running_->listenAddress + ":" + std::to_string(running_->server.Port());
 }
 
+int GameService::Port() const {
+    return running_->server.Port();
+}
+
 void GameService::Stop() {
     if (!running_ || !running_->thread.joinable()) {
         return;

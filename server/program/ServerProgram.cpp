@@ -1,6 +1,7 @@
 #include "server/program/ServerProgram.h"
 
 #include "server/gameservice/GameService.h"
+#include "server/program/ClientConfigFile.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -42,7 +43,7 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
-        !StartGameService()) {
+        !StartGameService() || !WriteClientConfigFile()) {
         StopServices();
         return 1;
     }
@@ -121,18 +122,39 @@ bool ServerProgram::PrepareCertificates() {
 bool ServerProgram::StartAccountService() {
     // FIXME: the account service is not written yet. It will be
     //   services_.push_back(std::make_unique<AccountService>(Context()));
-    // with its failure to start reported on err_ and answered as false.
+    // with its failure to start reported on err_ and answered as false, and accountPort_ set to the
+    // port it listens on.
+    accountPort_ = options_.Config().network.accountPort;
     return true;
 }
 
 // The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
 bool ServerProgram::StartGameService() {
     try {
-        services_.push_back(std::make_unique<GameService>(Context()));
+        auto service = std::make_unique<GameService>(Context());
+        gamePort_ = service->Port();
+        services_.push_back(std::move(service));
     } catch (const std::exception& error) {
         err_ << Name << "game server: " << error.what() << std::endl;
         return false;
     }
+    return true;
+}
+
+// Written after every service listens, so a client started once the file exists finds them.
+bool ServerProgram::WriteClientConfigFile() {
+    const ServerConfig& config = options_.Config();
+    if (config.network.clientConfigFile.empty()) {
+        return true;
+    }
+    const ClientConfigFile file{config.network.listenAddress, gamePort_, accountPort_,
+                                certificates_.thumbprint, certificates_.caFile};
+    if (!file.Write(config.network.clientConfigFile)) {
+        err_ << Name << "cannot write the client configuration " << config.network.clientConfigFile
+             << std::endl;
+        return false;
+    }
+    out_ << Name << "client configuration " << config.network.clientConfigFile << std::endl;
     return true;
 }
 

@@ -39,6 +39,7 @@ private:
     bool PrepareCertificates();
     bool StartAccountService();
     bool StartGameService();
+    bool WriteClientConfigFile();
     void WaitForStopSignal();
     void StopServices();
 
@@ -49,6 +50,9 @@ private:
     ServerOptions options_;
     std::unique_ptr<Store> store_;
     CertificateFiles certificates_;
+    // The ports the services listen on, known once each has started.
+    int accountPort_ = 0;
+    int gamePort_ = 0;
     // Started services, in start order.
     std::vector<std::unique_ptr<ServerService>> services_;
 };

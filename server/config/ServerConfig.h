@@ -30,6 +30,9 @@ struct ServerConfig {
         bool developmentProvider = false; // accept the development provider's sign-in tokens
         std::string minimumClientVersion; // dotted numbers; empty: every version is accepted
         std::string clientStoreAddress;   // where a client below the minimum finds a newer one
+        // When set, the local guest's account and a fresh session for it are written here (0600),
+        // for the client that runs this server for single-player play.
+        std::string guestSessionFile;
     } accounts;
 
     // The match timer settings every sign-in reply carries, in whole seconds.

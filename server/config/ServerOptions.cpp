@@ -84,6 +84,9 @@ void AddAccountOptions(CLI::App& app, ServerConfig& config) {
     app.add_option("--client-store-url", config.accounts.clientStoreAddress,
                    "Where a client that must update finds the new version")
         ->group(group);
+    app.add_option("--guest-session-file", config.accounts.guestSessionFile,
+                   "Write the local guest's account and a new session here (mode 0600), for single-player")
+        ->group(group);
 }
 
 void AddTimerOptions(CLI::App& app, ServerConfig& config) {

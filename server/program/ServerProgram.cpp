@@ -2,6 +2,7 @@
 
 #include "server/gameservice/GameService.h"
 #include "server/program/ClientConfigFile.h"
+#include "server/program/GuestSession.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -43,7 +44,7 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
-        !StartGameService() || !WriteClientConfigFile()) {
+        !StartGameService() || !WriteGuestSession() || !WriteClientConfigFile()) {
         StopServices();
         return 1;
     }
@@ -138,6 +139,21 @@ bool ServerProgram::StartGameService() {
         err_ << Name << "game server: " << error.what() << std::endl;
         return false;
     }
+    return true;
+}
+
+// The guest's file comes before the client configuration, so a client that sees the configuration
+// finds the guest's session too. The session string is never printed.
+bool ServerProgram::WriteGuestSession() {
+    const std::string& path = options_.Config().accounts.guestSessionFile;
+    if (path.empty()) {
+        return true;
+    }
+    if (const std::string problem = GuestSession::Write(*store_, options_.Config(), path); !problem.empty()) {
+        err_ << Name << "guest session: " << problem << std::endl;
+        return false;
+    }
+    out_ << Name << "guest session written to " << path << std::endl;
     return true;
 }
 

@@ -37,6 +37,7 @@ private:
     bool PrepareDataFolder();
     bool OpenStore();
     bool PrepareCertificates();
+    bool WriteGuestSession();
     bool StartAccountService();
     bool StartGameService();
     bool WriteClientConfigFile();

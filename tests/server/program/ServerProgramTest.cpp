@@ -199,6 +199,33 @@ TEST(ServerProgram, OnPortZeroWritesAClientConfigurationWithThePortsItChose) {
     EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.output;
 }
 
+// Single-player: each start hands the same guest account a new session, in a file only its owner
+// reads, and the session string stays out of the server's output.
+TEST(ServerProgram, TheGuestSessionFileIsPrivateNewAtEachStartAndNeverPrinted) {
+    TempFolder data;
+    const auto folder = data.Path() / "server";
+    const auto guestFile = data.Path() / "guest";
+    std::vector<std::map<std::string, std::string>> starts;
+    for (int start = 0; start < 2; ++start) {
+        ServerProcess server({"--data-dir", folder.string(), "--game-port", "0", "--account-port", "0",
+                              "--guest-session-file", guestFile.string()});
+        ASSERT_FALSE(server.WaitFor("ready").empty()) << server.output;
+        auto values = ReadClientConfig(guestFile);
+        struct stat status {};
+        stat(guestFile.c_str(), &status);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_TRUE(std::regex_match(values["session"], std::regex("[0-9a-f]{64}"))) << values["session"];
+        EXPECT_EQ(values["username"], "Guest");
+        EXPECT_EQ(values["email"], "guest@localhost");
+        EXPECT_EQ(values["max_seconds_per_shoot"], "20");
+        EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.output;
+        EXPECT_EQ(server.output.find(values["session"]), std::string::npos) << server.output;
+        starts.push_back(values);
+    }
+    EXPECT_NE(starts[0]["session"], starts[1]["session"]);
+    EXPECT_EQ(starts[0]["points"], starts[1]["points"]);
+}
+
 TEST(ServerProgram, HelpAndBadConfigurationEndTheProgramAtOnce) {
     struct Case {
         std::vector<std::string> arguments;

@@ -123,6 +123,11 @@ void AddGameOptions(CLI::App& app, ServerConfig& config) {
         ->capture_default_str()
         ->check(NonNegative)
         ->group(group);
+    app.add_option("--bot-pace", config.game.botPace,
+                   "Scales the bots' pauses before placing and shooting (0: none, for tests)")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
     app.add_option("--elo-k", config.points.eloK, "Elo factor K: the most points one match moves")
         ->capture_default_str()
         ->check(Positive)

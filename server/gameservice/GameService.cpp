@@ -76,6 +76,7 @@ struct GameService::Running {
         BotClient::Options botOptions;
         botOptions.port = server.Port();
         botOptions.thumbprint = context.certificates.thumbprint;
+        botOptions.delayScale = context.config.game.botPace;
         bots = std::make_unique<BotPool>(
             loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots),
             std::random_device{}(), [this](std::string_view line) { Log(line); });

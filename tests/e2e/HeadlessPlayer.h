@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/GameScene.h"
+#include "platform/headless/HeadlessEngine.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace bf::e2e {
+
+// One whole client (the program's scene on the headless platform) for tests that run it against
+// real server processes. Frames are paced on the wall clock, so the client's game time runs about
+// as fast as the server's real time.
+class HeadlessPlayer {
+public:
+    HeadlessPlayer();
+    ~HeadlessPlayer();
+
+    // Points the client at a server: the key = value lines of a client configuration file.
+    void UseClientConfig(const std::string& path);
+
+    // Runs frames (about 1 ms of wall time each) until the condition holds; false when `wallSeconds`
+    // pass first.
+    bool StepUntil(const std::function<bool()>& condition, double wallSeconds = 10);
+
+    void Tap(const GameObject& object) { engine.Tap(object); }
+
+    // Shoots the shooting grid cell by cell on each of the client's turns until the result screen
+    // shows; false when it does not within the time.
+    bool PlayToTheResult(double wallSeconds = 30);
+
+    // How many log lines hold the text.
+    std::size_t LogCount(const std::string& text) const;
+
+    // Whether any log line holds the text.
+    bool LogHolds(const std::string& text) const;
+
+    HeadlessEngine engine;
+    std::optional<GameScene> client;
+
+private:
+    int nextCell_ = 0;
+};
+
+} // namespace bf::e2e

@@ -1,10 +1,14 @@
-// The request runner on loopback HTTPS: how long one form post takes, and how long the longest frame
-// step lasts while 20 posts are in flight (the frame loop must never wait for the network).
+// The request runner on loopback HTTPS: how long one form post takes, with frames stepped back to
+// back and with frames paced at 60 per second (what a player waits for: the reply is seen only by
+// the first frame after it came), beside a bare blocking libcurl post of the same form to the same
+// server; and how long the longest frame step lasts while 20 posts are in flight (the frame loop
+// must never wait for the network).
 #include "account/DB.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "support/HttpsTestServer.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +105,83 @@ void LoopbackFormPost(benchmark::State& state) {
     state.counters["connections"] = rig.server.ConnectionCount();
 }
 BENCHMARK(LoopbackFormPost)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+constexpr auto FrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
+
+// One post at a time from a frame loop paced at 60 frames per second: the post starts in a frame's
+// step, and the time runs until the end of the step of the frame that sees the reply.
+void LoopbackFormPostAt60Fps(benchmark::State& state) {
+    Rig rig(1);
+    auto& poster = *rig.posters.front();
+    const auto url = rig.server.BaseUrl() + "/login.php";
+    std::vector<double> times;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        auto frameStart = Clock::now();
+        const auto start = frameStart;
+        poster.Post(url, rig.Form());
+        int frameCount = 0;
+        for (;;) {
+            rig.engine.Step();
+            ++frameCount;
+            if (poster.response) {
+                break;
+            }
+            frameStart += FrameInterval;
+            std::this_thread::sleep_until(frameStart);
+        }
+        times.push_back(Micros(Clock::now() - start));
+        frames.push_back(frameCount);
+        if (poster.response->Error) {
+            state.SkipWithError("post failed");
+            break;
+        }
+        // The next post starts at the start of a later frame.
+        std::this_thread::sleep_until(frameStart + FrameInterval);
+    }
+    state.counters["median_us"] = Median(times);
+    state.counters["max_us"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    state.counters["median_frames"] = Median(frames);
+    state.counters["connections"] = rig.server.ConnectionCount();
+}
+BENCHMARK(LoopbackFormPostAt60Fps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+
+size_t KeepReply(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// The baseline: the same form posted with libcurl's blocking easy interface on one handle (so the
+// connection is reused, as the request runner reuses its own), nothing else running.
+void BareCurlFormPost(benchmark::State& state) {
+    test::HttpsTestServer server;
+    server.ReplyWith({200, "OK", R"({"hasError":false,"session":"abc","points":1})", false});
+    const auto url = server.BaseUrl() + "/login.php";
+    CURL* curl = curl_easy_init();
+    std::string reply;
+    const std::string form = "email=player%40example.test&password=correct+horse+battery+staple";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, test::HttpsTestServer::CaBundlePath().c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    std::vector<double> times;
+    for (auto _ : state) {
+        reply.clear();
+        const auto start = Clock::now();
+        const CURLcode result = curl_easy_perform(curl);
+        times.push_back(Micros(Clock::now() - start));
+        if (result != CURLE_OK || reply.empty()) {
+            state.SkipWithError(curl_easy_strerror(result));
+            break;
+        }
+    }
+    curl_easy_cleanup(curl);
+    state.counters["median_us"] = Median(times);
+    state.counters["connections"] = server.ConnectionCount();
+}
+BENCHMARK(BareCurlFormPost)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 void LongestFrameWith20InFlight(benchmark::State& state) {
     constexpr int InFlight = 20;

@@ -99,8 +99,14 @@ struct Summary {
         std::printf("    NetworkClient, handler reads every field: %6.1f ns\n", Median(clientFieldsCpu));
         std::printf("  THE RATIO: NetworkClient's CPU per line over the bare loop's, median of the rounds'\n"
                     "  ratios (1.00 = as cheap as the bare loop; above 1, dearer):\n");
-        std::printf("    handler reads the command: %.2f\n", Median(cpuRatios));
-        std::printf("    handler reads every field: %.2f\n", Median(cpuFieldRatios));
+        const auto spread = [](const std::vector<double>& values) {
+            const auto [low, high] = std::minmax_element(values.begin(), values.end());
+            return std::pair{*low, *high};
+        };
+        std::printf("    handler reads the command: %.2f (rounds from %.2f to %.2f)\n", Median(cpuRatios),
+                    spread(cpuRatios).first, spread(cpuRatios).second);
+        std::printf("    handler reads every field: %.2f (rounds from %.2f to %.2f)\n",
+                    Median(cpuFieldRatios), spread(cpuFieldRatios).first, spread(cpuFieldRatios).second);
         std::printf("  For reference, wall-clock lines per second (server and scheduling included):\n");
         std::printf("    bare %.0f, NetworkClient (command) %.0f\n", Median(bareRates), Median(clientRates));
         std::printf("  connect + handshake on loopback: %.0f us (%zu connections)\n",

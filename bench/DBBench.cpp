@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -38,6 +39,30 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// Medians of the single-post figures, for the summary.
+double backToBackMedian = 0;
+double at60FpsMedian = 0;
+double at60FpsMax = 0;
+double at60FpsFrames = 0;
+double bareCurlMedian = 0;
+
+// Prints the single-post figures side by side when the program ends.
+struct Summary {
+    ~Summary() {
+        if (bareCurlMedian == 0) {
+            return;
+        }
+        std::printf(
+            "\nOne form post on loopback HTTPS, medians, beside a bare blocking libcurl post of the same "
+            "form to the same server:\n");
+        std::printf("  bare libcurl easy post (baseline):    %8.0f us\n", bareCurlMedian);
+        std::printf("  DB.POST, frames stepped back to back: %8.0f us\n", backToBackMedian);
+        std::printf("  DB.POST, frames at 60 fps:           %8.0f us, max %.0f us, %.0f frames (what a "
+                    "player waits)\n",
+                    at60FpsMedian, at60FpsMax, at60FpsFrames);
+    }
+} summary;
 
 class Poster : public Component {
 public:
@@ -101,7 +126,8 @@ void LoopbackFormPost(benchmark::State& state) {
             break;
         }
     }
-    state.counters["median_us"] = Median(times);
+    backToBackMedian = Median(times);
+    state.counters["median_us"] = backToBackMedian;
     state.counters["connections"] = rig.server.ConnectionCount();
 }
 BENCHMARK(LoopbackFormPost)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
@@ -139,9 +165,12 @@ void LoopbackFormPostAt60Fps(benchmark::State& state) {
         // The next post starts at the start of a later frame.
         std::this_thread::sleep_until(frameStart + FrameInterval);
     }
-    state.counters["median_us"] = Median(times);
-    state.counters["max_us"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-    state.counters["median_frames"] = Median(frames);
+    at60FpsMedian = Median(times);
+    at60FpsMax = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    at60FpsFrames = Median(frames);
+    state.counters["median_us"] = at60FpsMedian;
+    state.counters["max_us"] = at60FpsMax;
+    state.counters["median_frames"] = at60FpsFrames;
     state.counters["connections"] = rig.server.ConnectionCount();
 }
 BENCHMARK(LoopbackFormPostAt60Fps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(120);
@@ -178,7 +207,8 @@ void BareCurlFormPost(benchmark::State& state) {
         }
     }
     curl_easy_cleanup(curl);
-    state.counters["median_us"] = Median(times);
+    bareCurlMedian = Median(times);
+    state.counters["median_us"] = bareCurlMedian;
     state.counters["connections"] = server.ConnectionCount();
 }
 BENCHMARK(BareCurlFormPost)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);

@@ -19,8 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace bf {
@@ -157,27 +162,65 @@ void FlushCpuCaches() {
     benchmark::ClobberMemory();
 }
 
-void Report(benchmark::State& state, double seconds) {
-    state.counters["share_of_16.7ms"] =
-        benchmark::Counter(seconds / FrameBudget / static_cast<double>(state.iterations()));
+// Median frame time in microseconds of each kind of frame, by scene size, for the summary.
+std::map<std::pair<std::string, int>, double> medians;
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
+
+void Report(benchmark::State& state, const std::string& kind, const std::vector<double>& seconds) {
+    double total = 0;
+    for (const double value : seconds) {
+        total += value;
+    }
+    state.counters["share_of_16.7ms"] =
+        benchmark::Counter(total / FrameBudget / static_cast<double>(state.iterations()));
+    medians[{kind, static_cast<int>(state.range(0))}] = MedianOf(seconds) * 1e6;
+}
+
+// Prints every kind of frame beside the still frame without a touch of the same size, when the
+// program ends.
+struct Summary {
+    ~Summary() {
+        static const char* const kinds[] = {
+            "still, no touch (baseline)", "still, a touch begins", "sprites animating, no touch",
+            "sprites animating, a touch begins", "sprites animating, a touch begins, cold caches"};
+        for (const int size : {500, 1450}) {
+            const auto baseline = medians.find({kinds[0], size});
+            if (baseline == medians.end()) {
+                continue;
+            }
+            std::printf("\nMedian Scene::Step at %d objects, beside the still frame without a touch:\n",
+                        size);
+            for (const char* kind : kinds) {
+                if (const auto found = medians.find({kind, size}); found != medians.end()) {
+                    std::printf("  %-48s %7.1f us  x%.2f  (%.2f%% of 16.7 ms)\n", kind, found->second,
+                                found->second / baseline->second, found->second / (FrameBudget * 1e4));
+                }
+            }
+        }
+    }
+} summary;
 
 void FramesWithoutTouch(benchmark::State& state, Motion motion) {
     MatchLikeScene match(static_cast<int>(state.range(0)), motion);
     const InputFrame idle;
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const double seconds = TimedStep(match.engine.scene, idle);
         state.SetIterationTime(seconds);
-        total += seconds;
+        times.push_back(seconds);
     }
-    Report(state, total);
+    Report(state, motion == Motion::Still ? "still, no touch (baseline)" : "sprites animating, no touch",
+           times);
 }
 
 void FramesWhereATouchBegins(benchmark::State& state, Motion motion, bool coldCaches) {
     MatchLikeScene match(static_cast<int>(state.range(0)), motion);
     std::size_t next = 0;
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const GameObject& cell = *match.cells[next];
         next = (next + 1) % match.cells.size();
@@ -187,14 +230,18 @@ void FramesWhereATouchBegins(benchmark::State& state, Motion motion, bool coldCa
         }
         const double seconds = TimedStep(match.engine.scene, touch);
         state.SetIterationTime(seconds);
-        total += seconds;
+        times.push_back(seconds);
         // The finger lifts in an unmeasured frame, releasing the press for the next one.
         match.engine.scene.Step(FrameBudget, match.TouchOn(cell, TouchPhase::Ended));
     }
     if (GenericButton::globaPressLock) {
         state.SkipWithError("the press lock was never released");
     }
-    Report(state, total);
+    Report(state,
+           motion == Motion::Still ? "still, a touch begins"
+           : coldCaches            ? "sprites animating, a touch begins, cold caches"
+                                   : "sprites animating, a touch begins",
+           times);
 }
 
 void BM_StillFrameWithoutTouch(benchmark::State& state) {

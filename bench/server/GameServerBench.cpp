@@ -24,6 +24,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -131,8 +132,12 @@ private:
         }
     }
 
+    // Players think for a while before each shot, each for a time of its own (half to one and a
+    // half times the pause), so that a thousand matches do not shoot in step.
     void ShootSoon() {
-        timer_.expires_after(pause_);
+        const auto think =
+            std::uniform_int_distribution<long long>(pause_.count() / 2, pause_.count() * 3 / 2)(random_);
+        timer_.expires_after(std::chrono::milliseconds(think));
         timer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
             if (!error) {
                 const int cell = self->nextCell_++;
@@ -168,6 +173,7 @@ private:
     int port_;
     int index_;
     std::chrono::milliseconds pause_;
+    std::minstd_rand random_{static_cast<unsigned>(index_) + 1};
     Shared& shared_;
     std::array<char, 4096> buffer_{};
     std::string received_;
@@ -248,65 +254,86 @@ struct Latencies {
     }
 };
 
-// One run of the load generator as a child process: `whenReady` runs once all its matches are in
-// their shooting phase, before they shoot; answers the latencies.
-Latencies Drive(const char* self, int port, int first, int count, int pauseMs,
+// One run of the load generator as child processes, each with its share of the players (so that
+// the generator's own work does not become the latency it measures): `whenReady` runs once all
+// matches are in their shooting phase, before they shoot; answers the latencies.
+Latencies Drive(const char* self, int port, int first, int count, int pauseMs, int processes,
                 const std::function<void()>& whenReady) {
-    int out[2];
-    int in[2];
-    if (pipe(out) != 0 || pipe(in) != 0) {
-        throw std::runtime_error("pipe");
+    struct Child {
+        pid_t pid = 0;
+        FILE* from = nullptr;
+        int to = -1;
+    };
+    std::vector<Child> children;
+    for (int p = 0; p < processes; ++p) {
+        const int share = count / processes + (p < count % processes ? 1 : 0);
+        const int start = first + p * (count / processes) + std::min(p, count % processes);
+        int out[2];
+        int in[2];
+        if (pipe(out) != 0 || pipe(in) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        std::vector<std::string> words{self,
+                                       "--load",
+                                       std::to_string(port),
+                                       std::to_string(start),
+                                       std::to_string(share),
+                                       std::to_string(pauseMs)};
+        std::vector<char*> arguments;
+        for (auto& word : words) {
+            arguments.push_back(word.data());
+        }
+        arguments.push_back(nullptr);
+        Child child;
+        if (posix_spawn(&child.pid, self, &actions, nullptr, arguments.data(), environ) != 0) {
+            throw std::runtime_error("spawn");
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(in[0]);
+        child.from = fdopen(out[0], "r");
+        child.to = in[1];
+        children.push_back(child);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    std::vector<std::string> words{self,
-                                   "--load",
-                                   std::to_string(port),
-                                   std::to_string(first),
-                                   std::to_string(count),
-                                   std::to_string(pauseMs)};
-    std::vector<char*> arguments;
-    for (auto& word : words) {
-        arguments.push_back(word.data());
-    }
-    arguments.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, self, &actions, nullptr, arguments.data(), environ) != 0) {
-        throw std::runtime_error("spawn");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(in[0]);
-    FILE* from = fdopen(out[0], "r");
-    char line[256];
-    if (std::fgets(line, sizeof line, from) == nullptr || std::string(line) != "ready\n") {
-        throw std::runtime_error("the load generator did not get ready");
-    }
-    whenReady();
-    if (write(in[1], "go\n", 3) != 3) {
-        throw std::runtime_error("go");
-    }
-    Latencies result;
-    std::size_t n = 0;
-    if (std::fscanf(from, "latencies %zu", &n) == 1) {
-        result.values.resize(n);
-        for (auto& value : result.values) {
-            if (std::fscanf(from, "%lf", &value) != 1) {
-                break;
-            }
+    for (auto& child : children) {
+        char line[256];
+        if (std::fgets(line, sizeof line, child.from) == nullptr || std::string(line) != "ready\n") {
+            throw std::runtime_error("a load generator did not get ready");
         }
     }
-    std::fclose(from);
-    close(in[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::cerr << "the load generator did not finish every match\n";
+    whenReady();
+    for (auto& child : children) {
+        if (write(child.to, "go\n", 3) != 3) {
+            throw std::runtime_error("go");
+        }
     }
+    Latencies result;
+    for (auto& child : children) {
+        std::size_t n = 0;
+        if (std::fscanf(child.from, "latencies %zu", &n) == 1) {
+            for (std::size_t i = 0; i < n; ++i) {
+                double value = 0;
+                if (std::fscanf(child.from, "%lf", &value) != 1) {
+                    break;
+                }
+                result.values.push_back(value);
+            }
+        }
+        std::fclose(child.from);
+        close(child.to);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::cerr << "a load generator did not finish every match\n";
+        }
+    }
+    std::sort(result.values.begin(), result.values.end());
     return result;
 }
 
@@ -343,15 +370,17 @@ int RunBenchmark(const char* self, int matches) {
     };
 
     // Baseline: one match alone, in the same process and run.
-    const auto alone = Drive(self, server.Port(), 2 * matches, 2, 20, [] {});
+    const auto alone = Drive(self, server.Port(), 2 * matches, 2, 20, 1, [] {});
     const long residentBefore = ResidentKiB();
     const double cpuBefore = CpuSeconds();
     const auto startedAt = Clock::now();
     long residentLoaded = 0;
     std::size_t open = 0;
-    const auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, [&] {
+    double cpuAtReady = 0;
+    const auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, 4, [&] {
         open = connections();
         residentLoaded = ResidentKiB();
+        cpuAtReady = CpuSeconds();
     });
     const double wall = std::chrono::duration<double>(Clock::now() - startedAt).count();
     const double cpu = CpuSeconds() - cpuBefore;
@@ -363,14 +392,16 @@ int RunBenchmark(const char* self, int matches) {
 
     std::printf("game server: %d concurrent matches (%d TLS connections) on loopback, in-memory store\n",
                 matches, 2 * matches);
-    std::printf(
-        "  SHOOT -> MY_SHOT_RESULT   median %7.3f ms   p99 %7.3f ms   (%zu shots, 50 ms think time)\n",
-        loaded.Percentile(0.5), loaded.Percentile(0.99), loaded.values.size());
+    std::printf("  SHOOT -> MY_SHOT_RESULT   median %7.3f ms   p99 %7.3f ms   (%zu shots, 25-75 ms think "
+                "time, 4 load processes)\n",
+                loaded.Percentile(0.5), loaded.Percentile(0.99), loaded.values.size());
     std::printf("    baseline, one match     median %7.3f ms   p99 %7.3f ms   (%zu shots)\n",
                 alone.Percentile(0.5), alone.Percentile(0.99), alone.values.size());
     std::printf(
         "  server CPU per match      %7.3f ms   (%.2f s CPU in %.2f s wall; %zu of %d matches recorded)\n",
         cpu * 1000 / matches, cpu, wall, stored - 1, matches);
+    std::printf("    of which connecting     %7.3f ms   (TLS handshakes, AUTH, pairing, placement)\n",
+                (cpuAtReady - cpuBefore) * 1000 / matches);
     std::printf("  server memory             %7.1f KiB per connection (%ld KiB resident with %zu open, %ld "
                 "KiB before)\n",
                 open ? static_cast<double>(residentLoaded - residentBefore) / static_cast<double>(open) : 0.0,

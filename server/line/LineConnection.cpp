@@ -240,7 +240,10 @@ void LineConnection::Finish(std::string_view why) {
     socket_.close(ignored);
     pending_.clear();
     pending_.shrink_to_fit();
-    hooks_.Ended(id_, why);
+    // Told from the loop, never from inside a call of the owner's (a Close from the coordinator
+    // may end the connection at once).
+    asio::post(socket_.get_executor(),
+               [self = shared_from_this(), why = std::string(why)] { self->hooks_.Ended(self->id_, why); });
 }
 
 } // namespace bfs

@@ -230,13 +230,17 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
         return;
     }
     // One connection per account: a new sign-in replaces an older connection of the same account.
-    for (auto& [id, other] : players_) {
+    std::optional<ConnectionId> older;
+    for (const auto& [id, other] : players_) {
         if (id != player.id && other->state != Player::State::AwaitingAuth &&
             other->account.id == account->id) {
-            Drop(id, "replaced by a newer connection of the same account");
-            Closed(id, now);
+            older = id;
             break;
         }
+    }
+    if (older) {
+        Drop(*older, "replaced by a newer connection of the same account");
+        Closed(*older, now);
     }
     player.account = std::move(*account);
     player.state = Player::State::Lobby;

@@ -74,6 +74,9 @@ struct GameService::Running {
           server(loop, GameServerOptions(context), players, clock,
                  [this](std::string_view line) { Log(line); }) {
         BotClient::Options botOptions;
+        // Bots reach the server where it listens; an address of every interface has loopback too.
+        const auto& listen = context.config.network.listenAddress;
+        botOptions.host = listen == "0.0.0.0" || listen == "::" || listen.empty() ? "127.0.0.1" : listen;
         botOptions.port = server.Port();
         botOptions.thumbprint = context.certificates.thumbprint;
         botOptions.delayScale = context.config.game.botPace;

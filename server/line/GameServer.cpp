@@ -16,6 +16,9 @@ asio::ssl::context MakeTlsContext(const GameServer::Options& options) {
     // An idle connection gives its read and write buffers back to OpenSSL's pool: most of the
     // time a game connection waits, and the buffers are most of its memory.
     SSL_CTX_set_mode(context.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    // A write may take part of the output and be retried from a buffer that grew meanwhile.
+    SSL_CTX_set_mode(context.native_handle(),
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // No session tickets: clients open one connection per search and never resume.
     SSL_CTX_set_num_tickets(context.native_handle(), 0);
     boost::system::error_code error;
@@ -71,7 +74,8 @@ void GameServer::Accept() {
             } else {
                 const auto id = nextId_++;
                 auto connection = std::make_shared<LineConnection>(
-                    std::move(socket), tls_, id, static_cast<LineConnection::Hooks&>(*this), options_.limits);
+                    std::move(socket), tls_.native_handle(), id, static_cast<LineConnection::Hooks&>(*this),
+                    options_.limits);
                 connections_.emplace(id, connection);
                 connection->Start();
             }

@@ -9,12 +9,17 @@
 #include <string>
 #include <string_view>
 
+struct ssl_st;     // OpenSSL's SSL
+struct ssl_ctx_st; // OpenSSL's SSL_CTX
+
 namespace bfs {
 
 // One client's TLS connection: runs the handshake within a time limit, cuts what arrives into
-// lines of bounded length, and writes queued lines one write at a time (all waiting lines go out
-// together). Every callback keeps the connection alive; the owner learns of each line and of the
-// end through its hooks, all on the event loop's thread.
+// lines of bounded length, and writes queued lines as the socket takes them (all waiting lines go
+// out together). OpenSSL works straight on the non-blocking socket and Asio only says when the
+// socket is ready, so an idle connection holds little more than OpenSSL's session (its buffers go
+// back to the pool while idle). Every callback keeps the connection alive; the owner learns of each
+// line and of the end through its hooks, all on the event loop's thread.
 class LineConnection : public std::enable_shared_from_this<LineConnection> {
 public:
     using Id = std::uint64_t;
@@ -40,7 +45,11 @@ public:
         std::chrono::milliseconds lingerTimeout{2000};
     };
 
-    LineConnection(tcp::socket socket, asio::ssl::context& context, Id id, Hooks& hooks, Limits limits);
+    LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits);
+    ~LineConnection();
+
+    LineConnection(const LineConnection&) = delete;
+    LineConnection& operator=(const LineConnection&) = delete;
 
     // Starts the handshake, then reading.
     void Start();
@@ -52,20 +61,30 @@ public:
     Id GetId() const { return id_; }
 
 private:
-    void Read();
-    void Write();
+    enum class Wait { Read, Write };
+
+    void Handshake();
+    void Receive();
+    void Flush();
     void Linger();
+    void Drain();
+    void WaitFor(Wait wait, void (LineConnection::*step)());
+    // What to do after an OpenSSL call returned `result`: true when it only has to wait.
+    bool Retry(int result, void (LineConnection::*step)(), std::string_view what);
     void Finish(std::string_view why);
 
-    asio::ssl::stream<tcp::socket> stream_;
+    tcp::socket socket_;
     asio::steady_timer timer_;
+    ssl_st* ssl_ = nullptr;
     Id id_;
     Hooks& hooks_;
     Limits limits_;
     bf::LineSplitter splitter_;
-    std::string pending_; // lines waiting for the next write
-    std::string writing_; // the write in flight
-    bool open_ = false;   // the handshake succeeded
+    std::string pending_; // bytes waiting to be written; the first `written_` are gone
+    std::size_t written_ = 0;
+    bool waitingToRead_ = false;
+    bool waitingToWrite_ = false;
+    bool open_ = false; // the handshake succeeded
     bool closing_ = false;
     bool lingering_ = false;
     bool finished_ = false;

@@ -246,6 +246,19 @@ TEST_F(GameCoordinatorTest, SummonsABotForAPersonWhoWaitedAndPingsEveryConnectio
     EXPECT_EQ(transport.Take(3).back(), "PING");
 }
 
+TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection) {
+    Match();
+    transport.Take(2);
+    SignIn(3, "AUTH Ann SESSION-ANN 2.7.1 ios");
+    EXPECT_TRUE(transport.closed.count(1));
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984"});
+    EXPECT_EQ(store.Records().at(0).reason, "disconnect");
+    coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing
+    EXPECT_EQ(coordinator->Connections(), 2u);
+    Line(3, "FIND_MATCH");
+    EXPECT_EQ(coordinator->Queued(), 1u);
+}
+
 TEST_F(GameCoordinatorTest, ClosesAConnectionThatFloodsLines) {
     SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
     for (int i = 0; i < options.lineBurst + 5; ++i) {

@@ -42,7 +42,8 @@ TEST_P(GameServerMatch, AWholeMatchRunsFromTheSearchToStoredPoints) {
             continue;
         }
         ASSERT_TRUE(StepUntil([&] { return AnnsTurn(); })) << "shot " << next;
-        const auto [x, y] = targets[next++];
+        const int x = targets[next].first;
+        const int y = targets[next++].second;
         Tap(Cell(x, y));
         ASSERT_TRUE(StepUntil([&] { return !Square(x, y).ButtonObject->ActiveSelf(); }));
         EXPECT_TRUE(Square(x, y).ShotSucceed->ActiveSelf());

@@ -91,7 +91,10 @@ void SdlFrameLoop::Run() {
         if (!moving && !platform_.input.Busy()) {
             // Nothing moved in the last frame: sleep until an event comes or the tick is due.
             TakeEvents(IdleTickMillis);
-        } else if (!platform_.window.VSync()) {
+        } else {
+            // At most 60 frames a second: a present that waits for the display has used up most of
+            // the period already, and one that does not wait (software, or a driver that ignores
+            // vsync) would otherwise run the loop as fast as the processor allows.
             const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
             const int wait = static_cast<int>((framePeriod - elapsed) * 1000);
             if (wait > 0) {

@@ -265,8 +265,9 @@ struct InProcess {
         options.window.height = height;
         options.window.visible = false;
         options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
-        sdl.emplace(options, bf::SdlPlatform::Shared{log, random, urlOpener, ads, configuration, settings,
-                                                     credentials, socialSignIn});
+        sdl.emplace(context, options,
+                    bf::SdlPlatform::Shared{log, random, urlOpener, ads, configuration, settings, credentials,
+                                            socialSignIn});
         scene.emplace(sdl->Services());
         game.emplace(*scene);
         loop.emplace(*sdl, *scene);
@@ -278,6 +279,7 @@ struct InProcess {
         scene.reset();
     }
 
+    bf::SdlContext context;
     bf::RecordingLog log;
     bf::Random random{1};
     bf::RecordingUrlOpener urlOpener{log};

@@ -85,7 +85,8 @@ void SdlFrameLoop::Redraw() {
 void SdlFrameLoop::Run() {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const double framePeriod = 1.0 / MaxFramesPerSecond;
-    Uint64 last = SDL_GetPerformanceCounter();
+    // The first frame is due at once: a frame's length has passed "before" it.
+    Uint64 last = SDL_GetPerformanceCounter() - frequency / MaxFramesPerSecond;
     bool moving = true;
     while (!stopped_) {
         if (!moving && !platform_.input.Busy()) {

@@ -20,6 +20,7 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -79,6 +80,9 @@ bf::SecretServiceCredentialStore::Options CredentialOptions(const std::string& p
 }
 
 int Run(const Arguments& arguments) {
+    // SDL starts first: the credential store's worker thread connects to D-Bus at once, and SDL's
+    // start (which loads the X11 libraries) takes a third longer beside it.
+    bf::SdlContext sdl;
     bf::StreamLog log;
     auto configuration = ReadConfiguration(arguments, log);
     bf::Random random;
@@ -95,7 +99,7 @@ int Run(const Arguments& arguments) {
     // Every sound is made in code the first time it plays.
     options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
     bf::SdlPlatform platform(
-        options, {log, random, urlOpener, ads, configuration, settings, credentials, socialSignIn});
+        sdl, options, {log, random, urlOpener, ads, configuration, settings, credentials, socialSignIn});
     log.Write("Brinefleet " + configuration.GetString(bf::Configuration::Version) + " on " +
               bf::SdlContext::VideoDriver() + " (" + platform.window.RendererName() + " renderer, " +
               platform.audio.Driver() + " audio)");
@@ -105,6 +109,11 @@ int Run(const Arguments& arguments) {
         game.emplace(scene);
         bf::SdlFrameLoop loop(platform, scene);
         loop.onKey = bf::DesktopKeys::Handle;
+        // The start-up benchmark waits for this line.
+        if (const char* report = std::getenv("BRINEFLEET_REPORT_FIRST_FRAME");
+            report != nullptr && *report == '1') {
+            loop.onFirstFrame = [] { std::printf("first frame\n"), std::fflush(stdout); };
+        }
         loop.Run();
         game.reset();
     }

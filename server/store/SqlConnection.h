@@ -54,6 +54,9 @@ public:
     // Taken at the start of the migration transaction, so that servers starting together migrate one
     // after the other (PostgreSQL's advisory lock; SQLite's write lock is already exclusive).
     virtual void LockForMigration() = 0;
+
+    // Whether the connection was lost; the pool then drops it and opens a new one when needed.
+    virtual bool Broken() const { return false; }
 };
 
 } // namespace bfs

@@ -4,16 +4,6 @@
 
 namespace bfs::test {
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bf-account-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 AccountSettings TestSettings(const TestKeys& keys, const std::filesystem::path& data) {
     AccountSettings settings;
     settings.port = 0;

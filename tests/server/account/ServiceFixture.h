@@ -8,6 +8,7 @@
 #include "server/account/AccountService.h"
 #include "server/store/Store.h"
 #include "support/StepUntil.h"
+#include "server/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@
 #include <vector>
 
 namespace bfs::test {
-
-// A folder under the system's temporary folder, removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Test settings: local address, a port of the system's choice, the lightest hash cost, the
 // development provider on and Google and Apple checked against the test keys.
@@ -57,7 +47,7 @@ protected:
     // Every line the service logged.
     std::vector<std::string> ServiceLog() const;
 
-    TempFolder folder;
+    TempFolder folder{"bf-account"};
     TestKeys keys{folder.Path()};
     AccountSettings settings = TestSettings(keys, folder.Path());
     std::unique_ptr<Store> store;

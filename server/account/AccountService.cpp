@@ -27,7 +27,8 @@ namespace {
 constexpr std::size_t MaxBodyBytes = 16 * 1024;
 
 Caller CallerOf(const httplib::Request& request) {
-    return Caller{request.remote_addr, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
+    return Caller{request.remote_addr,
+                  std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
                   SignInBackoff::Clock::now()};
 }
 
@@ -38,10 +39,14 @@ json Refused(const std::string& text) {
 // The reply text for a status cpp-httplib produced itself (no handler, unreadable request).
 std::string StatusText(int status) {
     switch (status) {
-    case 404: return "Unknown request.";
-    case 413: return "The request is too large.";
-    case 400: return "The request could not be read.";
-    default: return "The request could not be handled.";
+    case 404:
+        return "Unknown request.";
+    case 413:
+        return "The request is too large.";
+    case 400:
+        return "The request could not be read.";
+    default:
+        return "The request could not be handled.";
     }
 }
 
@@ -50,8 +55,9 @@ void SetPageHeaders(httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
     response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Content-Security-Policy",
-                        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+    response.set_header(
+        "Content-Security-Policy",
+        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
 }
 
 } // namespace
@@ -105,28 +111,31 @@ void AccountService::AddRoutes() {
     auto& server = parts_->server;
     using Handler = std::function<json(const RequestFields&, const Caller&)>;
     const auto post = [this, &server](const std::string& path, Handler handler) {
-        server.Post(path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
-            const auto started = std::chrono::steady_clock::now();
-            json reply;
-            std::string outcome = "ok";
-            try {
-                reply = handler(RequestFields(request.params), CallerOf(request));
-                if (reply.value("hasError", false)) {
-                    outcome = "refused: " + reply.value("error", std::string());
+        server.Post(
+            path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
+                const auto started = std::chrono::steady_clock::now();
+                json reply;
+                std::string outcome = "ok";
+                try {
+                    reply = handler(RequestFields(request.params), CallerOf(request));
+                    if (reply.value("hasError", false)) {
+                        outcome = "refused: " + reply.value("error", std::string());
+                    }
+                } catch (const Refusal& refusal) {
+                    reply = Refused(refusal.what());
+                    outcome = std::string("refused: ") + refusal.what();
+                } catch (const std::exception&) {
+                    // The exception's text stays out of the reply and the log: it may quote a value.
+                    reply = Refused("The request could not be handled.");
+                    outcome = "failed";
                 }
-            } catch (const Refusal& refusal) {
-                reply = Refused(refusal.what());
-                outcome = std::string("refused: ") + refusal.what();
-            } catch (const std::exception&) {
-                // The exception's text stays out of the reply and the log: it may quote a value.
-                reply = Refused("The request could not be handled.");
-                outcome = "failed";
-            }
-            response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-            const auto millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-            Log("POST " + path + " from " + request.remote_addr + ": " + outcome + " (" +
-                std::to_string(static_cast<long long>(millis.count())) + " ms)");
-        });
+                response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace),
+                                     "application/json");
+                const auto millis =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+                Log("POST " + path + " from " + request.remote_addr + ": " + outcome + " (" +
+                    std::to_string(static_cast<long long>(millis.count())) + " ms)");
+            });
     };
     auto& signIn = parts_->signIn;
     auto& profile = parts_->profile;
@@ -149,7 +158,8 @@ void AccountService::AddRoutes() {
     post("/friend_remove.php", std::bind(&ProfileHandlers::FriendRemove, &profile, _1, _2));
     post("/friends_list.php", std::bind(&ProfileHandlers::FriendsList, &profile, _1, _2));
     post("/leaderboard.php", std::bind(&ProfileHandlers::Leaderboard, &profile, _1, _2));
-    post("/game_register/register_device.php", std::bind(&DeviceRegistry::Register, &parts_->devices, _1, _2));
+    post("/game_register/register_device.php",
+         std::bind(&DeviceRegistry::Register, &parts_->devices, _1, _2));
 
     const std::string formPath(PasswordReset::FormPath);
     server.Get(formPath, [this, formPath](const httplib::Request& request, httplib::Response& response) {
@@ -172,11 +182,12 @@ void AccountService::AddRoutes() {
         Log(request.method + " " + request.path + " from " + request.remote_addr + ": status " +
             std::to_string(response.status));
     });
-    server.set_exception_handler([this](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        response.status = 500;
-        response.set_content(Refused("The request could not be handled.").dump(), "application/json");
-        Log("a request failed inside the service");
-    });
+    server.set_exception_handler(
+        [this](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            response.status = 500;
+            response.set_content(Refused("The request could not be handled.").dump(), "application/json");
+            Log("a request failed inside the service");
+        });
 }
 
 bool AccountService::Start() {
@@ -184,6 +195,7 @@ bool AccountService::Start() {
     // Without it every kept-alive reply waits for the client's delayed acknowledgement (~40 ms).
     server.set_tcp_nodelay(true);
     server.set_payload_max_length(MaxBodyBytes);
+    server.set_keep_alive_timeout(settings_.keepAliveSeconds);
     const auto threads = static_cast<std::size_t>(std::max(1, settings_.threads));
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     if (settings_.port == 0) {
@@ -197,6 +209,10 @@ bool AccountService::Start() {
     }
     parts_->reset.SetPublicUrl(settings_.publicUrl.empty() ? BaseUrl() : settings_.publicUrl);
     parts_->listener = std::thread([&server] { server.listen_after_bind(); });
+    // stop() does nothing until the listener runs, so Start returns only once it does.
+    while (!server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     Log("account service listening on " + BaseUrl());
     return true;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "server/account/AccountSettings.h"
+#include "server/account/Mailer.h"
 #include "server/store/Store.h"
 
 #include <memory>
 #include <string>
 
 namespace bfs {
-
-class Mailer;
 
 // The account service over HTTPS: every request of the game's account client and its device
 // registration, answered as form posts with JSON replies, plus the password-reset form. It serves

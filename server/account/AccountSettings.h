@@ -70,6 +70,8 @@ struct AccountSettings {
 
     // HTTP worker threads.
     int threads = 8;
+    // How long an idle kept-alive connection stays open; stopping the service waits for it.
+    int keepAliveSeconds = 5;
 
     // Where the service writes its log lines; they never hold a password, session string, token or
     // form value.

@@ -20,7 +20,8 @@ unsigned long long NextPart(std::string_view& version) {
     unsigned long long value = 0;
     std::size_t i = 0;
     while (i < version.size() && version[i] >= '0' && version[i] <= '9') {
-        value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(version[i] - '0'), 1'000'000'000ULL);
+        value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(version[i] - '0'),
+                                             1'000'000'000ULL);
         ++i;
     }
     const auto dot = version.find('.');
@@ -30,19 +31,48 @@ unsigned long long NextPart(std::string_view& version) {
 
 } // namespace
 
-DeviceRegistry::DeviceRegistry(Store& store, const AccountSettings& settings) : store_(store), settings_(settings) {}
+DeviceRegistry::DeviceRegistry(Store& store, const AccountSettings& settings)
+    : store_(store), settings_(settings) {}
 
 const std::vector<std::string_view>& DeviceRegistry::FieldNames() {
-    static const std::vector<std::string_view> names = {
-        "deviceUniqueIdentifier", "deviceModel", "deviceName", "operatingSystem", "graphicsDeviceID",
-        "graphicsDeviceName", "graphicsDeviceVendor", "graphicsDeviceVersion", "graphicsMemorySize",
-        "graphicsShaderLevel", "maxTextureSize", "processorCount", "processorFrequency", "processorType",
-        "graphicsMultiThreaded", "supportedRenderTargetCount", "supports3DTextures", "supportsAccelerometer",
-        "supportsComputeShaders", "supportsGyroscope", "supportsImageEffects", "supportsInstancing",
-        "supportsLocationService", "supportsRawShadowDepthSampling", "supportsRenderTextures",
-        "supportsRenderToCubemap", "supportsShadows", "supportsSparseTextures", "supportsStencil",
-        "supportsVibration", "systemMemorySize", "screen_width", "screen_height", "resolution", "game",
-        "game_version", "release_operating_system", "personName"};
+    static const std::vector<std::string_view> names = {"deviceUniqueIdentifier",
+                                                        "deviceModel",
+                                                        "deviceName",
+                                                        "operatingSystem",
+                                                        "graphicsDeviceID",
+                                                        "graphicsDeviceName",
+                                                        "graphicsDeviceVendor",
+                                                        "graphicsDeviceVersion",
+                                                        "graphicsMemorySize",
+                                                        "graphicsShaderLevel",
+                                                        "maxTextureSize",
+                                                        "processorCount",
+                                                        "processorFrequency",
+                                                        "processorType",
+                                                        "graphicsMultiThreaded",
+                                                        "supportedRenderTargetCount",
+                                                        "supports3DTextures",
+                                                        "supportsAccelerometer",
+                                                        "supportsComputeShaders",
+                                                        "supportsGyroscope",
+                                                        "supportsImageEffects",
+                                                        "supportsInstancing",
+                                                        "supportsLocationService",
+                                                        "supportsRawShadowDepthSampling",
+                                                        "supportsRenderTextures",
+                                                        "supportsRenderToCubemap",
+                                                        "supportsShadows",
+                                                        "supportsSparseTextures",
+                                                        "supportsStencil",
+                                                        "supportsVibration",
+                                                        "systemMemorySize",
+                                                        "screen_width",
+                                                        "screen_height",
+                                                        "resolution",
+                                                        "game",
+                                                        "game_version",
+                                                        "release_operating_system",
+                                                        "personName"};
     return names;
 }
 
@@ -58,8 +88,8 @@ int DeviceRegistry::CompareVersions(std::string_view a, std::string_view b) {
 }
 
 json DeviceRegistry::ReleaseManager(std::string_view version) const {
-    const bool outdated =
-        !settings_.minimumClientVersion.empty() && CompareVersions(version, settings_.minimumClientVersion) < 0;
+    const bool outdated = !settings_.minimumClientVersion.empty() &&
+                          CompareVersions(version, settings_.minimumClientVersion) < 0;
     // The client keeps the address as sent and decodes it as form-URL text when it opens it.
     return json{{"update_required", outdated},
                 {"update_url", outdated ? bf::FormUrlCodec::Encode(settings_.updateUrl) : std::string()}};
@@ -75,7 +105,8 @@ json DeviceRegistry::Register(const RequestFields& fields, const Caller& caller)
     auto reply = Accepted();
     reply["release_manager"] = ReleaseManager(version);
     try {
-        const auto identifier = fields.Required("deviceUniqueIdentifier", MaxIdentifierBytes, "device identifier");
+        const auto identifier =
+            fields.Required("deviceUniqueIdentifier", MaxIdentifierBytes, "device identifier");
         auto details = json::object();
         for (const auto name : FieldNames()) {
             if (name == "deviceUniqueIdentifier" || name == "game_version") {

@@ -12,8 +12,8 @@ constexpr std::string_view DevelopmentPrefix = "dev:";
 constexpr std::size_t MaxDevelopmentName = 64;
 
 bool IsNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
 }
 
 } // namespace
@@ -51,7 +51,9 @@ IdentityToken IdentityProviders::Check(std::string_view provider, std::string_vi
             return *identity;
         }
     }
-    const JwtVerifier* verifier = provider == "google" ? google_.get() : provider == "apple" ? apple_.get() : nullptr;
+    const JwtVerifier* verifier = provider == "google"  ? google_.get()
+                                  : provider == "apple" ? apple_.get()
+                                                        : nullptr;
     if (verifier == nullptr) {
         if (provider == "facebook") {
             throw Refusal("Facebook sign-in works only with the development provider on this server.");

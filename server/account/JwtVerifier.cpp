@@ -75,8 +75,10 @@ PkeyPtr KeyFromParams(const char* type, OSSL_PARAM_BLD* builder) {
 }
 
 PkeyPtr RsaKey(const std::string& n, const std::string& e) {
-    BIGNUM* modulus = BN_bin2bn(reinterpret_cast<const unsigned char*>(n.data()), static_cast<int>(n.size()), nullptr);
-    BIGNUM* exponent = BN_bin2bn(reinterpret_cast<const unsigned char*>(e.data()), static_cast<int>(e.size()), nullptr);
+    BIGNUM* modulus =
+        BN_bin2bn(reinterpret_cast<const unsigned char*>(n.data()), static_cast<int>(n.size()), nullptr);
+    BIGNUM* exponent =
+        BN_bin2bn(reinterpret_cast<const unsigned char*>(e.data()), static_cast<int>(e.size()), nullptr);
     OSSL_PARAM_BLD* builder = OSSL_PARAM_BLD_new();
     PkeyPtr key;
     if (modulus != nullptr && exponent != nullptr && builder != nullptr &&
@@ -133,9 +135,10 @@ std::optional<std::string> EcdsaDer(const std::string& raw) {
 
 bool VerifySha256(EVP_PKEY* key, std::string_view signedPart, const std::string& signature) {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool ok = context != nullptr && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-              EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                               reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size()) == 1;
+    bool ok =
+        context != nullptr && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+        EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                         reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size()) == 1;
     EVP_MD_CTX_free(context);
     return ok;
 }
@@ -181,7 +184,9 @@ JwtVerifier::JwtVerifier(Rules rules) : rules_(std::move(rules)) {
         auto key = std::make_unique<Key>();
         key->kid = TextOf(entry, "kid");
         const auto kty = TextOf(entry, "kty");
-        const auto decode = [&](const char* name) { return Base64UrlDecode(TextOf(entry, name)).value_or(""); };
+        const auto decode = [&](const char* name) {
+            return Base64UrlDecode(TextOf(entry, name)).value_or("");
+        };
         if (kty == "RSA") {
             key->alg = "RS256";
             key->key = RsaKey(decode("n"), decode("e"));

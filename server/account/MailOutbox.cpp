@@ -11,7 +11,8 @@ namespace bfs {
 
 MailOutbox::MailOutbox(std::filesystem::path folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
 }
 
 void MailOutbox::Send(const std::string& to, const std::string& subject, const std::string& body) {

@@ -26,18 +26,30 @@ std::string HtmlEscaped(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-PasswordReset::PasswordReset(Store& store, const AccountSettings& settings, PasswordHasher& hasher, Mailer& mailer)
+PasswordReset::PasswordReset(Store& store, const AccountSettings& settings, PasswordHasher& hasher,
+                             Mailer& mailer)
     : store_(store), settings_(settings), hasher_(hasher), mailer_(mailer), mails_(MailRules()) {}
 
 json PasswordReset::Request(const RequestFields& fields, const Caller& caller) {
@@ -49,17 +61,18 @@ json PasswordReset::Request(const RequestFields& fields, const Caller& caller) {
         if (!mails_.WaitFor(key, caller.steadyNow)) {
             mails_.Failed(key, caller.steadyNow);
             const auto token = NewRandomToken();
-            const auto stored = store_.CreateResetToken(TokenDigest(token), account->id,
-                                                        caller.now + std::chrono::duration_cast<std::chrono::seconds>(
-                                                                         settings_.resetLifetime));
+            const auto stored = store_.CreateResetToken(
+                TokenDigest(token), account->id,
+                caller.now + std::chrono::duration_cast<std::chrono::seconds>(settings_.resetLifetime));
             ThrowIfUnavailable(stored.Error());
             const auto link = publicUrl_ + std::string(FormPath) + "?token=" + token;
             SendMail(account->email, "Your Brinefleet password",
-                         "Hello " + account->username + ",\r\n\r\nsomeone asked to reset the password of your "
+                     "Hello " + account->username +
+                         ",\r\n\r\nsomeone asked to reset the password of your "
                          "Brinefleet account. To choose a new one, open this link within the hour:\r\n\r\n" +
-                             link +
-                             "\r\n\r\nIf it was not you, ignore this mail: your password stays as it "
-                             "is.\r\n");
+                         link +
+                         "\r\n\r\nIf it was not you, ignore this mail: your password stays as it "
+                         "is.\r\n");
         }
     }
     return Accepted();
@@ -82,7 +95,8 @@ std::string PasswordReset::Page(const std::string& title, const std::string& bod
            HtmlEscaped(title) +
            "</title><style>body{font-family:sans-serif;max-width:24em;margin:3em auto;padding:0 1em;"
            "background:#0b2540;color:#eef}input{display:block;width:100%;margin:.3em 0 1em;padding:.5em;"
-           "box-sizing:border-box}button{padding:.6em 1.2em}.problem{color:#ff9a8a}</style></head><body><h1>" +
+           "box-sizing:border-box}button{padding:.6em "
+           "1.2em}.problem{color:#ff9a8a}</style></head><body><h1>" +
            HtmlEscaped(title) + "</h1>" + body + "</body></html>\n";
 }
 
@@ -120,7 +134,8 @@ std::string PasswordReset::Submit(const RequestFields& fields, const Caller& cal
             return Page("Password reset", "<p>" + HtmlEscaped(ExpiredLink) + "</p>");
         }
         const auto password = fields.Required("password", AccountRules::MaxPasswordBytes, "password");
-        const auto confirm = fields.Optional("confirm", AccountRules::MaxPasswordBytes, "password").value_or("");
+        const auto confirm =
+            fields.Optional("confirm", AccountRules::MaxPasswordBytes, "password").value_or("");
         AccountRules::CheckPassword(password);
         if (password != confirm) {
             return Form(token, "The two passwords differ.");
@@ -133,9 +148,10 @@ std::string PasswordReset::Submit(const RequestFields& fields, const Caller& cal
         }
         ThrowIfUnavailable(store_.SetPasswordHash(*account, hash).Error());
         ThrowIfUnavailable(store_.RetireAllSessions(*account).Error());
-        return Page("Password changed",
-                    "<p>Your new password is set. Every device that was signed in has been signed out; sign in "
-                    "again in the game.</p>");
+        return Page(
+            "Password changed",
+            "<p>Your new password is set. Every device that was signed in has been signed out; sign in "
+            "again in the game.</p>");
     } catch (const Refusal& refusal) {
         if (token.empty()) {
             return Page("Password reset", "<p>" + HtmlEscaped(ExpiredLink) + "</p>");

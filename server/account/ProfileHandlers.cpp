@@ -27,7 +27,8 @@ json ProfileHandlers::OtherUser(const Account& account) {
 
 json ProfileHandlers::ChangePassword(const RequestFields& fields, const Caller& caller) {
     const auto user = sessions_.Authenticate(fields, "email", caller.now);
-    const auto oldPassword = fields.Required("oldPassword", AccountRules::MaxPasswordBytes, "current password");
+    const auto oldPassword =
+        fields.Required("oldPassword", AccountRules::MaxPasswordBytes, "current password");
     const auto newPassword = fields.Required("newPassword", AccountRules::MaxPasswordBytes, "new password");
     if (user.account.passwordHash.empty()) {
         throw Refusal("This account signs in through a provider and has no password to change.");
@@ -63,7 +64,8 @@ json ProfileHandlers::UpdatePreferences(const RequestFields& fields, const Calle
     const auto text = fields.Required("avatar", 16, "avatar");
     int avatar = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), avatar);
-    if (error != std::errc() || end != text.data() + text.size() || avatar < 0 || avatar > settings_.maxAvatar) {
+    if (error != std::errc() || end != text.data() + text.size() || avatar < 0 ||
+        avatar > settings_.maxAvatar) {
         throw Refusal("That avatar does not exist.");
     }
     const auto stored = store_.SetAvatar(user.account.id, avatar);
@@ -141,7 +143,8 @@ json ProfileHandlers::Leaderboard(const RequestFields& fields, const Caller& cal
     ThrowIfUnavailable(top.Error());
     auto list = json::array();
     for (const auto& account : *top) {
-        list.push_back({{"username", account.username}, {"avatar", account.avatar}, {"points", account.points}});
+        list.push_back(
+            {{"username", account.username}, {"avatar", account.avatar}, {"points", account.points}});
     }
     auto reply = Accepted();
     reply["list"] = std::move(list);

@@ -18,7 +18,8 @@ class RequestFields;
 // (or user name) that the client signed in with, under the field the client sends it in.
 class ProfileHandlers {
 public:
-    ProfileHandlers(Store& store, const AccountSettings& settings, PasswordHasher& hasher, SessionKeeper& sessions);
+    ProfileHandlers(Store& store, const AccountSettings& settings, PasswordHasher& hasher,
+                    SessionKeeper& sessions);
 
     // "/change_password.php": "email", "oldPassword", "newPassword", "session". Ends every other
     // session of the account.

@@ -53,7 +53,8 @@ void RequestFields::Check(const std::string& value, std::size_t maxBytes, std::s
     }
 }
 
-std::string RequestFields::Required(std::string_view name, std::size_t maxBytes, std::string_view label) const {
+std::string RequestFields::Required(std::string_view name, std::size_t maxBytes,
+                                    std::string_view label) const {
     auto value = Optional(name, maxBytes, label);
     if (!value) {
         throw Refusal(std::string(MissingText));

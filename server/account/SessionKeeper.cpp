@@ -13,13 +13,15 @@ void ThrowIfUnavailable(StoreError error) {
     }
 }
 
-SessionKeeper::SessionKeeper(Store& store, std::chrono::seconds lifetime) : store_(store), lifetime_(lifetime) {}
+SessionKeeper::SessionKeeper(Store& store, std::chrono::seconds lifetime)
+    : store_(store), lifetime_(lifetime) {}
 
 std::string SessionKeeper::Issue(AccountId account, StoreTime now) {
     // A clash of two 256-bit random strings does not happen; a second try covers a broken generator
     // no better, so a clash is just a failure.
     auto token = NewRandomToken();
-    const auto created = store_.CreateSession(SessionRecord{TokenDigest(token), account, now, now + lifetime_});
+    const auto created =
+        store_.CreateSession(SessionRecord{TokenDigest(token), account, now, now + lifetime_});
     if (!created) {
         ThrowIfUnavailable(StoreError::Unavailable);
     }
@@ -46,8 +48,7 @@ SessionKeeper::SignedIn SessionKeeper::Authenticate(const RequestFields& fields,
     }
     const auto name = fields.Optional(nameField, AccountRules::MaxEmailBytes, "email address");
     const auto folded = name ? FoldKey(*name) : std::string();
-    if (folded.empty() ||
-        (folded != FoldKey(account->email) && folded != FoldKey(account->username))) {
+    if (folded.empty() || (folded != FoldKey(account->email) && folded != FoldKey(account->username))) {
         throw Refusal("This session belongs to another account. Please sign in again.");
     }
     if (session->expires - now < lifetime_ - std::chrono::hours(24)) {

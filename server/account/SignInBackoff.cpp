@@ -20,7 +20,8 @@ std::chrono::seconds SignInBackoff::DelayAfter(int failures) const {
     return std::min(delay, rules_.maxDelay);
 }
 
-std::optional<std::chrono::seconds> SignInBackoff::WaitFor(const std::string& key, Clock::time_point now) const {
+std::optional<std::chrono::seconds> SignInBackoff::WaitFor(const std::string& key,
+                                                           Clock::time_point now) const {
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(key);
     if (found == entries_.end() || now - found->second.last >= rules_.forgetAfter) {

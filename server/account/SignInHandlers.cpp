@@ -160,14 +160,16 @@ json SignInHandlers::ClaimReply(bool taken, const std::string& why) {
     return reply;
 }
 
-json SignInHandlers::ProviderLogin(std::string_view provider, const RequestFields& fields, const Caller& caller) {
+json SignInHandlers::ProviderLogin(std::string_view provider, const RequestFields& fields,
+                                   const Caller& caller) {
     const auto token = fields.Optional("token", MaxProviderTokenBytes, "sign-in token");
     if (!token) {
         throw Refusal("The sign-in token is missing.");
     }
     const auto claimed = fields.Optional("username", AccountRules::MaxUsername * 4, "username");
     fields.Optional("os", 16, "platform");
-    const auto identity = providers_.Check(provider, *token, std::chrono::system_clock::time_point(caller.now));
+    const auto identity =
+        providers_.Check(provider, *token, std::chrono::system_clock::time_point(caller.now));
     const ProviderIdentity key{identity.provider, identity.subject};
 
     const auto signIn = [&](const Account& account) {

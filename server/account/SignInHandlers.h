@@ -29,8 +29,8 @@ struct Caller {
 // their user-name claim. Each returns the reply's JSON object and throws Refusal for a refusal.
 class SignInHandlers {
 public:
-    SignInHandlers(Store& store, const AccountSettings& settings, PasswordHasher& hasher, SessionKeeper& sessions,
-                   const IdentityProviders& providers);
+    SignInHandlers(Store& store, const AccountSettings& settings, PasswordHasher& hasher,
+                   SessionKeeper& sessions, const IdentityProviders& providers);
 
     // "/register.php": "email", "password", "username".
     nlohmann::json Register(const RequestFields& fields, const Caller& caller);
@@ -39,7 +39,8 @@ public:
     // "/login_via_token.php": "token", a live session string, which is retired.
     nlohmann::json LoginViaToken(const RequestFields& fields, const Caller& caller);
     // "/login_facebook.php", "/login_google.php", "/login_apple.php": "token", optional "username".
-    nlohmann::json ProviderLogin(std::string_view provider, const RequestFields& fields, const Caller& caller);
+    nlohmann::json ProviderLogin(std::string_view provider, const RequestFields& fields,
+                                 const Caller& caller);
 
     // The reply of a successful sign-in: the session, the account's values, the timers and friends.
     nlohmann::json SignInReply(const Account& account, const std::string& session);

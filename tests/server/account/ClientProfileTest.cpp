@@ -55,7 +55,8 @@ TEST_F(ClientProfile, AvatarLeaderboardSearchAndFriendsAsTheClientReadsThem) {
         rows.emplace_back(*item.username, item.points);
     }
     // Ties keep the older account first.
-    EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{{"Cy", 1500}, {"Dee", 1500}, {"Ann", 1000}, {"Eve", 900}}));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{
+                        {"Cy", 1500}, {"Dee", 1500}, {"Ann", 1000}, {"Eve", 900}}));
 
     ASSERT_TRUE(Succeeds(services.onSearchCompleted, [&] { services.searchFriend("e"); }));
     std::vector<std::string> found;
@@ -83,15 +84,16 @@ TEST_F(ClientProfile, AvatarLeaderboardSearchAndFriendsAsTheClientReadsThem) {
     EXPECT_EQ(services.myAvatar, 4);
 
     ASSERT_TRUE(Succeeds(services.onRemoveFriendCompleted, [&] { services.removeFriend("cy@example.com"); }));
-    EXPECT_FALSE(Succeeds(services.onRemoveFriendCompleted, [&] { services.removeFriend("cy@example.com"); }));
+    EXPECT_FALSE(
+        Succeeds(services.onRemoveFriendCompleted, [&] { services.removeFriend("cy@example.com"); }));
     ASSERT_TRUE(Succeeds(services.onGetFriendsListCompleted, [&] { services.getFriendsList(); }));
     ASSERT_EQ(services.resultFriendsList.size(), 1u);
 }
 
 TEST_F(ClientProfile, RequestsNeedALiveSessionOfTheNamedAccount) {
-    RegisterAndSignIn("Bo", "bo@example.com", "long enough");
+    RegisterAndSignIn("Bob", "bob@example.com", "long enough");
     const auto session = *services.sessionString;
-    RegisterAndSignIn("Cy", "cy@example.com", "long enough");
+    RegisterAndSignIn("Cyd", "cyd@example.com", "long enough");
     const auto other = *services.sessionString;
 
     struct Case {
@@ -101,12 +103,12 @@ TEST_F(ClientProfile, RequestsNeedALiveSessionOfTheNamedAccount) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"own address", "cy@example.com", other, true},
-        {"own name, other case", "CY", other, true},
-        {"another account's address", "bo@example.com", other, false},
-        {"made-up session", "cy@example.com", std::string(64, 'a'), false},
-        {"empty session", "cy@example.com", "", false},
-        {"SQL in the session", "cy@example.com", "' OR '1'='1", false},
+        {"own address", "cyd@example.com", other, true},
+        {"own name, other case", "CYD", other, true},
+        {"another account's address", "bob@example.com", other, false},
+        {"made-up session", "cyd@example.com", std::string(64, 'a'), false},
+        {"empty session", "cyd@example.com", "", false},
+        {"SQL in the session", "cyd@example.com", "' OR '1'='1", false},
         {"no address", "", other, false},
     };
     for (const auto& c : cases) {
@@ -117,33 +119,35 @@ TEST_F(ClientProfile, RequestsNeedALiveSessionOfTheNamedAccount) {
     }
 
     // Deleting an account ends its sessions.
-    services.email = "bo@example.com";
+    services.email = "bob@example.com";
     services.sessionString = session;
     ASSERT_TRUE(Succeeds(services.onRequestPasswordResetCompleted, [&] { services.requestDeleteAccount(); }));
     EXPECT_FALSE(Succeeds(services.onGetLeaderboardListCompleted, [&] { services.getLeaderboard(); }));
     EXPECT_FALSE(Succeeds(services.onLogin, [&] { services.loginViaToken(session); }));
-    EXPECT_FALSE(Succeeds(services.onLogin, [&] { services.login("bo", "long enough"); }));
-    EXPECT_FALSE(store->FindAccountByUsername("bo"));
+    EXPECT_FALSE(Succeeds(services.onLogin, [&] { services.login("bob", "long enough"); }));
+    EXPECT_FALSE(store->FindAccountByUsername("bob"));
 }
 
 TEST_F(ClientProfile, PasswordChangeShowsItsRefusalsAndEndsOtherSessions) {
-    RegisterAndSignIn("Di", "di@example.com", "first password");
+    RegisterAndSignIn("Dina", "dina@example.com", "first password");
     const auto otherDevice = *services.sessionString;
-    ASSERT_TRUE(Succeeds(services.onLogin, [&] { services.login("di@example.com", "first password"); }));
+    ASSERT_TRUE(Succeeds(services.onLogin, [&] { services.login("dina@example.com", "first password"); }));
     const auto thisDevice = *services.sessionString;
 
-    const auto wrong = Await(services.onChangePasswordComplete, [&] { services.changePassword("wrong one", "second password"); });
+    const auto wrong = Await(services.onChangePasswordComplete,
+                             [&] { services.changePassword("wrong one", "second password"); });
     EXPECT_FALSE(wrong.success);
     EXPECT_EQ(wrong.error, "The current password is wrong.");
-    const auto weak = Await(services.onChangePasswordComplete, [&] { services.changePassword("first password", "short"); });
+    const auto weak =
+        Await(services.onChangePasswordComplete, [&] { services.changePassword("first password", "short"); });
     EXPECT_EQ(weak.error, "The new password must be at least 8 characters long.");
 
     ASSERT_TRUE(Succeeds(services.onChangePasswordComplete,
                          [&] { services.changePassword("first password", "second password"); }));
     EXPECT_FALSE(Succeeds(services.onLogin, [&] { services.loginViaToken(otherDevice); })) << "other device";
-    EXPECT_FALSE(Succeeds(services.onLogin, [&] { services.login("di", "first password"); }));
+    EXPECT_FALSE(Succeeds(services.onLogin, [&] { services.login("dina", "first password"); }));
     EXPECT_TRUE(Succeeds(services.onLogin, [&] { services.loginViaToken(thisDevice); })) << "this device";
-    EXPECT_TRUE(Succeeds(services.onLogin, [&] { services.login("di", "second password"); }));
+    EXPECT_TRUE(Succeeds(services.onLogin, [&] { services.login("dina", "second password"); }));
 }
 
 TEST_F(ClientProfile, FailedSignInsBackOffPerAccount) {
@@ -156,7 +160,8 @@ TEST_F(ClientProfile, FailedSignInsBackOffPerAccount) {
     }
     const auto held = Await(services.onLogin, [&] { services.login("flo", "right password"); });
     EXPECT_FALSE(held.success) << "the right password waits out the back-off too";
-    EXPECT_EQ(held.error.value_or("").rfind("Too many failed sign-ins. Try again in ", 0), 0u) << held.error.value_or("");
+    EXPECT_EQ(held.error.value_or("").rfind("Too many failed sign-ins. Try again in ", 0), 0u)
+        << held.error.value_or("");
 }
 
 } // namespace

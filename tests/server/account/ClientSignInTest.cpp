@@ -4,6 +4,8 @@
 #include "screens/RegisterSection.h"
 #include "server/crypto/Tokens.h"
 
+#include <fstream>
+
 namespace bfs::test {
 namespace {
 
@@ -40,7 +42,8 @@ TEST_F(ClientSignIn, RegistrationThenSignInByAddressOrByNameInAnyCase) {
     EXPECT_FALSE(wrong.success);
     const auto unknown = Await(services.onLogin, [&] { services.login("nobody", "sea battle 1"); });
     EXPECT_FALSE(unknown.success);
-    EXPECT_EQ(wrong.error, unknown.error) << "the refusal must not tell a wrong password from an unknown name";
+    EXPECT_EQ(wrong.error, unknown.error)
+        << "the refusal must not tell a wrong password from an unknown name";
 }
 
 // Which of the registration screen's boxes a refusal lands in, as the screen itself decides.
@@ -102,14 +105,14 @@ TEST_F(ClientSignIn, RegistrationRefusalsLandInTheBoxThatNamesTheProblem) {
 }
 
 TEST_F(ClientSignIn, TokenSignInIssuesANewSessionAndRetiresTheOldOne) {
-    RegisterAndSignIn("Bo", "bo@example.com", "long enough");
+    RegisterAndSignIn("Bob", "bob@example.com", "long enough");
     const auto first = *services.sessionString;
 
     const auto rotated = Await(services.onLogin, [&] { services.loginViaToken(first); });
     ASSERT_TRUE(rotated.success) << rotated.error.value_or("");
     EXPECT_NE(services.sessionString, first);
-    EXPECT_EQ(services.email, "bo@example.com");
-    EXPECT_EQ(services.myUsername, "Bo");
+    EXPECT_EQ(services.email, "bob@example.com");
+    EXPECT_EQ(services.myUsername, "Bob");
     const auto second = *services.sessionString;
 
     EXPECT_FALSE(Await(services.onLogin, [&] { services.loginViaToken(first); }).success) << "retired";
@@ -117,12 +120,12 @@ TEST_F(ClientSignIn, TokenSignInIssuesANewSessionAndRetiresTheOldOne) {
     EXPECT_FALSE(Await(services.onLogin, [&] { services.loginViaToken(std::string(500, 'a')); }).success);
 
     // A session that ran out yesterday.
-    const auto account = store->FindAccountByUsername("bo");
+    const auto account = store->FindAccountByUsername("bob");
     ASSERT_TRUE(account);
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     const std::string expired = NewRandomToken();
-    ASSERT_TRUE(store->CreateSession(SessionRecord{TokenDigest(expired), account->id, now - std::chrono::hours(48),
-                                                   now - std::chrono::hours(24)}));
+    ASSERT_TRUE(store->CreateSession(SessionRecord{
+        TokenDigest(expired), account->id, now - std::chrono::hours(48), now - std::chrono::hours(24)}));
     EXPECT_FALSE(Await(services.onLogin, [&] { services.loginViaToken(expired); }).success) << "expired";
 
     // The store keeps digests only: neither live string is in the database file.

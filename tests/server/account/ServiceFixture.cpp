@@ -14,11 +14,13 @@ AccountSettings TestSettings(const TestKeys& keys, const std::filesystem::path& 
     settings.minimumClientVersion = "2.0";
     settings.updateUrl = "https://store.example/brinefleet?ref=update";
     settings.providers.development = true;
-    settings.providers.google = JwtVerifier::Rules{"google", keys.jwksFile, {"https://accounts.google.com"},
-                                                   {"test-google-client"}};
-    settings.providers.apple = JwtVerifier::Rules{"apple", keys.jwksFile, {"https://appleid.apple.com"},
-                                                  {"test.apple.client"}};
+    settings.providers.google =
+        JwtVerifier::Rules{"google", keys.jwksFile, {"https://accounts.google.com"}, {"test-google-client"}};
+    settings.providers.apple =
+        JwtVerifier::Rules{"apple", keys.jwksFile, {"https://appleid.apple.com"}, {"test.apple.client"}};
     settings.threads = 4;
+    // Stopping waits for idle connections of the client to time out.
+    settings.keepAliveSeconds = 1;
     return settings;
 }
 
@@ -57,9 +59,11 @@ bool ServiceFixture::Settle() {
     return bf::test::StepUntil(engine, [&] { return services.RoutineCount() == 0; });
 }
 
-bf::ServicesEventArgs ServiceFixture::Await(bf::Services::CompletionEvent& event, const std::function<void()>& start) {
+bf::ServicesEventArgs ServiceFixture::Await(bf::Services::CompletionEvent& event,
+                                            const std::function<void()>& start) {
     std::vector<bf::ServicesEventArgs> raised;
-    auto subscription = event.Subscribe([&](bf::Services&, const bf::ServicesEventArgs& args) { raised.push_back(args); });
+    auto subscription =
+        event.Subscribe([&](bf::Services&, const bf::ServicesEventArgs& args) { raised.push_back(args); });
     start();
     const bool done = bf::test::StepUntil(engine, [&] { return !raised.empty(); });
     subscription.Disconnect();
@@ -72,7 +76,8 @@ bf::ServicesEventArgs ServiceFixture::Await(bf::Services::CompletionEvent& event
 
 void ServiceFixture::RegisterAndSignIn(const std::string& username, const std::string& email,
                                        const std::string& password) {
-    const auto registered = Await(services.onRegisterUserCompleted, [&] { services.registerUser(username, email, password); });
+    const auto registered =
+        Await(services.onRegisterUserCompleted, [&] { services.registerUser(username, email, password); });
     ASSERT_TRUE(registered.success) << registered.error.value_or("");
     const auto signedIn = Await(services.onLogin, [&] { services.login(email, password); });
     ASSERT_TRUE(signedIn.success) << signedIn.error.value_or("");

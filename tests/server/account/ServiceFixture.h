@@ -7,8 +7,8 @@
 #include "platform/headless/HeadlessEngine.h"
 #include "server/account/AccountService.h"
 #include "server/store/Store.h"
-#include "support/StepUntil.h"
 #include "server/support/TempFolder.h"
+#include "support/StepUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ protected:
     bf::ServicesEventArgs Await(bf::Services::CompletionEvent& event, const std::function<void()>& start);
 
     // Registers an account and signs it in with its password; fails the test if either fails.
-    void RegisterAndSignIn(const std::string& username, const std::string& email, const std::string& password);
+    void RegisterAndSignIn(const std::string& username, const std::string& email,
+                           const std::string& password);
 
     // Every line the service logged.
     std::vector<std::string> ServiceLog() const;

@@ -11,13 +11,15 @@ namespace {
 TEST(RequestFieldsRules, Utf8IsCheckedStrictly) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"plain", true},
-        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x9A\x93 \xF0\x9F\x9A\xA2", true},
-        {"\xC3", false},                 // cut short
-        {"\xC3\x28", false},             // bad continuation
-        {"\xC0\xAF", false},             // overlong "/"
-        {"\xE0\x80\xAF", false},         // overlong, three bytes
-        {"\xED\xA0\x80", false},         // a surrogate
-        {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x9A\x93 \xF0\x9F\x9A\xA2",
+         true},
+        {"\xC3", false},             // cut short
+        {"\xC3\x28", false},         // bad continuation
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xE0\x80\xAF", false},     // overlong, three bytes
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
         {"\xFF", false},
         {"\x80", false},
     };
@@ -56,8 +58,8 @@ TEST(DeviceRegistryRules, VersionsCompareAsDottedNumbers) {
         int order;
     };
     const std::vector<Case> cases = {
-        {"1.9", "1.10", -1}, {"1.10", "1.9", 1}, {"2.0", "2", 0},         {"2.0.1", "2.0", 1},
-        {"2.0-beta", "2.0", 0}, {"", "0.1", -1}, {"garbage", "1.0", -1}, {"10.0", "9.99.99", 1},
+        {"1.9", "1.10", -1},    {"1.10", "1.9", 1}, {"2.0", "2", 0},        {"2.0.1", "2.0", 1},
+        {"2.0-beta", "2.0", 0}, {"", "0.1", -1},    {"garbage", "1.0", -1}, {"10.0", "9.99.99", 1},
     };
     for (const auto& c : cases) {
         const int order = DeviceRegistry::CompareVersions(c.a, c.b);

@@ -74,7 +74,8 @@ TestKeys::TestKeys(const std::filesystem::path& folder) {
     X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
     X509_set_pubkey(certificate, tlsKey);
     X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"),
+                               -1, -1, 0);
     X509_set_issuer_name(certificate, name);
     AddExtension(certificate, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
     AddExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
@@ -94,13 +95,20 @@ TestKeys::TestKeys(const std::filesystem::path& folder) {
     std::size_t pointSize = 0;
     EVP_PKEY_get_octet_string_param(ec, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &pointSize);
     const std::string raw(reinterpret_cast<char*>(point), pointSize);
-    const json jwks = {
-        {"keys",
-         {{{"kty", "EC"}, {"crv", "P-256"}, {"kid", "ec-1"}, {"use", "sig"}, {"alg", "ES256"},
-           {"x", Base64Url(raw.substr(1, 32))}, {"y", Base64Url(raw.substr(33, 32))}},
-          {{"kty", "RSA"}, {"kid", "rsa-1"}, {"use", "sig"}, {"alg", "RS256"},
-           {"n", Base64Url(BigNumBytes(rsa, OSSL_PKEY_PARAM_RSA_N))},
-           {"e", Base64Url(BigNumBytes(rsa, OSSL_PKEY_PARAM_RSA_E))}}}}};
+    const json jwks = {{"keys",
+                        {{{"kty", "EC"},
+                          {"crv", "P-256"},
+                          {"kid", "ec-1"},
+                          {"use", "sig"},
+                          {"alg", "ES256"},
+                          {"x", Base64Url(raw.substr(1, 32))},
+                          {"y", Base64Url(raw.substr(33, 32))}},
+                         {{"kty", "RSA"},
+                          {"kid", "rsa-1"},
+                          {"use", "sig"},
+                          {"alg", "RS256"},
+                          {"n", Base64Url(BigNumBytes(rsa, OSSL_PKEY_PARAM_RSA_N))},
+                          {"e", Base64Url(BigNumBytes(rsa, OSSL_PKEY_PARAM_RSA_E))}}}}};
     jwksFile = (folder / "jwks.json").string();
     std::ofstream(jwksFile) << jwks.dump();
 }

@@ -24,7 +24,8 @@ public:
 
     // A signed token: "ES256" with the P-256 key (kid "ec-1"), "RS256" with the RSA key (kid
     // "rsa-1"); `header` entries replace the default ones.
-    std::string Sign(const std::string& alg, const nlohmann::json& claims, const nlohmann::json& header = {}) const;
+    std::string Sign(const std::string& alg, const nlohmann::json& claims,
+                     const nlohmann::json& header = {}) const;
 
     // A token whose "alg" is "none" and whose signature is empty.
     static std::string Unsigned(const nlohmann::json& claims);

@@ -166,12 +166,7 @@ bool PostgresStore::IsConnectionString(const std::string& location) {
 }
 
 StoreResult<std::unique_ptr<PostgresStore>> PostgresStore::Open(const Options& options) {
-    std::unique_ptr<PostgresStore> store(new PostgresStore(options));
-    StoreStatus started = store->Start();
-    if (!started) {
-        return {started.Error(), started.Detail()};
-    }
-    return store;
+    return Started(std::unique_ptr<PostgresStore>(new PostgresStore(options)));
 }
 
 } // namespace bfs

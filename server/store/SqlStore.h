@@ -77,6 +77,16 @@ protected:
     // Opens the pool and applies the migrations the database lacks.
     StoreStatus Start();
 
+    // A newly made store once it has started, or the reason it could not.
+    template <typename Derived>
+    static StoreResult<std::unique_ptr<Derived>> Started(std::unique_ptr<Derived> store) {
+        StoreStatus started = store->Start();
+        if (!started) {
+            return {started.Error(), started.Detail()};
+        }
+        return store;
+    }
+
 private:
     class Lease;
 

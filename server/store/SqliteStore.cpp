@@ -161,12 +161,7 @@ SqliteStore::SqliteStore(const Options& options)
           [options] { return std::make_unique<SqliteConnection>(options); }, options.connections) {}
 
 StoreResult<std::unique_ptr<SqliteStore>> SqliteStore::Open(const Options& options) {
-    std::unique_ptr<SqliteStore> store(new SqliteStore(options));
-    StoreStatus started = store->Start();
-    if (!started) {
-        return {started.Error(), started.Detail()};
-    }
-    return store;
+    return Started(std::unique_ptr<SqliteStore>(new SqliteStore(options)));
 }
 
 } // namespace bfs

@@ -78,7 +78,9 @@ public:
     virtual StoreResult<SessionRecord> FindLiveSession(std::string_view digest, StoreTime now) = 0;
     // Moves a session's expiry (a sliding expiry). NotFound when the digest is unknown.
     virtual StoreStatus TouchSession(std::string_view digest, StoreTime newExpiry) = 0;
-    // Ends one session; NotFound when it did not exist.
+    // Ends one session; NotFound when it did not exist. Of several calls racing on one digest only
+    // one succeeds, so a token sign-in that rotates the session retires the old one first and issues
+    // the new one only when that succeeded (a replayed token then loses the race).
     virtual StoreStatus RetireSession(std::string_view digest) = 0;
     // Ends every session of the account except the one with keepDigest (after a password change).
     virtual StoreStatus RetireOtherSessions(AccountId id, std::string_view keepDigest) = 0;

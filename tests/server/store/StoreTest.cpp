@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace bfs {
@@ -342,7 +341,9 @@ TYPED_TEST(StoreTest, ACopyOfTheDatabaseHoldsNoLiveSessionOrResetString) {
     std::string everything;
     for (const auto& file : this->backend.Files()) {
         std::ifstream in(file, std::ios::binary);
-        everything.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bytes(std::filesystem::file_size(file), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        everything += bytes;
     }
     // The digests are there (so the scan saw the data), the strings that sign in are not.
     EXPECT_NE(everything.find(TokenDigest(session)), std::string::npos);

@@ -62,8 +62,8 @@ PostgresCluster::PostgresCluster(const std::filesystem::path& binaries) : binari
         throw std::runtime_error("cannot hand " + folder_.Path().string() + " to nobody");
     }
     const std::string data = DataFolder().string();
-    RunTool("initdb",
-            {"-D", data, "-A", "trust", "-U", "brinefleet", "-E", "UTF8", "--locale=C", "--no-sync"});
+    RunTool("initdb", {"-D", data, "-A", "trust", "-U", "brinefleet", "-E", "UTF8", "--locale=C", "--no-sync",
+                       "--wal-segsize=1"});
     // Only the socket in our own folder listens (no TCP at all), so the port number cannot clash;
     // durability settings are off because the cluster dies with the test.
     const std::string serverOptions = "-k " + folder_.Path().string() + " -p " + std::to_string(port_) +

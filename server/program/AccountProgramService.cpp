@@ -6,7 +6,8 @@
 
 namespace bfs {
 
-AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config, const CertificateFiles& certificates) {
+AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
+                                                   const CertificateFiles& certificates) {
     AccountSettings settings;
     settings.host = config.network.listenAddress;
     settings.port = config.network.accountPort;
@@ -20,13 +21,16 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config, c
     settings.concurrentHashes = config.accounts.concurrentHashes;
     settings.providers.development = config.accounts.developmentProvider;
     if (!config.accounts.googleJwksFile.empty() && !config.accounts.googleClientId.empty()) {
-        settings.providers.google =
-            JwtVerifier::Rules{"google", config.accounts.googleJwksFile,
-                               {"https://accounts.google.com", "accounts.google.com"}, {config.accounts.googleClientId}};
+        settings.providers.google = JwtVerifier::Rules{"google",
+                                                       config.accounts.googleJwksFile,
+                                                       {"https://accounts.google.com", "accounts.google.com"},
+                                                       {config.accounts.googleClientId}};
     }
     if (!config.accounts.appleJwksFile.empty() && !config.accounts.appleClientId.empty()) {
-        settings.providers.apple = JwtVerifier::Rules{"apple", config.accounts.appleJwksFile,
-                                                      {"https://appleid.apple.com"}, {config.accounts.appleClientId}};
+        settings.providers.apple = JwtVerifier::Rules{"apple",
+                                                      config.accounts.appleJwksFile,
+                                                      {"https://appleid.apple.com"},
+                                                      {config.accounts.appleClientId}};
     }
     settings.outboxFolder = (std::filesystem::path(config.dataFolder) / "outbox").string();
     return settings;
@@ -44,8 +48,9 @@ AccountProgramService::AccountProgramService(const ServerContext& context) : out
     }
     service_ = std::make_unique<AccountService>(context.store, std::move(settings));
     if (!service_->Start()) {
-        throw std::runtime_error("the account service cannot listen on " + context.config.network.listenAddress +
-                                 ":" + std::to_string(context.config.network.accountPort));
+        throw std::runtime_error("the account service cannot listen on " +
+                                 context.config.network.listenAddress + ":" +
+                                 std::to_string(context.config.network.accountPort));
     }
 }
 

@@ -37,9 +37,11 @@ int FreePort() {
 // One run of brinefleet-server on a data folder, its output in a file.
 class ServerRun {
 public:
-    ServerRun(const std::filesystem::path& data, int port) : log_(data / ("run-" + std::to_string(port) + ".log")) {
-        std::vector<std::string> arguments = {BRINEFLEET_SERVER_PROGRAM, "--data-dir", data.string(), "--account-port",
-                                              std::to_string(port), "--game-port", std::to_string(FreePort())};
+    ServerRun(const std::filesystem::path& data, int port)
+        : log_(data / ("run-" + std::to_string(port) + ".log")) {
+        std::vector<std::string> arguments = {BRINEFLEET_SERVER_PROGRAM, "--data-dir",         data.string(),
+                                              "--account-port",          std::to_string(port), "--game-port",
+                                              std::to_string(FreePort())};
         std::vector<char*> argv;
         for (auto& argument : arguments) {
             argv.push_back(argument.data());
@@ -125,13 +127,16 @@ TEST(AccountDurability, AcknowledgedAccountsSurviveKillNineDuringABurst) {
                         std::lock_guard lock(mutex);
                         name = "burst" + std::to_string(counter++);
                     }
-                    const auto reply = client.Post("/register.php",
-                                                   httplib::Params{{"email", name + "@example.com"},
-                                                                   {"password", "long enough"}, {"username", name}});
-                    if (reply && nlohmann::json::parse(reply->body, nullptr, false).value("hasError", true) == false) {
+                    const auto reply =
+                        client.Post("/register.php", httplib::Params{{"email", name + "@example.com"},
+                                                                     {"password", "long enough"},
+                                                                     {"username", name}});
+                    if (reply &&
+                        nlohmann::json::parse(reply->body, nullptr, false).value("hasError", true) == false) {
                         std::lock_guard lock(mutex);
                         acknowledged.push_back(name);
-                        client.Post("/login.php", httplib::Params{{"email", name}, {"password", "long enough"}});
+                        client.Post("/login.php",
+                                    httplib::Params{{"email", name}, {"password", "long enough"}});
                     }
                 }
             });

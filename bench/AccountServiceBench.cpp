@@ -1,10 +1,10 @@
 // The account service over loopback HTTPS with real Argon2id: sign-ins and registrations per
 // second beside the bound that one hash's time and the hashes at once set, and the latency of the
 // leaderboard and of a token sign-in with 100,000 accounts in the store.
-#include "../tests/server/account/TestKeys.h"
 #include "server/account/AccountService.h"
 #include "server/crypto/Tokens.h"
 #include "server/support/TempFolder.h"
+#include "server/tls/LocalCertificates.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -21,7 +21,7 @@ constexpr int ConcurrentHashes = 2;
 
 struct Bench {
     TempFolder folder{"bf-account-bench"};
-    test::TestKeys keys{folder.Path()};
+    CertificateFiles certificates = LocalCertificates::Prepare({}, folder.Path().string());
     std::unique_ptr<Store> store;
     std::unique_ptr<AccountService> service;
 
@@ -31,8 +31,8 @@ struct Bench {
         store = std::move(*OpenStore(storeSettings));
         AccountSettings settings;
         settings.port = 0;
-        settings.certificateFile = keys.certificateFile;
-        settings.privateKeyFile = keys.privateKeyFile;
+        settings.certificateFile = certificates.certificateFile;
+        settings.privateKeyFile = certificates.keyFile;
         settings.outboxFolder = (folder.Path() / "outbox").string();
         settings.concurrentHashes = ConcurrentHashes;
         settings.addressBackoff.freeFailures = 1 << 30;
@@ -42,7 +42,7 @@ struct Bench {
 
     std::unique_ptr<httplib::SSLClient> Client() const {
         auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", service->Port());
-        client->set_ca_cert_path(keys.certificateFile.c_str());
+        client->set_ca_cert_path(certificates.caFile.c_str());
         client->enable_server_certificate_verification(true);
         client->set_tcp_nodelay(true);
         return client;

@@ -47,7 +47,7 @@ protected:
     // A browser's view of the service: HTTPS trusting the service's certificate.
     std::unique_ptr<httplib::SSLClient> Browser() const {
         auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", service->Port());
-        client->set_ca_cert_path(keys.certificateFile.c_str());
+        client->set_ca_cert_path(certificates.caFile.c_str());
         client->enable_server_certificate_verification(true);
         return client;
     }

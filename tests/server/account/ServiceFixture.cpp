@@ -4,11 +4,12 @@
 
 namespace bfs::test {
 
-AccountSettings TestSettings(const TestKeys& keys, const std::filesystem::path& data) {
+AccountSettings TestSettings(const TestKeys& keys, const CertificateFiles& certificates,
+                             const std::filesystem::path& data) {
     AccountSettings settings;
     settings.port = 0;
-    settings.certificateFile = keys.certificateFile;
-    settings.privateKeyFile = keys.privateKeyFile;
+    settings.certificateFile = certificates.certificateFile;
+    settings.privateKeyFile = certificates.keyFile;
     settings.hashCost = PasswordHasher::Cost::Lightest();
     settings.outboxFolder = (data / "outbox").string();
     settings.minimumClientVersion = "2.0";
@@ -38,7 +39,7 @@ ServiceFixture::ServiceFixture() {
         log_.push_back(line);
     };
     auto& configuration = engine.platform.configuration;
-    configuration.Set(bf::Configuration::HttpCaBundle, keys.certificateFile);
+    configuration.Set(bf::Configuration::HttpCaBundle, certificates.caFile);
 }
 
 ServiceFixture::~ServiceFixture() {

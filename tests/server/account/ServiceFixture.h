@@ -8,6 +8,7 @@
 #include "server/account/AccountService.h"
 #include "server/store/Store.h"
 #include "server/support/TempFolder.h"
+#include "server/tls/LocalCertificates.h"
 #include "support/StepUntil.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,11 @@
 
 namespace bfs::test {
 
-// Test settings: local address, a port of the system's choice, the lightest hash cost, the
-// development provider on and Google and Apple checked against the test keys.
-AccountSettings TestSettings(const TestKeys& keys, const std::filesystem::path& data);
+// Test settings: local address, a port of the system's choice, the server's own local CA and
+// certificate in the data folder, the lightest hash cost, the development provider on and Google and
+// Apple checked against the test keys.
+AccountSettings TestSettings(const TestKeys& keys, const CertificateFiles& certificates,
+                             const std::filesystem::path& data);
 
 // The account service on a SQLite store in a temporary folder, and the client's account library
 // (DB and Services on one object of a headless scene) trusting its certificate, as the game sets it
@@ -50,7 +53,8 @@ protected:
 
     TempFolder folder{"bf-account"};
     TestKeys keys{folder.Path()};
-    AccountSettings settings = TestSettings(keys, folder.Path());
+    CertificateFiles certificates = LocalCertificates::Prepare({}, folder.Path().string());
+    AccountSettings settings = TestSettings(keys, certificates, folder.Path());
     std::unique_ptr<Store> store;
     std::unique_ptr<AccountService> service;
 

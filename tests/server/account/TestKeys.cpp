@@ -4,8 +4,7 @@
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
+#include <openssl/rsa.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -27,15 +26,6 @@ std::string BigNumBytes(EVP_PKEY* key, const char* name, int width = 0) {
     BN_bn2binpad(number, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     BN_free(number);
     return bytes;
-}
-
-void AddExtension(X509* certificate, int nid, const char* value) {
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    X509_add_ext(certificate, extension, -1);
-    X509_EXTENSION_free(extension);
 }
 
 } // namespace
@@ -64,32 +54,6 @@ TestKeys::TestKeys(const std::filesystem::path& folder) {
     EVP_PKEY* rsa = EVP_RSA_gen(2048);
     ecKey_ = ec;
     rsaKey_ = rsa;
-
-    // The TLS identity: a self-signed P-256 certificate, trusted by the client as its own CA.
-    EVP_PKEY* tlsKey = EVP_EC_gen("P-256");
-    X509* certificate = X509_new();
-    X509_set_version(certificate, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
-    X509_set_pubkey(certificate, tlsKey);
-    X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"),
-                               -1, -1, 0);
-    X509_set_issuer_name(certificate, name);
-    AddExtension(certificate, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
-    AddExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
-    X509_sign(certificate, tlsKey, EVP_sha256());
-    certificateFile = (folder / "service.crt").string();
-    privateKeyFile = (folder / "service.key").string();
-    FILE* file = fopen(certificateFile.c_str(), "w");
-    PEM_write_X509(file, certificate);
-    fclose(file);
-    file = fopen(privateKeyFile.c_str(), "w");
-    PEM_write_PrivateKey(file, tlsKey, nullptr, nullptr, 0, nullptr, nullptr);
-    fclose(file);
-    X509_free(certificate);
-    EVP_PKEY_free(tlsKey);
 
     unsigned char point[65];
     std::size_t pointSize = 0;

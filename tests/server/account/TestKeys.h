@@ -7,9 +7,8 @@
 
 namespace bfs::test {
 
-// Keys made for one test run: a P-256 certificate for 127.0.0.1 and localhost with its key (the
-// service's TLS identity), and a provider's signing keys (one P-256, one RSA) with their JWKS file,
-// so that tests sign identity tokens the service checks as a real provider's.
+// A provider's signing keys made for one test run (one P-256, one RSA) with their JWKS file, so that
+// tests sign identity tokens the service checks as a real provider's.
 class TestKeys {
 public:
     // Writes the files into `folder`.
@@ -18,8 +17,6 @@ public:
     TestKeys(const TestKeys&) = delete;
     TestKeys& operator=(const TestKeys&) = delete;
 
-    std::string certificateFile;
-    std::string privateKeyFile;
     std::string jwksFile;
 
     // A signed token: "ES256" with the P-256 key (kid "ec-1"), "RS256" with the RSA key (kid

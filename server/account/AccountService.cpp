@@ -10,6 +10,7 @@
 #include "server/account/RequestFields.h"
 #include "server/account/SessionKeeper.h"
 #include "server/account/SignInHandlers.h"
+#include "server/account/SmtpMailer.h"
 
 #include <httplib.h>
 
@@ -62,13 +63,23 @@ void SetPageHeaders(httplib::Response& response) {
 
 } // namespace
 
+// The mail relay of the settings, or the outbox folder without one.
+static std::unique_ptr<Mailer> MailerFor(const AccountSettings& settings) {
+    if (!settings.smtpUrl.empty()) {
+        auto log = settings.log ? settings.log : [](const std::string&) {};
+        return std::make_unique<SmtpMailer>(
+            SmtpMailer::Relay{settings.smtpUrl, settings.smtpUser, settings.smtpPassword, settings.smtpFrom},
+            log);
+    }
+    return std::make_unique<MailOutbox>(settings.outboxFolder);
+}
+
 struct AccountService::Parts {
     Parts(Store& store, const AccountSettings& settings, std::unique_ptr<Mailer> givenMailer)
         : server(settings.certificateFile.c_str(), settings.privateKeyFile.c_str()),
           hasher(settings.hashCost, settings.concurrentHashes),
           sessions(store, std::chrono::duration_cast<std::chrono::seconds>(settings.sessionLifetime)),
-          providers(settings.providers),
-          mailer(givenMailer ? std::move(givenMailer) : std::make_unique<MailOutbox>(settings.outboxFolder)),
+          providers(settings.providers), mailer(givenMailer ? std::move(givenMailer) : MailerFor(settings)),
           signIn(store, settings, hasher, sessions, providers), profile(store, settings, hasher, sessions),
           reset(store, settings, hasher, *mailer), devices(store, settings) {}
 

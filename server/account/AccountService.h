@@ -14,9 +14,9 @@ namespace bfs {
 // on its own threads from Start until Stop.
 class AccountService {
 public:
-    // A service over the store with the settings; reset mails go to `mailer`, or to the outbox
-    // folder of the settings when it is null. Throws std::runtime_error when the certificate, the
-    // key or a provider's keys cannot be used.
+    // A service over the store with the settings; reset mails go to `mailer`, or when it is null
+    // to the settings' SMTP relay, or without one to their outbox folder. Throws std::runtime_error when the
+    // certificate, the key or a provider's keys cannot be used.
     AccountService(Store& store, AccountSettings settings, std::unique_ptr<Mailer> mailer = nullptr);
     ~AccountService();
     AccountService(const AccountService&) = delete;

@@ -64,7 +64,7 @@ struct AccountSettings {
     std::string outboxFolder;
     // An SMTP relay ("smtp://host:port" or "smtps://..."), the sender address, and optional login.
     std::string smtpUrl;
-    std::string smtpFrom = "brinefleet@localhost";
+    std::string smtpFrom = "Brinefleet <no-reply@localhost>";
     std::string smtpUser;
     std::string smtpPassword;
 

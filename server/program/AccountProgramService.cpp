@@ -33,6 +33,10 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
                                                       {config.accounts.appleClientId}};
     }
     settings.outboxFolder = (std::filesystem::path(config.dataFolder) / "outbox").string();
+    settings.smtpUrl = config.mail.smtpUrl;
+    settings.smtpUser = config.mail.smtpUser;
+    settings.smtpPassword = config.mail.smtpPassword;
+    settings.smtpFrom = config.mail.from;
     return settings;
 }
 
@@ -42,10 +46,6 @@ AccountProgramService::AccountProgramService(const ServerContext& context) : out
         std::lock_guard lock(*mutex);
         out << "account: " << line << std::endl;
     };
-    if (!context.config.mail.smtpUrl.empty()) {
-        // FIXME: mail through an SMTP relay is not written yet; reset mails go to the outbox.
-        settings.log("no SMTP support yet: reset mails go to " + settings.outboxFolder);
-    }
     service_ = std::make_unique<AccountService>(context.store, std::move(settings));
     if (!service_->Start()) {
         throw std::runtime_error("the account service cannot listen on " +

@@ -68,8 +68,9 @@ struct AccountSettings {
     std::string smtpUser;
     std::string smtpPassword;
 
-    // HTTP worker threads.
-    int threads = 8;
+    // HTTP worker threads; more than the hashes at once, so that requests without a hash are not
+    // held up behind a burst of sign-ins.
+    int threads = 16;
     // How long an idle kept-alive connection stays open; stopping the service waits for it.
     int keepAliveSeconds = 5;
 

@@ -47,11 +47,14 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
+        // No configuration file of the person running the tests may reach the program.
+        const std::string config = "XDG_CONFIG_HOME=" + (data / "config").string();
         pid_ = fork();
         if (pid_ == 0) {
             const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, STDOUT_FILENO);
             dup2(out, STDERR_FILENO);
+            putenv(const_cast<char*>(config.c_str()));
             execv(argv[0], argv.data());
             _exit(127);
         }

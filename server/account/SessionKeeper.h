@@ -40,6 +40,9 @@ public:
     static constexpr std::string_view ExpiredText = "Your session has expired. Please sign in again.";
 
 private:
+    // The live session with this digest and its account; refuses when either is gone.
+    std::pair<SessionRecord, Account> LiveSession(const std::string& digest, StoreTime now);
+
     Store& store_;
     std::chrono::seconds lifetime_;
 };

@@ -87,7 +87,12 @@ std::string TestKeys::Sign(const std::string& alg, const json& claims, const jso
     for (const auto& [key, value] : header.items()) {
         head[key] = value;
     }
-    const auto signedPart = Base64Url(head.dump()) + "." + Base64Url(claims.dump());
+    return SignText(alg, head.dump(), claims.dump());
+}
+
+std::string TestKeys::SignText(const std::string& alg, const std::string& header,
+                               const std::string& claims) const {
+    const auto signedPart = Base64Url(header) + "." + Base64Url(claims);
     EVP_PKEY* key = Key(alg == "ES256" ? ecKey_ : rsaKey_);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     std::size_t length = 0;

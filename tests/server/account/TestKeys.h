@@ -24,6 +24,9 @@ public:
     std::string Sign(const std::string& alg, const nlohmann::json& claims,
                      const nlohmann::json& header = {}) const;
 
+    // A token of the given header and claims texts (any bytes) signed with the key of `alg`.
+    std::string SignText(const std::string& alg, const std::string& header, const std::string& claims) const;
+
     // A token whose "alg" is "none" and whose signature is empty.
     static std::string Unsigned(const nlohmann::json& claims);
 

@@ -74,3 +74,5 @@ std::pair<Account, std::string> SessionKeeper::Rotate(std::string_view token, St
     auto fresh = Issue(account.id, now);
     return {std::move(account), std::move(fresh)};
 }
+
+} // namespace bfs

@@ -33,6 +33,13 @@ struct ServerConfig {
         // When set, the local guest's account and a fresh session for it are written here (0600),
         // for the client that runs this server for single-player play.
         std::string guestSessionFile;
+        // Google and Apple sign-in: the providers' JWKS key files and the application's client
+        // identifiers (token audiences); a provider without both is not offered.
+        std::string googleJwksFile;
+        std::string googleClientId;
+        std::string appleJwksFile;
+        std::string appleClientId;
+        int concurrentHashes = 2; // password hashes (64 MiB each) running at once
     } accounts;
 
     // The match timer settings every sign-in reply carries, in whole seconds.

@@ -1,6 +1,7 @@
 #include "server/program/ServerProgram.h"
 
 #include "server/gameservice/GameService.h"
+#include "server/program/AccountProgramService.h"
 #include "server/program/ClientConfigFile.h"
 #include "server/program/GuestSession.h"
 #include "server/store/PostgresStore.h"
@@ -121,11 +122,14 @@ bool ServerProgram::PrepareCertificates() {
 
 // The account service (HTTPS, config.network.accountPort) starts here.
 bool ServerProgram::StartAccountService() {
-    // FIXME: the account service is not written yet. It will be
-    //   services_.push_back(std::make_unique<AccountService>(Context()));
-    // with its failure to start reported on err_ and answered as false, and accountPort_ set to the
-    // port it listens on.
-    accountPort_ = options_.Config().network.accountPort;
+    try {
+        auto service = std::make_unique<AccountProgramService>(Context());
+        accountPort_ = service->Port();
+        services_.push_back(std::move(service));
+    } catch (const std::exception& error) {
+        err_ << Name << "account service: " << error.what() << std::endl;
+        return false;
+    }
     return true;
 }
 

@@ -194,7 +194,11 @@ TEST(ServerProgram, OnPortZeroWritesAClientConfigurationWithThePortsItChose) {
     EXPECT_EQ(values["server.host"], "127.0.0.1");
     EXPECT_EQ(values["server.thumbprint"], FirstLine(folder / "tls" / "server.sha1"));
     EXPECT_EQ(values["http.ca_bundle"], (folder / "tls" / "ca.pem").string());
-    EXPECT_EQ(values["account.url"].rfind("https://127.0.0.1:", 0), 0u) << values["account.url"];
+    const std::string accountPrefix = "https://127.0.0.1:";
+    ASSERT_EQ(values["account.url"].rfind(accountPrefix, 0), 0u) << values["account.url"];
+    const int accountPort = std::stoi(values["account.url"].substr(accountPrefix.size()));
+    EXPECT_NE(accountPort, 0);
+    EXPECT_TRUE(AcceptsTcp(accountPort));
     EXPECT_EQ(values["registration.url"], values["account.url"]);
     EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.output;
 }

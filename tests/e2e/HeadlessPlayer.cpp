@@ -1,6 +1,7 @@
 #include "e2e/HeadlessPlayer.h"
 
 #include "account/Services.h"
+#include "board/GameBoard.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
 #include "ui/GenericButton.h"
@@ -20,6 +21,9 @@ HeadlessPlayer::HeadlessPlayer() {
     SinglePlayerMultiPlayerController::ResetForTests();
     Services::ResetInstance();
     engine.scene.GetInput().SetMobile(true);
+    for (int cell = 0; cell < 100; ++cell) {
+        shotOrder.push_back(cell);
+    }
     // Nothing reaches a real service unless a test says where: these addresses refuse at once.
     auto& config = engine.platform.configuration;
     config.Set(Configuration::AccountServiceUrl, "https://127.0.0.1:1");
@@ -53,31 +57,71 @@ bool HeadlessPlayer::StepUntil(const std::function<bool()>& condition, double wa
     return true;
 }
 
-bool HeadlessPlayer::PlayToTheResult(double wallSeconds) {
+bool HeadlessPlayer::Finished() const {
+    return client->Match->endGameScreen.Object().ActiveInHierarchy();
+}
+
+bool HeadlessPlayer::MyTurn() const {
     auto& match = *client->Match;
-    const auto finished = [&] { return match.endGameScreen.Object().ActiveInHierarchy(); };
-    const auto myTurn = [&] {
-        return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy();
-    };
+    return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy();
+}
+
+std::vector<int> HeadlessPlayer::FleetCells() const {
+    std::vector<int> cells;
+    for (const auto& boat : client->Match->board.gameBoard.GetBoats()) {
+        for (int i = 0; i < boat->Size; ++i) {
+            cells.push_back(boat->IsHorizontal ? boat->X + i + 10 * boat->Y : boat->X + 10 * (boat->Y + i));
+        }
+    }
+    return cells;
+}
+
+void HeadlessPlayer::ShootNext() {
+    if (nextCell_ >= static_cast<int>(shotOrder.size())) {
+        return;
+    }
+    // The shot counts once its result arrives; the turn may be back before the next frame.
+    const auto results = LogCount("COMMAND MY_SHOT_RESULT");
+    Tap(*client->Match->board.cells[shotOrder[nextCell_++]]);
+    StepUntil([&] { return Finished() || LogCount("COMMAND MY_SHOT_RESULT") > results; }, 5);
+}
+
+bool HeadlessPlayer::PlayToTheResult(double wallSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    while (!finished()) {
+    while (!Finished()) {
         const double left =
             std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || !StepUntil([&] { return finished() || myTurn(); }, left)) {
+        if (left <= 0 || nextCell_ >= static_cast<int>(shotOrder.size()) ||
+            !StepUntil([&] { return Finished() || MyTurn(); }, left)) {
             return false;
         }
-        if (finished()) {
-            break;
+        if (!Finished()) {
+            ShootNext();
         }
-        if (nextCell_ >= 100) {
-            return false;
-        }
-        // The shot counts once its result arrives; the turn may be back before the next frame.
-        const auto results = LogCount("COMMAND MY_SHOT_RESULT");
-        Tap(*match.board.cells[nextCell_++]);
-        StepUntil([&] { return finished() || LogCount("COMMAND MY_SHOT_RESULT") > results; }, 5);
     }
     return true;
+}
+
+bool HeadlessPlayer::SettleRequests(double wallSeconds) {
+    engine.Step();
+    return StepUntil([&] { return client->AccountService.RoutineCount() == 0; }, wallSeconds);
+}
+
+bool HeadlessPlayer::SignUpAndSignIn(const std::string& username, const std::string& email,
+                                     const std::string& password) {
+    Tap(client->Start->MultiPlayerButton.Object());
+    engine.Step();
+    if (!client->Login->LoginSection.ActiveInHierarchy() || !SettleRequests()) {
+        return false;
+    }
+    auto& services = client->AccountService;
+    services.registerUser(username, email, password);
+    if (!SettleRequests() || !services.registerUserResultIsActivated) {
+        return false;
+    }
+    // The login screen takes the sign-in's event and opens the lobby.
+    services.login(email, password);
+    return StepUntil([&] { return client->Lobby->lobbySection.ActiveInHierarchy(); });
 }
 
 std::size_t HeadlessPlayer::LogCount(const std::string& text) const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bf::e2e {
 
@@ -29,6 +30,27 @@ public:
     // Shoots the shooting grid cell by cell on each of the client's turns until the result screen
     // shows; false when it does not within the time.
     bool PlayToTheResult(double wallSeconds = 30);
+
+    // The match's result screen shows.
+    bool Finished() const;
+    // The shooting grid takes a shot now.
+    bool MyTurn() const;
+    // Shoots the next cell of `shotOrder` and runs frames until its result arrives (at most 5 s).
+    void ShootNext();
+
+    // The cells (X + 10 * Y) this player shoots, in order; at first every cell row by row. The game
+    // server drops a connection that sends more than 60 lines at once, so a quick test aims.
+    std::vector<int> shotOrder;
+
+    // The cells of this player's fleet as the server fixed it.
+    std::vector<int> FleetCells() const;
+
+    // Multi-player: opens the login screen, registers an account through the account service, signs
+    // in with it and waits for the lobby; false when a step fails.
+    bool SignUpAndSignIn(const std::string& username, const std::string& email, const std::string& password);
+
+    // Runs the frames of the account requests under way until they are answered.
+    bool SettleRequests(double wallSeconds = 10);
 
     // How many log lines hold the text.
     std::size_t LogCount(const std::string& text) const;

@@ -135,5 +135,114 @@ TEST_F(WholeSystem, FromSignUpToTheResultWithBothPointsStoredAndOnTheLeaderboard
     ExpectNoSecretInAnyLog();
 }
 
+// The server killed with SIGKILL in each phase, then started again on the same ports with the same
+// data: each client says the connection was lost (or still searches, with Stop at hand), gets back
+// to the lobby, and the two meet again in a new match; the points of the finished match stay.
+TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsable) {
+    enum class Phase { Search, MatchFound, Placement, Shooting, Result };
+    for (const Phase phase :
+         {Phase::Search, Phase::MatchFound, Phase::Placement, Phase::Shooting, Phase::Result}) {
+        SCOPED_TRACE(static_cast<int>(phase));
+        bfs::TempFolder caseFolder{"brinefleet-e2e-kill"};
+        server = std::make_unique<ServerProcess>(caseFolder.Path(), Arguments());
+        HeadlessPlayer a;
+        HeadlessPlayer b;
+        a.UseClientConfig(server->ClientConfig());
+        b.UseClientConfig(server->ClientConfig());
+        ASSERT_TRUE(a.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword));
+        ASSERT_TRUE(b.SignUpAndSignIn("Bob", "bob@example.com", BobPassword));
+        const auto stepBoth = [&](const std::function<bool()>& condition) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!condition() && std::chrono::steady_clock::now() < deadline) {
+                a.StepUntil([] { return true; });
+                a.engine.Step();
+                b.engine.Step();
+            }
+            return condition();
+        };
+        const auto inMatch = [&](HeadlessPlayer& p) { return p.client->Match->section.ActiveInHierarchy(); };
+        const auto inLobby = [&](HeadlessPlayer& p) {
+            return p.client->Lobby->lobbySection.ActiveInHierarchy();
+        };
+
+        a.Tap(a.client->Lobby->randomOpponentButton.Object());
+        if (phase != Phase::Search) {
+            b.Tap(b.client->Lobby->randomOpponentButton.Object());
+        }
+        // Each phase reached before the kill.
+        switch (phase) {
+        case Phase::Search:
+            // Connected, signed in and queued: a few round trips on loopback.
+            a.StepUntil([] { return false; }, 0.3);
+            break;
+        case Phase::MatchFound:
+            ASSERT_TRUE(stepBoth([&] {
+                return a.client->Lobby->startingMatchSection.ActiveInHierarchy() &&
+                       b.client->Lobby->startingMatchSection.ActiveInHierarchy();
+            }));
+            break;
+        case Phase::Placement:
+            ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); }));
+            break;
+        case Phase::Shooting:
+        case Phase::Result:
+            ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); }));
+            a.Tap(a.client->Match->readyButton.Object());
+            b.Tap(b.client->Match->readyButton.Object());
+            ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
+            if (phase == Phase::Result) {
+                a.Tap(a.client->Match->giveUpButton.Object());
+                a.engine.Step();
+                a.Tap(a.client->Match->giveUpConfirmButton.Object());
+                // The one who gives up is back in the lobby at once; the other sees the result.
+                ASSERT_TRUE(stepBoth([&] { return inLobby(a) && b.Finished(); }));
+            }
+            break;
+        }
+        const int bobPoints = b.client->AccountService.myPoints;
+
+        server->Kill();
+        const auto lostOrBack = [&](HeadlessPlayer& p) {
+            auto& match = *p.client->Match;
+            return match.messageDisconnected.ActiveInHierarchy() || p.Finished() ||
+                   (inLobby(p) && !p.client->Lobby->startingMatchSection.ActiveInHierarchy());
+        };
+        ASSERT_TRUE(stepBoth([&] { return lostOrBack(a) && lostOrBack(b); }));
+        // Back to the lobby: OK on the message, Back on the result screen, Stop on the search.
+        for (HeadlessPlayer* p : {&a, &b}) {
+            auto& match = *p->client->Match;
+            stepBoth([&] { return !p->client->Lobby->startingMatchSection.ActiveInHierarchy(); });
+            const auto backInLobby = [&] {
+                return inLobby(*p) && !p->client->Lobby->searchGameModal.ActiveInHierarchy();
+            };
+            // The loss may also be told on top of the result screen: OK first, then nothing is left.
+            for (int attempt = 0; attempt < 3 && !backInLobby(); ++attempt) {
+                if (match.messageDisconnected.ActiveInHierarchy()) {
+                    p->Tap(match.disconnectedOkButton.Object());
+                } else if (p->Finished()) {
+                    p->engine.StepSeconds(3);
+                    p->Tap(match.backButton.Object());
+                } else if (p->client->Lobby->searchGameModal.ActiveInHierarchy()) {
+                    p->Tap(p->client->Lobby->stopSearchingButton.Object());
+                }
+                stepBoth([&] { return backInLobby() || match.messageDisconnected.ActiveInHierarchy(); });
+            }
+            ASSERT_TRUE(backInLobby()) << (p == &a ? "Ann" : "Bob");
+        }
+
+        // The server comes back; both search again and meet.
+        const int gamePort = server->GamePort();
+        const int accountPort = server->AccountPort();
+        server = std::make_unique<ServerProcess>(caseFolder.Path(), Arguments(), gamePort, accountPort);
+        a.Tap(a.client->Lobby->randomOpponentButton.Object());
+        b.Tap(b.client->Lobby->randomOpponentButton.Object());
+        ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); })) << server->Output();
+        if (phase == Phase::Result) {
+            EXPECT_EQ(b.client->AccountService.myPoints, bobPoints);
+            EXPECT_GT(bobPoints, 1000);
+        }
+    }
+}
+
 } // namespace
 } // namespace bf::e2e

@@ -6,6 +6,13 @@
 #include "ui/GenericButton.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +22,80 @@
 
 namespace bf::e2e {
 namespace {
+
+// A player made of a bare TLS connection to the game server, so a test can drop it the way a killed
+// process does: the socket closed with no TLS close.
+class BareTlsPlayer {
+public:
+    explicit BareTlsPlayer(int port) : context_(SSL_CTX_new(TLS_client_method())) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("connect");
+        }
+        ssl_ = SSL_new(context_);
+        SSL_set_fd(ssl_, fd_);
+        if (SSL_connect(ssl_) != 1) {
+            throw std::runtime_error("TLS handshake");
+        }
+    }
+    ~BareTlsPlayer() {
+        Drop();
+        SSL_CTX_free(context_);
+    }
+
+    void Send(const std::string& line) {
+        const std::string text = line + "\n";
+        SSL_write(ssl_, text.data(), static_cast<int>(text.size()));
+    }
+
+    // Reads lines until one starts with `command` (answers it) or the connection ends or 10 s pass
+    // (empty); `meanwhile` runs while nothing has arrived (the other client's frames).
+    std::string WaitFor(const std::string& command, const std::function<void()>& meanwhile) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto cut = buffer_.find('\n');
+            if (cut != std::string::npos) {
+                std::string line = buffer_.substr(0, cut);
+                buffer_.erase(0, cut + 1);
+                if (line.rfind(command, 0) == 0) {
+                    return line;
+                }
+                continue;
+            }
+            pollfd readable{fd_, POLLIN, 0};
+            if (SSL_pending(ssl_) == 0 && ::poll(&readable, 1, 1) == 0) {
+                meanwhile();
+                continue;
+            }
+            char chunk[4096];
+            const int got = SSL_read(ssl_, chunk, sizeof chunk);
+            if (got <= 0) {
+                return {};
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+        return {};
+    }
+
+    // Closes the socket without a TLS close, as the kernel does for a killed process.
+    void Drop() {
+        if (ssl_ != nullptr) {
+            ::close(fd_);
+            SSL_free(ssl_);
+            ssl_ = nullptr;
+        }
+    }
+
+private:
+    SSL_CTX* context_;
+    SSL* ssl_ = nullptr;
+    int fd_ = -1;
+    std::string buffer_;
+};
 
 // Two people on one machine: two whole clients against the real server program (account service
 // and game server), with no bots so that they meet each other.
@@ -133,6 +214,41 @@ TEST_F(WholeSystem, FromSignUpToTheResultWithBothPointsStoredAndOnTheLeaderboard
     EXPECT_EQ(board["Ann"], annServices.myPoints);
     EXPECT_EQ(board["Bob"], bobServices.myPoints);
     ExpectNoSecretInAnyLog();
+}
+
+// Bob's client goes mid-match without a word (its socket closed, no TLS close): Ann wins, the server
+// stores both players' points, and Ann's client plays on.
+TEST_F(WholeSystem, AnOpponentGoneMidMatchWithoutATlsCloseLeavesTheOtherTheWinWithStoredPoints) {
+    ASSERT_TRUE(ann.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword)) << server->Output();
+    ASSERT_TRUE(bob.SignUpAndSignIn("Bob", "bob@example.com", BobPassword)) << server->Output();
+    BareTlsPlayer gone(server->GamePort());
+    gone.Send("AUTH bob@example.com " + bob.client->AccountService.sessionString.value_or("") +
+              " 9999 linux");
+    gone.Send("FIND_MATCH");
+    ann.Tap(ann.client->Lobby->randomOpponentButton.Object());
+    const auto annSteps = [&] { ann.engine.Step(); };
+    ASSERT_FALSE(gone.WaitFor("MATCH_FOUND", annSteps).empty()) << server->Output();
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Match->section.ActiveInHierarchy(); }));
+    gone.Send("PLACE_SHIPS 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    ann.Tap(ann.client->Match->readyButton.Object());
+    ASSERT_FALSE(gone.WaitFor("SHOOTING_STARTS", annSteps).empty());
+    gone.Drop();
+
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.Finished(); })) << server->Output();
+    EXPECT_GT(ann.client->AccountService.myPoints, 1000);
+    ann.client->AccountService.getLeaderboard();
+    ASSERT_TRUE(ann.SettleRequests());
+    std::map<std::string, int> board;
+    for (const auto& row : ann.client->AccountService.leaderBoardItemsList) {
+        board[row.username.value_or("")] = row.points;
+    }
+    EXPECT_EQ(board["Ann"], ann.client->AccountService.myPoints);
+    EXPECT_LT(board["Bob"], 1000);
+
+    // Ann's client is usable: back to the lobby and a new search is under way.
+    ann.engine.StepSeconds(3);
+    ann.Tap(ann.client->Match->playAgainButton.Object());
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Lobby->lobbySection.ActiveInHierarchy(); }));
 }
 
 // The server killed with SIGKILL in each phase, then started again on the same ports with the same

@@ -2,8 +2,11 @@
 #include "e2e/HeadlessPlayer.h"
 #include "e2e/ServerProcess.h"
 #include "match/GameFinish.h"
+#include "platform/Configuration.h"
 #include "server/support/TempFolder.h"
+#include "support/HttpsTestServer.h"
 #include "ui/GenericButton.h"
+#include "ui/TextInputBehaviour.h"
 
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
@@ -249,6 +252,52 @@ TEST_F(WholeSystem, AnOpponentGoneMidMatchWithoutATlsCloseLeavesTheOtherTheWinWi
     ann.engine.StepSeconds(3);
     ann.Tap(ann.client->Match->playAgainButton.Object());
     ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Lobby->lobbySection.ActiveInHierarchy(); }));
+}
+
+// The account service answering 500, garbage, or nothing within the time limit: each sign-in from
+// the login screen ends (the wait indicator goes) with the screen usable, and the next sign-in with
+// the real service opens the lobby. The password never reaches the log.
+TEST_F(WholeSystem, AnAccountServiceAnswering500GarbageOrNothingLeavesTheLoginScreenUsable) {
+    auto& services = ann.client->AccountService;
+    auto& login = *ann.client->Login;
+    auto& config = ann.engine.platform.configuration;
+    ann.Tap(ann.client->Start->MultiPlayerButton.Object());
+    ASSERT_TRUE(ann.SettleRequests());
+    services.registerUser("Ann", "ann@example.com", AnnPassword);
+    ASSERT_TRUE(ann.SettleRequests());
+    const std::string realUrl = config.GetString(Configuration::AccountServiceUrl);
+    const std::string realCa = config.GetString(Configuration::HttpCaBundle);
+
+    const auto signIn = [&] {
+        login.Username.input.SetText("ann@example.com");
+        login.Password.input.SetText(AnnPassword);
+        ann.Tap(login.LoginButton.Object());
+        ann.engine.Step();
+        return ann.StepUntil([&] { return !login.LoadingPopup.ActiveSelf(); }, 8);
+    };
+    test::HttpsTestServer broken;
+    config.Set(Configuration::AccountServiceUrl, broken.BaseUrl());
+    config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
+    config.Set(Configuration::HttpTotalTimeoutSeconds, "1");
+    const test::HttpsTestServer::Reply replies[] = {
+        {500, "Internal Server Error", "<h1>oops</h1>", false},
+        {200, "OK", "{\"hasError\":false,\"session\":", false},
+        {200, "OK", "\x89PNG\r\n\x1a\n garbage", false},
+        {200, "OK", "", true},
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.body);
+        broken.ReplyWith(reply);
+        ASSERT_TRUE(signIn());
+        EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
+        EXPECT_FALSE(ann.client->Lobby->lobbySection.ActiveInHierarchy());
+    }
+
+    config.Set(Configuration::AccountServiceUrl, realUrl);
+    config.Set(Configuration::HttpCaBundle, realCa);
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Lobby->lobbySection.ActiveInHierarchy(); }));
+    EXPECT_FALSE(ann.LogHolds(AnnPassword));
 }
 
 // The server killed with SIGKILL in each phase, then started again on the same ports with the same

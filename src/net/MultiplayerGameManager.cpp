@@ -55,7 +55,7 @@ NetworkClient* MultiplayerGameManager::Client() const {
 void MultiplayerGameManager::Connect() {
     auto& platform = GetPlatform();
     auto fresh = std::make_unique<NetworkClient>(
-        NetworkClient::Options::FromConfiguration(platform.configuration), GetLog());
+        NetworkClient::Options::FromConfiguration(platform.configuration, GetLog()), GetLog());
     fresh->OnServerCommandReceived.Subscribe([this](NetworkClient&, const NetworkEventArgsBase& line) {
         std::lock_guard lock(queueMutex_);
         _executeOnMainThreadQueue.push_back(line);

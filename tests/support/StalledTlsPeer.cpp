@@ -1,0 +1,118 @@
+#include "support/StalledTlsPeer.h"
+
+#include "support/TlsTestServer.h"
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace bf::test {
+
+namespace {
+
+// A server context with the test certificate of TlsTestServer, so clients pin the same thumbprint.
+SSL_CTX* MakeContext() {
+    const auto& certificate = TlsTestServer::TestCertificate();
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    BIO* certificateBio = BIO_new_mem_buf(certificate.certificatePem.data(),
+                                          static_cast<int>(certificate.certificatePem.size()));
+    BIO* keyBio =
+        BIO_new_mem_buf(certificate.privateKeyPem.data(), static_cast<int>(certificate.privateKeyPem.size()));
+    X509* x509 = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    const bool ready = context && x509 && key && SSL_CTX_use_certificate(context, x509) == 1 &&
+                       SSL_CTX_use_PrivateKey(context, key) == 1;
+    X509_free(x509);
+    EVP_PKEY_free(key);
+    BIO_free(certificateBio);
+    BIO_free(keyBio);
+    if (!ready) {
+        SSL_CTX_free(context);
+        throw std::runtime_error("StalledTlsPeer: cannot load the test certificate");
+    }
+    SSL_CTX_set_num_tickets(context, 0); // no session tickets: nothing is written after the handshake
+    return context;
+}
+
+} // namespace
+
+StalledTlsPeer::StalledTlsPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 16 * 1024; // accepted sockets inherit it
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 1) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("StalledTlsPeer: cannot listen on 127.0.0.1");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+StalledTlsPeer::~StalledTlsPeer() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    ::shutdown(listener_, SHUT_RDWR); // ends a blocked accept()
+    thread_.join();
+    ::close(listener_);
+}
+
+NetworkClient::Options StalledTlsPeer::ClientOptions() const {
+    NetworkClient::Options options;
+    options.host = "127.0.0.1";
+    options.port = port_;
+    options.thumbprint = TlsTestServer::TestCertificate().thumbprint;
+    options.connectTimeout = TlsTestServer::DefaultTimeout;
+    return options;
+}
+
+bool StalledTlsPeer::WaitForHandshake() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return handshakeDone_; });
+}
+
+void StalledTlsPeer::Serve() {
+    SSL_CTX* context = MakeContext();
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    SSL* ssl = nullptr;
+    if (fd >= 0) {
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        // One greeting line tells the client's test that the reader thread is running.
+        if (SSL_accept(ssl) == 1 && SSL_write(ssl, Greeting, sizeof Greeting - 1) > 0) {
+            std::lock_guard lock(mutex_);
+            handshakeDone_ = true;
+        }
+        changed_.notify_all();
+    }
+    // From here on nothing is read: the client's bytes pile up until its socket is full.
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stop_; });
+    }
+    if (ssl) {
+        SSL_free(ssl);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    SSL_CTX_free(context);
+}
+
+} // namespace bf::test

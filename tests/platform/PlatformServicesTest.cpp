@@ -1,5 +1,5 @@
 #include "platform/Displays.h"
-#include "platform/UrlOpener.h"
+#include "platform/SystemUrlOpener.h"
 #include "platform/headless/HeadlessEngine.h"
 
 #include <gtest/gtest.h>

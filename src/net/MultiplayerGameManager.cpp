@@ -45,8 +45,53 @@ template <typename Entry> std::optional<Entry> TakeOldest(std::mutex& mutex, std
 
 MultiplayerGameManager::MultiplayerGameManager() = default;
 
-// The client's destructor closes its connection without a notice and joins its reader.
-MultiplayerGameManager::~MultiplayerGameManager() = default;
+// The client's destructor closes its connection without a notice and joins its reader, which must
+// not be left waiting for room in the queue.
+MultiplayerGameManager::~MultiplayerGameManager() {
+    CloseClient();
+    client.reset();
+}
+
+void MultiplayerGameManager::CloseClient() {
+    if (!client) {
+        return;
+    }
+    client->Disconnect();
+    // Taking the lock orders the flag's setting before a waiting reader's next test of it.
+    { std::lock_guard lock(queueMutex_); }
+    queueRoom_.notify_all();
+}
+
+void MultiplayerGameManager::Enqueue(const NetworkClient& from, const NetworkEventArgsBase& line) {
+    std::unique_lock lock(queueMutex_);
+    // An empty queue takes any line, so that one longer than the byte limit still gets through.
+    queueRoom_.wait(lock, [&] {
+        return from.Disconnecting() || _executeOnMainThreadQueue.empty() ||
+               (_executeOnMainThreadQueue.size() < queueLineLimit_ && queuedBytes_ < queueByteLimit_);
+    });
+    if (from.Disconnecting()) {
+        return; // closed on purpose: nothing of it is handled any more
+    }
+    _executeOnMainThreadQueue.push_back(line);
+    queuedBytes_ += line.Line().size();
+}
+
+std::size_t MultiplayerGameManager::WaitingLineCount() {
+    std::lock_guard lock(queueMutex_);
+    return _executeOnMainThreadQueue.size();
+}
+
+std::optional<NetworkEventArgsBase> MultiplayerGameManager::TakeLine() {
+    std::lock_guard lock(queueMutex_);
+    if (_executeOnMainThreadQueue.empty()) {
+        return std::nullopt;
+    }
+    auto line = std::move(_executeOnMainThreadQueue.front());
+    _executeOnMainThreadQueue.pop_front();
+    queuedBytes_ -= line.Line().size();
+    queueRoom_.notify_one();
+    return line;
+}
 
 NetworkClient* MultiplayerGameManager::Client() const {
     return client.get();
@@ -56,16 +101,22 @@ void MultiplayerGameManager::Connect() {
     auto& platform = GetPlatform();
     auto fresh = std::make_unique<NetworkClient>(
         NetworkClient::Options::FromConfiguration(platform.configuration, GetLog()), GetLog());
-    fresh->OnServerCommandReceived.Subscribe([this](NetworkClient&, const NetworkEventArgsBase& line) {
+    {
         std::lock_guard lock(queueMutex_);
-        _executeOnMainThreadQueue.push_back(line);
-    });
+        queueLineLimit_ = static_cast<std::size_t>(platform.configuration.GetCount(
+            Configuration::ServerQueueLines, DefaultQueueLines, 1, 1'000'000'000, GetLog()));
+        queueByteLimit_ = static_cast<std::size_t>(platform.configuration.GetCount(
+            Configuration::ServerQueueBytes, DefaultQueueBytes, 1, 1LL << 40, GetLog()));
+    }
+    fresh->OnServerCommandReceived.Subscribe(
+        [this](NetworkClient& from, const NetworkEventArgsBase& line) { Enqueue(from, line); });
     fresh->OnDisconnect.Subscribe([this](NetworkClient&, const NetworkEventArgsDisconnect& notice) {
         std::lock_guard lock(noticeMutex_);
         _executeOnMainThreadQueue2.push_back(notice);
     });
     // A connection left open from an earlier search would keep feeding its lines into this
     // session's queues: replacing it destroys it, which closes it without a notice.
+    CloseClient();
     client = std::move(fresh);
 
     const std::string email = services && services->email ? *services->email : "";
@@ -112,9 +163,7 @@ void MultiplayerGameManager::CancelFindMatch() {
 }
 
 void MultiplayerGameManager::Disconnect() {
-    if (client) {
-        client->Disconnect();
-    }
+    CloseClient();
 }
 
 void MultiplayerGameManager::Send(const std::string& line) {
@@ -135,7 +184,13 @@ void MultiplayerGameManager::Update() {
             gamePlayController->onDisconnect(notice->Message);
         }
     }
-    while (auto line = TakeOldest(queueMutex_, _executeOnMainThreadQueue)) {
+    // Lines that arrive while this runs are handled in the same pass, up to the queue's limit: a
+    // server that never stops sending cannot keep one frame going for ever.
+    for (std::size_t handled = 0; handled < queueLineLimit_; ++handled) {
+        auto line = TakeLine();
+        if (!line) {
+            break;
+        }
         std::string entry = "COMMAND ";
         entry.append(line->Command()).append(" ").append(line->argsString());
         GetLog().Write(entry);
@@ -233,9 +288,7 @@ void MultiplayerGameManager::HandleChat(std::string_view argsString) {
 }
 
 void MultiplayerGameManager::OnDestroyed() {
-    if (client) {
-        client->Disconnect();
-    }
+    CloseClient();
 }
 
 } // namespace bf

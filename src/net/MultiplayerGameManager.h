@@ -8,6 +8,8 @@
 #include "net/OpponentModel.h"
 #include "platform/Component.h"
 
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,16 @@ public:
     // Connects to the configured game server (blocking until TLS stands, bounded by the connect
     // time limit; failures are thrown) and sends "AUTH".
     void Connect();
+
+    // How many received lines, and how many of their bytes, may wait for the main thread before the
+    // reader thread waits for room: then it reads no more, and TCP holds the server back. No line is
+    // ever dropped. Set from server.received_queue_lines and server.received_queue_bytes at each
+    // Connect. One frame handles at most QueueLineLimit lines, so a flood cannot stretch a frame.
+    static constexpr long long DefaultQueueLines = 4096;
+    static constexpr long long DefaultQueueBytes = 4 * 1024 * 1024;
+    std::size_t QueueLineLimit() const { return queueLineLimit_; }
+    // How many received lines wait for the main thread now.
+    std::size_t WaitingLineCount();
     // "FIND_MATCH".
     void FindMatch();
     // "PLACE_SHIPS" with the four ships in list order.
@@ -69,13 +81,23 @@ protected:
 
 private:
     void Send(const std::string& line);
+    // Called on the reader thread: waits for room, then appends the line.
+    void Enqueue(const NetworkClient& from, const NetworkEventArgsBase& line);
+    // The oldest waiting line, taken under the lock; makes room for a waiting reader.
+    std::optional<NetworkEventArgsBase> TakeLine();
+    // Disconnects the client, if any, and wakes its reader if it waits for room.
+    void CloseClient();
     void Handle(const NetworkEventArgsBase& line);
     void HandleChat(std::string_view argsString);
     void HandleShotResult(const NetworkEventArgsBase& line, bool mine);
 
     // Filled on the reader thread, emptied on the main thread; each under its own lock.
     std::mutex queueMutex_;
+    std::condition_variable queueRoom_; // the line queue has room, or a client is disconnecting
     std::deque<NetworkEventArgsBase> _executeOnMainThreadQueue;
+    std::size_t queuedBytes_ = 0;
+    std::size_t queueLineLimit_ = DefaultQueueLines;
+    std::size_t queueByteLimit_ = DefaultQueueBytes;
     std::mutex noticeMutex_;
     std::deque<NetworkEventArgsDisconnect> _executeOnMainThreadQueue2;
     // Declared after the queues: destroyed first, so its reader thread never outlives them.

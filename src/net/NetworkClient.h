@@ -91,6 +91,10 @@ public:
     // the reader thread.
     void Disconnect();
 
+    // Whether Disconnect has been called; a handler that waits (for room in a queue) stops waiting
+    // when it is.
+    bool Disconnecting() const { return IntentionalDisconnecting; }
+
     // Raised on the reader thread for every received line. The record lives for the call only (the
     // reader reuses its storage for the next line); a handler that keeps it keeps a copy.
     Event<NetworkClient&, const NetworkEventArgsBase&> OnServerCommandReceived;

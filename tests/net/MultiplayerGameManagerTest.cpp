@@ -184,6 +184,57 @@ TEST_F(SessionManager, ALostConnectionIsHandledBeforeTheLinesThatCameWithIt) {
     EXPECT_EQ(receivers.calls.back(), "onGameResult false 1000 990 1000 1010");
 }
 
+TEST_F(SessionManager, AFloodOfLinesIsHeldBackAtTheQueueLimitAndNoLineIsLost) {
+    engine.platform.configuration.Set(Configuration::ServerQueueLines, "50");
+    auto peer = ConnectAndAuthenticate();
+    constexpr int count = 20000;
+    std::string flood;
+    for (int i = 0; i < count; ++i) {
+        flood += "CHAT s:" + std::to_string(i) + "\n";
+    }
+    peer->Send(flood);
+
+    // With no frame running, the reader fills the queue to its limit and then waits, however much
+    // the server has sent.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (manager->WaitingLineCount() < 50 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(manager->WaitingLineCount(), 50u);
+
+    // Each frame handles at most the limit; every line arrives once, in order.
+    std::size_t largestFrame = 0;
+    ASSERT_TRUE(session.StepUntil([&] {
+        const auto before = receivers.calls.size();
+        engine.Step();
+        largestFrame = std::max(largestFrame, receivers.calls.size() - before);
+        return receivers.calls.size() >= count;
+    }));
+    EXPECT_LE(largestFrame, 50u);
+    ASSERT_EQ(receivers.calls.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(receivers.calls[i], "onNewMessage " + std::to_string(i));
+    }
+}
+
+TEST_F(SessionManager, DisconnectingWakesAReaderThatWaitsForRoom) {
+    engine.platform.configuration.Set(Configuration::ServerQueueLines, "2");
+    auto peer = ConnectAndAuthenticate();
+    for (int i = 0; i < 10; ++i) {
+        peer->SendLine("PING");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (manager->WaitingLineCount() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    // The replaced client's reader waits in the queue; the new connection must not wait for it.
+    manager->Connect();
+    auto second = session.Accept();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(peer->WaitForPeerClose());
+}
+
 TEST_F(SessionManager, SendingWithoutAConnectionDoesNothingAndAFailedConnectSendsNothing) {
     manager->FindMatch();
     manager->Disconnect();

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     }
     const long long lineCount = argc > 1 ? std::atoll(argv[1]) : DefaultLineCount;
     std::printf("%lld lines of \"PING\" from a loopback TLS server, frames at 60 per second\n", lineCount);
+    std::fflush(stdout);
     // The program's own path, so the client side runs the same build.
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);

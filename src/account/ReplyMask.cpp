@@ -112,7 +112,7 @@ std::string Unescape(std::string_view inner) {
 }
 
 // The end of the JSON-like value starting at `start`: a string, a balanced object or array, or a
-// bare word ending at a separator or white space.
+// bare word ending at a separator, a quote or white space.
 std::size_t ValueEnd(std::string_view text, std::size_t start) {
     if (start >= text.size()) {
         return start;
@@ -139,8 +139,11 @@ std::size_t ValueEnd(std::string_view text, std::size_t start) {
         }
         return text.size();
     }
+    // A bare word (a number, true, false, null) cannot hold a quote either: one ends it, so that in
+    // broken text the word stops before the next string.
     std::size_t i = start;
-    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !IsSpace(text[i])) {
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && text[i] != '"' &&
+           !IsSpace(text[i])) {
         ++i;
     }
     return i;
@@ -289,6 +292,13 @@ std::string ReplyMask::Mask(std::string_view text, const std::vector<std::string
     const EchoReadings readings(text);
     for (const auto reading : readings.Texts()) {
         AppendLooseSessionValues(reading, found);
+    }
+    // A value is masked in its decoded readings too (a session string that holds "%2F" also as "/").
+    for (std::size_t k = 0, count = found.size(); k < count; ++k) {
+        const EchoReadings valueReadings(found[k]);
+        for (const auto reading : valueReadings.Texts()) {
+            found.emplace_back(reading);
+        }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

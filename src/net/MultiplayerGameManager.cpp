@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "sound/SoundManager.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace bf {
@@ -50,6 +51,77 @@ MultiplayerGameManager::MultiplayerGameManager() = default;
 MultiplayerGameManager::~MultiplayerGameManager() {
     CloseClient();
     client.reset();
+    // An abandoned attempt still connecting ends within its connect time limit.
+    JoinConnectors(true);
+}
+
+// One connection attempt, shared by the worker thread that makes it and the routine that waits.
+struct MultiplayerGameManager::PendingConnection {
+    std::mutex mutex;
+    bool done = false;      // the attempt has succeeded or failed
+    bool abandoned = false; // the waiting routine has ended; a late connection is closed
+    bool finished = false;  // the worker has nothing left to do and can be joined
+    std::unique_ptr<NetworkClient> client;
+    std::exception_ptr error;
+
+    // The worker thread's body.
+    void Make(const NetworkClient::Options& options, Log& log) {
+        std::unique_ptr<NetworkClient> made;
+        std::exception_ptr failure;
+        try {
+            made = std::make_unique<NetworkClient>(options, log);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::unique_lock lock(mutex);
+        if (!abandoned) {
+            client = std::move(made);
+            error = failure;
+            done = true;
+        }
+        finished = true;
+        lock.unlock();
+        // An abandoned connection is closed here, without a notice; it never sent a line.
+        made.reset();
+    }
+
+    bool Done() {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+
+    // The connection made, or the attempt's failure thrown.
+    std::unique_ptr<NetworkClient> Take() {
+        std::lock_guard lock(mutex);
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(client);
+    }
+
+    void Abandon() {
+        std::unique_ptr<NetworkClient> late;
+        {
+            std::lock_guard lock(mutex);
+            abandoned = true;
+            late = std::move(client);
+        }
+        // A connection that stood but was not taken is closed here, outside the lock.
+    }
+};
+
+void MultiplayerGameManager::JoinConnectors(bool all) {
+    std::erase_if(connectors_, [all](auto& entry) {
+        bool finished = all;
+        if (!finished) {
+            std::lock_guard lock(entry.first->mutex);
+            finished = entry.first->finished;
+        }
+        if (finished) {
+            entry.second.join();
+        }
+        return finished;
+    });
 }
 
 void MultiplayerGameManager::CloseClient() {
@@ -98,9 +170,33 @@ NetworkClient* MultiplayerGameManager::Client() const {
 }
 
 void MultiplayerGameManager::Connect() {
+    Adopt(std::make_unique<NetworkClient>(
+        NetworkClient::Options::FromConfiguration(GetPlatform().configuration, GetLog()), GetLog()));
+}
+
+Routine<> MultiplayerGameManager::ConnectInBackground() {
+    JoinConnectors(false);
+    auto pending = std::make_shared<PendingConnection>();
+    // The configuration is read here, on the main thread; the worker gets its own copy.
+    auto options = NetworkClient::Options::FromConfiguration(GetPlatform().configuration, GetLog());
+    Log& log = GetLog();
+    connectors_.emplace_back(
+        pending, std::thread([pending, options = std::move(options), &log] { pending->Make(options, log); }));
+    // Ending this routine before the connection is taken (by stopping it, or by a failure below)
+    // abandons the attempt.
+    struct AbandonOnExit {
+        std::shared_ptr<PendingConnection> pending;
+        ~AbandonOnExit() { pending->Abandon(); }
+    } abandonOnExit{pending};
+    // A plain pointer: the frame keeps the attempt alive, and g++ 12 mishandles a temporary with a
+    // destructor inside a co_await expression.
+    PendingConnection* attempt = pending.get();
+    co_await WaitUntil{[attempt] { return attempt->Done(); }};
+    Adopt(pending->Take());
+}
+
+void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     auto& platform = GetPlatform();
-    auto fresh = std::make_unique<NetworkClient>(
-        NetworkClient::Options::FromConfiguration(platform.configuration, GetLog()), GetLog());
     {
         std::lock_guard lock(queueMutex_);
         queueLineLimit_ = static_cast<std::size_t>(platform.configuration.GetCount(

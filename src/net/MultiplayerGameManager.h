@@ -7,6 +7,7 @@
 #include "net/NetworkEventArgsDisconnect.h"
 #include "net/OpponentModel.h"
 #include "platform/Component.h"
+#include "platform/Routine.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace bf {
@@ -43,6 +46,13 @@ public:
     // Connects to the configured game server (blocking until TLS stands, bounded by the connect
     // time limit; failures are thrown) and sends "AUTH".
     void Connect();
+
+    // Connect without holding up the frame loop: the connection is made on a worker thread while
+    // the routine waits frame by frame; then it becomes the client and "AUTH" is sent, on the main
+    // thread, exactly as Connect does. A failure is thrown from the routine as Connect throws it.
+    // When the routine is ended before the connection stands (the search was stopped), the attempt
+    // is abandoned: a connection that stands later is closed with nothing sent.
+    Routine<> ConnectInBackground();
 
     // How many received lines, and how many of their bytes, may wait for the main thread before the
     // reader thread waits for room: then it reads no more, and TCP holds the server back. No line is
@@ -80,6 +90,12 @@ protected:
     void OnDestroyed() override;
 
 private:
+    struct PendingConnection; // a connection being made on a worker thread
+
+    // Makes the connection the client: handlers, queue limits, then "AUTH".
+    void Adopt(std::unique_ptr<NetworkClient> fresh);
+    // Joins the worker threads whose attempt has ended; all of them when `all` is set.
+    void JoinConnectors(bool all);
     void Send(const std::string& line);
     // Called on the reader thread: waits for room, then appends the line.
     void Enqueue(const NetworkClient& from, const NetworkEventArgsBase& line);
@@ -102,6 +118,8 @@ private:
     std::deque<NetworkEventArgsDisconnect> _executeOnMainThreadQueue2;
     // Declared after the queues: destroyed first, so its reader thread never outlives them.
     std::unique_ptr<NetworkClient> client;
+    // Worker threads of ConnectInBackground, each with its attempt; joined before the manager goes.
+    std::vector<std::pair<std::shared_ptr<PendingConnection>, std::thread>> connectors_;
 };
 
 } // namespace bf

@@ -8,6 +8,7 @@
 #include "platform/headless/HeadlessEngine.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
+#include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
@@ -127,8 +128,7 @@ protected:
 
     // The next line the game server received, frames running meanwhile.
     std::string NextLine(TlsTestServer::Connection& peer) {
-        auto line = peer.ReadLine(5000ms);
-        return line.value_or("<nothing>");
+        return test::ReadLineStepping(engine, peer).value_or("<nothing>");
     }
 
     test::HttpsTestServer account;

@@ -5,6 +5,7 @@
 #include "platform/Configuration.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/SoundManager.h"
+#include "support/GatedTlsPeer.h"
 #include "support/LobbyTestSession.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,60 @@ TEST_F(SessionManager, DisconnectingWakesAReaderThatWaitsForRoom) {
     auto second = session.Accept();
     ASSERT_TRUE(second);
     EXPECT_TRUE(peer->WaitForPeerClose());
+}
+
+// Runs the manager's background connect as the lobby does: connect, then "FIND_MATCH".
+class Searcher : public Component {
+public:
+    MultiplayerGameManager* manager = nullptr;
+    std::string failure;
+
+    void Search() { StartRoutine(Run()); }
+
+private:
+    Routine<> Run() {
+        try {
+            co_await manager->ConnectInBackground();
+        } catch (const std::exception& error) {
+            failure = error.what();
+            co_return;
+        }
+        manager->FindMatch();
+    }
+};
+
+TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandonsWhenStopped) {
+    auto& searcher = session.object.AddComponent<Searcher>();
+    searcher.manager = manager;
+    engine.Step();
+
+    searcher.Search();
+    auto peer = session.AcceptSearch(); // AUTH, then FIND_MATCH
+    ASSERT_TRUE(peer);
+    EXPECT_NE(manager->Client(), nullptr);
+    EXPECT_EQ(searcher.RoutineCount(), 0);
+
+    // Stopped while its connection is being made: the connection that stands later goes unused.
+    test::GatedTlsPeer gated;
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(gated.Port()));
+    searcher.Search();
+    engine.Step();
+    ASSERT_TRUE(gated.WaitForClient());
+    searcher.StopAllRoutines();
+    gated.Open();
+    const auto received = gated.ReceivedUntilClose();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, "");
+    engine.StepFrames(3);
+    EXPECT_TRUE(searcher.failure.empty());
+    EXPECT_FALSE(peer->WaitForPeerClose(50ms)) << "the connection in use stays as it was";
+
+    // A failure reaches the caller as Connect throws it.
+    engine.platform.configuration.Set(Configuration::ServerThumbprint, std::string(40, '0'));
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(session.server.Port()));
+    searcher.Search();
+    ASSERT_TRUE(session.StepUntil([&] { return !searcher.failure.empty(); }));
+    EXPECT_NE(searcher.failure.find("certificate pin"), std::string::npos) << searcher.failure;
 }
 
 TEST_F(SessionManager, SendingWithoutAConnectionDoesNothingAndAFailedConnectSendsNothing) {

@@ -82,6 +82,7 @@ TEST(NetworkClient, ASendToAServerThatStopsReadingReturnsAtTheDeadlineAndTheConn
     NetworkClient client(options, log);
     NetworkClientSpy spy(client);
     ASSERT_TRUE(peer.WaitForHandshake());
+    peer.Greet();
     ASSERT_TRUE(spy.WaitForLines(1)); // the reader runs, so lines go straight to the socket
 
     // Sent from another thread, so that a send that never returns fails the test instead of hanging

@@ -7,10 +7,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 namespace bf::test {
@@ -53,24 +55,44 @@ NetworkClient::Options StalledTlsPeer::ClientOptions() const {
     return options;
 }
 
+void StalledTlsPeer::Greet() {
+    {
+        std::lock_guard lock(mutex_);
+        greet_ = true;
+    }
+    changed_.notify_all();
+}
+
 bool StalledTlsPeer::WaitForHandshake() {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return handshakeDone_; });
 }
 
 void StalledTlsPeer::Serve() {
+    // A client that has gone makes writes fail with EPIPE instead of ending the test program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     SSL_CTX* context = NewTestServerContext();
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     SSL* ssl = nullptr;
     if (fd >= 0) {
         ssl = SSL_new(context);
         SSL_set_fd(ssl, fd);
-        // One greeting line tells the client's test that the reader thread is running.
-        if (SSL_accept(ssl) == 1 && SSL_write(ssl, Greeting, sizeof Greeting - 1) > 0) {
-            std::lock_guard lock(mutex_);
+        if (SSL_accept(ssl) == 1) {
+            std::unique_lock lock(mutex_);
             handshakeDone_ = true;
+            changed_.notify_all();
+            // One greeting line, when the test asks, tells it that the client's reader runs.
+            changed_.wait(lock, [this] { return greet_ || stop_; });
+            if (greet_) {
+                lock.unlock();
+                SSL_write(ssl, Greeting, sizeof Greeting - 1);
+            }
+        } else {
+            changed_.notify_all();
         }
-        changed_.notify_all();
     }
     // From here on nothing is read: the client's bytes pile up until its socket is full.
     {

@@ -217,7 +217,7 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
 
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
-    const std::string version = platform.configuration.GetString(Configuration::Version);
+    const std::string version = platform.configuration.ApplicationVersion();
     const std::string platformWord(platform.device.isAndroid ? ProtocolWords::PlatformAndroid
                                                              : ProtocolWords::PlatformOther);
     Send(std::string(ProtocolWords::Auth) + " " + email + " " + session + " " + version + " " + platformWord);

@@ -263,9 +263,14 @@ void Scene::Collect(GameObject& object) {
 
 const DrawList& Scene::CurrentDrawList() {
     ComponentsInOrder();
-    if (drawList_.Generation() != generation_) {
-        drawList_.Build(displays_, shapes2D_);
-        drawList_.SetGeneration(generation_);
+    if (drawList_.collectedAt != structure_) {
+        drawList_.Collect(displays_, shapes2D_);
+        drawList_.collectedAt = structure_;
+        drawList_.placedAt = 0;
+    }
+    if (drawList_.placedAt != generation_) {
+        drawList_.Place();
+        drawList_.placedAt = generation_;
     }
     return drawList_;
 }

@@ -149,6 +149,19 @@ std::size_t ValueEnd(std::string_view text, std::size_t start) {
     return i;
 }
 
+// A value to mask wherever else it stands: as written and, for a string, also its content with
+// the escapes resolved.
+void AppendValue(std::string_view value, std::vector<std::string>& found) {
+    if (!value.empty() && value.front() == '"') {
+        value.remove_prefix(1);
+        if (!value.empty() && value.back() == '"') {
+            value.remove_suffix(1);
+        }
+        found.push_back(Unescape(value));
+    }
+    found.emplace_back(value);
+}
+
 bool IsWordByte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
@@ -173,15 +186,7 @@ void AppendLooseSessionValues(std::string_view text, std::vector<std::string>& f
         if (k >= text.size() || text[k] == '{' || text[k] == '[') {
             continue; // a container is read for the keys inside it, which this search finds too
         }
-        auto value = text.substr(k, ValueEnd(text, k) - k);
-        if (!value.empty() && value.front() == '"') {
-            value.remove_prefix(1);
-            if (!value.empty() && value.back() == '"') {
-                value.remove_suffix(1);
-            }
-            found.push_back(Unescape(value));
-        }
-        found.emplace_back(value);
+        AppendValue(text.substr(k, ValueEnd(text, k) - k), found);
     }
     constexpr std::string_view field = "session=";
     for (auto at = text.find(field); at != std::string_view::npos; at = text.find(field, at + 1)) {
@@ -275,15 +280,7 @@ std::string ReplyMask::Mask(std::string_view text, const std::vector<std::string
             continue;
         }
         const std::size_t valueEnd = ValueEnd(text, k);
-        auto value = text.substr(k, valueEnd - k);
-        if (!value.empty() && value.front() == '"') {
-            value.remove_prefix(1);
-            if (!value.empty() && value.back() == '"') {
-                value.remove_suffix(1);
-            }
-            found.push_back(Unescape(value));
-        }
-        found.emplace_back(value);
+        AppendValue(text.substr(k, valueEnd - k), found);
         hiddenUntil = std::max(hiddenUntil, valueEnd);
         i = container ? k + 1 : valueEnd;
     }

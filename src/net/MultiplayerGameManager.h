@@ -63,6 +63,7 @@ public:
     std::size_t QueueLineLimit() const { return queueLineLimit_; }
     // How many received lines wait for the main thread now.
     std::size_t WaitingLineCount();
+
     // "FIND_MATCH".
     void FindMatch();
     // "PLACE_SHIPS" with the four ships in list order.

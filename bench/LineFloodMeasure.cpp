@@ -14,7 +14,6 @@
 #include "support/TlsTestServer.h"
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +32,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long long DefaultLineCount = 10'000'000;
 constexpr int LinesPerSend = 100'000;
+
+// The high-water mark of this program's resident memory, in KiB. Read from VmHWM rather than
+// getrusage: a spawned process's ru_maxrss also counts the parent's memory from before the exec.
+long PeakResidentKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return 0;
+    }
+    long kib = 0;
+    char row[256];
+    while (std::fgets(row, sizeof row, status)) {
+        if (std::sscanf(row, "VmHWM: %ld kB", &kib) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
 
 // The client process: connects, then steps frames at 60 per second until every line has been
 // handled, and prints one line of figures.
@@ -73,12 +90,11 @@ int RunClient(int port, const std::string& thumbprint, long long lineCount, long
         next = std::max(next, Clock::now());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    const double peakMiB = PeakResidentKiB() / 1024.0;
     std::printf("%-28s longest frame %9.2f ms   peak resident %7.1f MiB   frames %6lld   %.2f s\n",
                 queueLimit >= lineCount ? "queue unbounded (before):"
                                         : ("queue limit " + std::to_string(queueLimit) + " lines:").c_str(),
-                longest, usage.ru_maxrss / 1024.0, frames, seconds);
+                longest, peakMiB, frames, seconds);
     std::fflush(stdout);
     return 0;
 }

@@ -144,6 +144,10 @@ void MultiplayerGameManager::Enqueue(const NetworkClient& from, const NetworkEve
     if (from.Disconnecting()) {
         return; // closed on purpose: nothing of it is handled any more
     }
+    AppendLine(line);
+}
+
+void MultiplayerGameManager::AppendLine(const NetworkEventArgsBase& line) {
     _executeOnMainThreadQueue.push_back(line);
     queuedBytes_ += line.Line().size();
 }
@@ -206,10 +210,8 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     }
     fresh->OnServerCommandReceived.Subscribe(
         [this](NetworkClient& from, const NetworkEventArgsBase& line) { Enqueue(from, line); });
-    fresh->OnDisconnect.Subscribe([this](NetworkClient&, const NetworkEventArgsDisconnect& notice) {
-        std::lock_guard lock(noticeMutex_);
-        _executeOnMainThreadQueue2.push_back(notice);
-    });
+    fresh->OnDisconnect.Subscribe(
+        [this](NetworkClient&, const NetworkEventArgsDisconnect& notice) { ClientOnOnDisconnect(notice); });
     // A connection left open from an earlier search would keep feeding its lines into this
     // session's queues: replacing it destroys it, which closes it without a notice.
     CloseClient();
@@ -221,6 +223,16 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     const std::string platformWord(platform.device.isAndroid ? ProtocolWords::PlatformAndroid
                                                              : ProtocolWords::PlatformOther);
     Send(std::string(ProtocolWords::Auth) + " " + email + " " + session + " " + version + " " + platformWord);
+}
+
+void MultiplayerGameManager::ClientOnOnServerCommandReceived(const NetworkEventArgsBase& line) {
+    std::lock_guard lock(queueMutex_);
+    AppendLine(line);
+}
+
+void MultiplayerGameManager::ClientOnOnDisconnect(const NetworkEventArgsDisconnect& notice) {
+    std::lock_guard lock(noticeMutex_);
+    _executeOnMainThreadQueue2.push_back(notice);
 }
 
 void MultiplayerGameManager::FindMatch() {

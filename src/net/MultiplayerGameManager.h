@@ -84,6 +84,13 @@ public:
     // The current connection, or null.
     NetworkClient* Client() const;
 
+    // Queue a received line, or a disconnect notice, for the dispatch of the next frame: what the
+    // client's two events do on the reader thread, where a line first waits for room in the queue.
+    // These two never wait, so they are safe from any thread, the main thread too: a scene without a
+    // connection (a benchmark, a fuzz target) feeds the dispatch through them.
+    void ClientOnOnServerCommandReceived(const NetworkEventArgsBase& line);
+    void ClientOnOnDisconnect(const NetworkEventArgsDisconnect& notice);
+
 protected:
     // Hands the waiting disconnect notices, then the waiting lines, to their receivers.
     void Update() override;
@@ -100,6 +107,8 @@ private:
     void Send(const std::string& line);
     // Called on the reader thread: waits for room, then appends the line.
     void Enqueue(const NetworkClient& from, const NetworkEventArgsBase& line);
+    // Appends a line to the queue; the caller holds queueMutex_.
+    void AppendLine(const NetworkEventArgsBase& line);
     // The oldest waiting line, taken under the lock; makes room for a waiting reader.
     std::optional<NetworkEventArgsBase> TakeLine();
     // Disconnects the client, if any, and wakes its reader if it waits for room.

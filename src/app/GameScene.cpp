@@ -15,6 +15,7 @@
 #include "sound/SoundManager.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/BasicAvatar.h"
+#include "ui/KeyboardFocus.h"
 
 namespace bf {
 
@@ -31,7 +32,8 @@ constexpr int VoicesPerAvatar = 4;
 GameScene::GameScene(Scene& scene_)
     : SceneShell(scene_), Account(BuildAccount()), AccountService(*Account.GetComponent<Services>()),
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
-      Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()) {
+      Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
+      Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     WireScreens();

@@ -14,39 +14,18 @@ namespace bf {
 
 namespace {
 
-// The rectangle a button's hit shape covers in the scene.
-Rect ShapeBounds(const Shape2D& shape) {
-    Vector2 size{1, 1};
-    if (const auto* box = dynamic_cast<const BoxShape2D*>(&shape)) {
-        size = box->Size();
-    } else if (const auto* circle = dynamic_cast<const CircleShape2D*>(&shape)) {
-        size = {2 * circle->Radius(), 2 * circle->Radius()};
-    }
-    const Vector2 offset = shape.Offset();
-    return shape.Object().LocalToWorld().BoundsOf(
-        {offset.x - size.x / 2, offset.y - size.y / 2, size.x, size.y});
-}
-
 Vector2 Centre(const Rect& rect) {
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
 
 Vector2 CentreOf(const GenericButton& button) {
-    return Centre(ShapeBounds(*button.Object().GetComponent<Shape2D>()));
+    return Centre(FocusRing::BoundsOf(*button.Object().GetComponent<Shape2D>()));
 }
 
 } // namespace
 
 void KeyboardFocus::OnCreated() {
-    // Four thin bars around the focused button: a ring that hides nothing of it.
-    ring_ = &Object().CreateChild("FocusRing");
-    for (const char* side : {"Top", "Bottom", "Left", "Right"}) {
-        auto& bar = ring_->CreateChild(side);
-        bar.SetDrawOrder(RingOrder);
-        bar.AddComponent<ImageDisplay>(Vector2{1, 1}, Colour{1.0f, 0.85f, 0.2f, 1});
-        sides_.push_back(&bar);
-    }
-    ring_->SetActive(false);
+    ring_.emplace(Object(), "FocusRing", Colour{1.0f, 0.85f, 0.2f, 1});
 }
 
 bool KeyboardFocus::IsPressable(GenericButton& button) const {
@@ -150,28 +129,14 @@ void KeyboardFocus::MoveToward(Vector2 direction) {
 
 void KeyboardFocus::Focus(GenericButton* button) {
     focused_ = button;
-    ring_->SetActive(button != nullptr);
+    if (button == nullptr) {
+        ring_->Hide();
+    }
 }
 
 void KeyboardFocus::PlaceRing() {
-    if (focused_ == nullptr) {
-        return;
-    }
-    const Rect r = ShapeBounds(*focused_->Object().GetComponent<Shape2D>());
-    const Vector2 centre = Centre(r);
-    const float w = RingWidth;
-    // Top, bottom, left, right; each bar centred on its side, just outside the shape.
-    const Vector3 places[] = {{centre.x, r.y + r.height + w / 2, 0},
-                              {centre.x, r.y - w / 2, 0},
-                              {r.x - w / 2, centre.y, 0},
-                              {r.x + r.width + w / 2, centre.y, 0}};
-    const Vector2 sizes[] = {{r.width + 2 * w, w}, {r.width + 2 * w, w}, {w, r.height}, {w, r.height}};
-    for (std::size_t i = 0; i < sides_.size(); ++i) {
-        // Placed again only when the button moved: an unchanged scene stays unchanged.
-        if (sides_[i]->Position() != places[i]) {
-            sides_[i]->SetPosition(places[i]);
-        }
-        sides_[i]->GetComponent<ImageDisplay>()->SetSize(sizes[i]);
+    if (focused_ != nullptr) {
+        ring_->Surround(FocusRing::BoundsOf(*focused_->Object().GetComponent<Shape2D>()));
     }
 }
 

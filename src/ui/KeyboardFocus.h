@@ -3,7 +3,9 @@
 #include "platform/Component.h"
 #include "platform/Keys.h"
 #include "platform/Math.h"
+#include "ui/FocusRing.h"
 
+#include <optional>
 #include <vector>
 
 namespace bf {
@@ -20,11 +22,6 @@ class GenericButton;
 // pressable (its screen was left), the ring goes and the next Tab starts from the first.
 class KeyboardFocus : public Component {
 public:
-    // Draw order of the ring: above everything a screen draws.
-    static constexpr int RingOrder = 30000;
-    // Width of the ring's sides, in scene units.
-    static constexpr float RingWidth = 0.08f;
-
     // The focused button, or null.
     GenericButton* Focused() const { return focused_; }
 
@@ -47,8 +44,7 @@ private:
     void PlaceRing();
 
     GenericButton* focused_ = nullptr;
-    GameObject* ring_ = nullptr;
-    std::vector<GameObject*> sides_;
+    std::optional<FocusRing> ring_;
 };
 
 } // namespace bf

@@ -57,7 +57,7 @@ void DrawList::Collect(const std::vector<Entry>& displays, const std::vector<Ent
     shapeCandidates_ = CandidatesOf(shapes, viewOfParent);
 }
 
-void DrawList::Place() {
+void DrawList::CutViews() {
     // A view comes after the one around it, so the outer cut is known when the inner one is made.
     viewClips_.resize(views_.size());
     for (std::size_t i = 0; i < views_.size(); ++i) {
@@ -65,7 +65,15 @@ void DrawList::Place() {
         const int outer = views_[i].outer;
         viewClips_[i] = outer >= 0 ? viewClips_[outer]->Intersection(viewport) : viewport;
     }
+}
+
+void DrawList::PlaceDisplays() {
+    CutViews();
     PlaceCandidates(displayCandidates_, displays_, true);
+}
+
+void DrawList::PlaceShapes() {
+    CutViews();
     PlaceCandidates(shapeCandidates_, shapes_, false);
 }
 

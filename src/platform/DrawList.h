@@ -60,10 +60,13 @@ public:
     // components are added or removed, or objects or components are shown or hidden.
     void Collect(const std::vector<Entry>& displays, const std::vector<Entry>& shapes);
 
-    // Places what was collected as the objects stand now (placement, draw order, depth, scroll-view
-    // cut), sorts it back to front and leaves out the displays their scroll views cut away entirely.
-    // The order found last time is tried first, so a frame in which things only move costs one pass.
-    void Place();
+    // Places the collected displays as the objects stand now (placement, draw order, depth,
+    // scroll-view cut), sorts them back to front and leaves out those their scroll views cut away
+    // entirely. The order found last time is tried first, so a frame in which things only move costs
+    // one pass.
+    void PlaceDisplays();
+    // The same for the hit shapes (a query needs only these).
+    void PlaceShapes();
 
     // Displays back to front: the order to draw them in.
     const std::vector<Item>& Displays() const { return displays_; }
@@ -82,7 +85,8 @@ public:
 
     // The scene's change counts the list was collected and placed at (the scene keeps them).
     std::uint64_t collectedAt = 0;
-    std::uint64_t placedAt = 0;
+    std::uint64_t displaysPlacedAt = 0;
+    std::uint64_t shapesPlacedAt = 0;
 
 private:
     // A collected display or shape: its component, position in scene order and the innermost
@@ -102,6 +106,7 @@ private:
     std::vector<Candidate> CandidatesOf(const std::vector<Entry>& entries,
                                         std::unordered_map<const GameObject*, int>& viewOfParent);
     int ViewAbove(const GameObject& object, std::unordered_map<const GameObject*, int>& viewOfParent);
+    void CutViews();
     void PlaceCandidates(std::vector<Candidate>& candidates, std::vector<Item>& items, bool displays);
 
     std::vector<Candidate> displayCandidates_;

@@ -145,6 +145,11 @@ private:
     void FixedSteps();
     void UpdateComponents();
     void Draw();
+    void CollectDrawList();
+    // The draw list with its hit shapes, or its displays, placed as things stand now (the other
+    // half may lag behind).
+    const DrawList& HitList();
+    const DrawList& PictureList();
     void ResumeRoutines();
     void RemoveDestroyed();
     void DestroyComponents(GameObject& object);

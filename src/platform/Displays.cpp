@@ -13,6 +13,17 @@ float TextDisplay::LaidOutHeight() const {
     return GetPlatform().textMetrics.LaidOutHeight(text, fontSize, wrapWidth);
 }
 
+Vector2 TextDisplay::Extent() const {
+    const auto& metrics = GetPlatform().textMetrics;
+    float width = wrapWidth;
+    if (width <= 0) {
+        for (const auto& line : metrics.Wrap(text, fontSize, 0)) {
+            width = std::max(width, metrics.Width(line, fontSize));
+        }
+    }
+    return {width, LaidOutHeight()};
+}
+
 Vector2 LayoutElement::Position() const {
     return Object().LocalPosition().XY();
 }
@@ -20,6 +31,17 @@ Vector2 LayoutElement::Position() const {
 void LayoutElement::SetPosition(Vector2 position) {
     const auto z = Object().LocalPosition().z;
     Object().SetLocalPosition({position.x, position.y, z});
+}
+
+Rect ScrollView::Viewport() const {
+    // Without a width the cut reaches far beyond any screen on both sides.
+    constexpr float Unbounded = 1e9f;
+    const float width = viewportWidth > 0 ? viewportWidth : 2 * Unbounded;
+    return {-width / 2, 0, width, viewportHeight};
+}
+
+Rect ScrollView::ViewportInScene() const {
+    return Object().LocalToWorld().BoundsOf(Viewport());
 }
 
 void ScrollView::SetNormalizedPosition(Vector2 position) {

@@ -11,6 +11,10 @@ namespace bf {
 class Display : public Component {
 public:
     Colour colour;
+
+    // The size of the rectangle the display covers in its object's local plane, centred on the
+    // object: what is drawn, clipped and culled.
+    virtual Vector2 Extent() const = 0;
 };
 
 // A sized image, centred on its object; without an image name it is drawn as a plain shape.
@@ -30,11 +34,15 @@ public:
     Vector2 Size() const { return size_; }
     void SetSize(Vector2 size) { size_ = size; }
 
+    Vector2 Extent() const override { return size_; }
+
 private:
     Vector2 size_{1, 1};
 };
 
-// A text element: the text, its size and the width it wraps into (0: one line).
+// A text element: the text, its size and the width it wraps into (0: one line). The laid-out lines
+// stand in a box centred on the object, as wide as the wrap width (or the widest line) and as high
+// as the lines; the alignment places each line inside that box.
 class TextDisplay : public Display {
 public:
     enum class Align { Left, Center, Right };
@@ -53,6 +61,9 @@ public:
 
     // Height of the text laid out in its wrap width, by the platform's text metrics.
     float LaidOutHeight() const;
+
+    // The box of the laid-out lines.
+    Vector2 Extent() const override;
 };
 
 // A layout element: a height and a position inside its parent's layout, placed on its object.
@@ -72,10 +83,21 @@ private:
 // A scrolling view over a content object that grows upward from its lower edge, with a normalized
 // position: 0 shows the content's bottom, 1 its top. When the content's height changes, the next
 // frame places it again at the same normalized position.
+//
+// The viewport is a rectangle of the view's object: from its origin up by the viewport height,
+// centred across by the viewport width. Everything below the view's object is cut to it: what lies
+// outside is neither drawn nor reached by a touch.
 class ScrollView : public Component {
 public:
     GameObject* content = nullptr;
     float viewportHeight = 1;
+    // 0: no cut across, only above and below.
+    float viewportWidth = 0;
+
+    // The viewport in the view object's plane.
+    Rect Viewport() const;
+    // The viewport as placed in the scene (the rectangle around it, when the view is turned).
+    Rect ViewportInScene() const;
 
     Vector2 NormalizedPosition() const { return normalized_; }
     void SetNormalizedPosition(Vector2 position);

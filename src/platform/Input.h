@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Keys.h"
 #include "platform/Math.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace bf {
@@ -16,16 +19,25 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-// The raw pointer state a front end reports for one frame.
+// The raw input a front end reports for one frame: the pointer state, the key events and typed text
+// since the last frame in the order they came, the wheel's turn and whether the user asked to quit.
 struct InputFrame {
     std::vector<Touch> touches;
     bool mouseHeld = false;
     Vector2 mousePosition;
+    std::vector<KeyEvent> keys;
+    // UTF-8 text typed since the last frame (what the keys typed after layout and composition).
+    std::string text;
+    // Wheel turn since the last frame: y positive away from the user (scroll up), x to the right.
+    Vector2 wheel;
+    // The window was asked to close.
+    bool quit = false;
 };
 
-// Pointer input as components read it: touches in the platform's order, and the primary mouse
-// button went down, is held or went up this frame. On a mobile device the first finger also counts
-// as the mouse: the button is held while a finger touches the screen.
+// Input as components read it: touches in the platform's order, and the primary mouse button went
+// down, is held or went up this frame; the keys of the frame, typed text, the wheel and a quit
+// request. On a mobile device the first finger also counts as the mouse: the button is held while a
+// finger touches the screen.
 class Input {
 public:
     // Takes the state of a new frame and works out this frame's button edges.
@@ -38,6 +50,21 @@ public:
     bool MouseButtonUp() const { return !mouseHeld_ && wasHeld_; }
     Vector2 MousePosition() const { return mousePosition_; }
 
+    // The key events of this frame, in order.
+    const std::vector<KeyEvent>& KeyEvents() const { return keys_; }
+    // Whether the key went down this frame (a repeat counts) with exactly these modifiers held.
+    bool KeyPressed(Key key, Modifiers modifiers = Modifiers::None) const;
+    // Whether the key is held at the end of this frame's events.
+    bool KeyHeld(Key key) const { return held_.contains(key); }
+    // Whether the key came up this frame.
+    bool KeyReleased(Key key) const;
+    // UTF-8 text typed this frame.
+    const std::string& TypedText() const { return text_; }
+    // The wheel's turn this frame.
+    Vector2 Wheel() const { return wheel_; }
+    // Whether the user asked to quit this frame.
+    bool QuitRequested() const { return quit_; }
+
     // Whether this is a phone or tablet (touch first) rather than a desktop.
     bool IsMobile() const { return mobile_; }
     void SetMobile(bool mobile) { mobile_ = mobile; }
@@ -48,6 +75,11 @@ private:
     bool wasHeld_ = false;
     Vector2 mousePosition_;
     bool mobile_ = false;
+    std::vector<KeyEvent> keys_;
+    std::set<Key> held_;
+    std::string text_;
+    Vector2 wheel_;
+    bool quit_ = false;
 };
 
 } // namespace bf

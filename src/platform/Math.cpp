@@ -1,8 +1,32 @@
 #include "platform/Math.h"
 
+#include <algorithm>
+
 #include <numbers>
 
 namespace bf {
+
+Rect Affine::BoundsOf(const Rect& local) const {
+    const Vector3 corners[] = {Apply({local.x, local.y}), Apply({local.x + local.width, local.y}),
+                               Apply({local.x, local.y + local.height}),
+                               Apply({local.x + local.width, local.y + local.height})};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& corner : corners) {
+        minX = std::min(minX, corner.x);
+        maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y);
+        maxY = std::max(maxY, corner.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+Rect Rect::Intersection(const Rect& other) const {
+    const float left = std::max(x, other.x);
+    const float bottom = std::max(y, other.y);
+    const float right = std::min(x + width, other.x + other.width);
+    const float top = std::min(y + height, other.y + other.height);
+    return {left, bottom, std::max(0.0f, right - left), std::max(0.0f, top - bottom)};
+}
 
 namespace {
 
@@ -19,6 +43,15 @@ void Multiply(const Matrix& a, const Matrix& b, Matrix& out) {
 } // namespace
 
 Affine Affine::FromTRS(Vector3 position, Vector3 eulerDegrees, Vector3 scale) {
+    // Most objects are not turned: their placement is a scale and a move, with no trigonometry.
+    if (eulerDegrees == Vector3{}) {
+        Affine result;
+        result.m[0][0] = scale.x;
+        result.m[1][1] = scale.y;
+        result.m[2][2] = scale.z;
+        result.t = position;
+        return result;
+    }
     constexpr float toRadians = std::numbers::pi_v<float> / 180.0f;
     const float cx = std::cos(eulerDegrees.x * toRadians), sx = std::sin(eulerDegrees.x * toRadians);
     const float cy = std::cos(eulerDegrees.y * toRadians), sy = std::sin(eulerDegrees.y * toRadians);

@@ -1,11 +1,12 @@
 #include "platform/Scene.h"
 
+#include "platform/Displays.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/Renderer.h"
 #include "platform/RoutineRunner.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace bf {
 
@@ -139,12 +140,23 @@ void Scene::StartComponent(Component& component) {
 void Scene::Step(double seconds, const InputFrame& input) {
     clock_.Advance(seconds);
     input_.BeginFrame(input);
+    inFrame_ = true;
+    frameAnswers_.clear();
     Flush();
     FixedSteps();
     UpdateComponents();
     ResumeRoutines();
     tweens_.Advance(clock_.DeltaTime());
     RemoveDestroyed();
+    inFrame_ = false;
+    Draw();
+}
+
+void Scene::Draw() {
+    if (renderer_ != nullptr) {
+        // A renderer needs only the displays; the hit shapes are placed when a query asks.
+        renderer_->Draw(PictureList(), camera_);
+    }
 }
 
 void Scene::FixedSteps() {
@@ -221,6 +233,7 @@ const std::vector<Component*>& Scene::ComponentsInOrder() {
 
 void Scene::RebuildOrder() {
     order_.clear();
+    displays_.clear();
     shapes2D_.clear();
     shapes3D_.clear();
     Collect(*root_);
@@ -232,9 +245,12 @@ void Scene::Collect(GameObject& object) {
         if (component->destroyed_) {
             continue;
         }
+        const std::size_t index = order_.size();
         order_.push_back(component.get());
-        if (auto* shape = dynamic_cast<Shape2D*>(component.get())) {
-            shapes2D_.push_back(shape);
+        if (dynamic_cast<Display*>(component.get()) != nullptr) {
+            displays_.push_back({component.get(), index});
+        } else if (dynamic_cast<Shape2D*>(component.get()) != nullptr) {
+            shapes2D_.push_back({component.get(), index});
         } else if (auto* box = dynamic_cast<BoxShape3D*>(component.get())) {
             shapes3D_.push_back(box);
         }
@@ -246,67 +262,62 @@ void Scene::Collect(GameObject& object) {
     }
 }
 
-std::vector<Shape2D*> Scene::ShapesAt(Vector2 point, std::string_view excludedLayer) {
+void Scene::CollectDrawList() {
     ComponentsInOrder();
-    struct Candidate {
-        Shape2D* shape;
-        int order;
-        float z;
-        std::size_t index;
-    };
-    std::vector<Candidate> hits;
-    for (std::size_t i = 0; i < shapes2D_.size(); ++i) {
-        auto* shape = shapes2D_[i];
-        if (!Queryable(*shape, excludedLayer)) {
-            continue;
-        }
-        const auto& object = shape->Object();
-        if (shape->OverlapsPoint(point)) {
-            hits.push_back({shape, object.DrawOrder(), object.Position().z, i});
-        }
+    if (drawList_.collectedAt != structure_) {
+        drawList_.Collect(displays_, shapes2D_);
+        drawList_.collectedAt = structure_;
+        drawList_.displaysPlacedAt = 0;
+        drawList_.shapesPlacedAt = 0;
     }
-    std::sort(hits.begin(), hits.end(), [](const Candidate& a, const Candidate& b) {
-        return std::tuple(-a.order, a.z, -static_cast<long long>(a.index)) <
-               std::tuple(-b.order, b.z, -static_cast<long long>(b.index));
-    });
-    std::vector<Shape2D*> result;
-    for (const auto& hit : hits) {
-        result.push_back(hit.shape);
+}
+
+const DrawList& Scene::HitList() {
+    CollectDrawList();
+    if (drawList_.shapesPlacedAt != generation_) {
+        drawList_.PlaceShapes();
+        drawList_.shapesPlacedAt = generation_;
     }
-    return result;
+    return drawList_;
+}
+
+const DrawList& Scene::PictureList() {
+    CollectDrawList();
+    if (drawList_.displaysPlacedAt != generation_) {
+        drawList_.PlaceDisplays();
+        drawList_.displaysPlacedAt = generation_;
+    }
+    return drawList_;
+}
+
+const DrawList& Scene::CurrentDrawList() {
+    HitList();
+    return PictureList();
+}
+
+std::vector<Shape2D*> Scene::ShapesAt(Vector2 point, std::string_view excludedLayer) {
+    return HitList().ShapesAt(point, excludedLayer);
 }
 
 Shape2D* Scene::ShapeAt(Vector2 point, std::string_view excludedLayer) {
-    ComponentsInOrder();
-    // Every button of a screen asks about the same touch in one frame; the answer is kept until
-    // anything in the scene moves, shows, hides or changes shape.
-    if (queryCache_.generation == generation_ && queryCache_.point == point &&
-        queryCache_.excluded == excludedLayer) {
-        return queryCache_.result;
+    const auto same = [&](const ShapeAnswer& answer) {
+        return answer.point == point && answer.excluded == excludedLayer;
+    };
+    if (inFrame_) {
+        const auto kept = std::find_if(frameAnswers_.begin(), frameAnswers_.end(), same);
+        if (kept != frameAnswers_.end()) {
+            return kept->result;
+        }
+    } else if (lastAnswer_ && lastAnswerGeneration_ == generation_ && same(*lastAnswer_)) {
+        return lastAnswer_->result;
     }
-    Shape2D* best = nullptr;
-    int bestOrder = 0;
-    float bestZ = 0;
-    for (auto* shape : shapes2D_) {
-        if (!Queryable(*shape, excludedLayer)) {
-            continue;
-        }
-        const auto& object = shape->Object();
-        if (best != nullptr && object.DrawOrder() < bestOrder) {
-            continue;
-        }
-        if (!shape->OverlapsPoint(point)) {
-            continue;
-        }
-        const float z = object.Position().z;
-        if (best == nullptr || object.DrawOrder() > bestOrder || z <= bestZ) {
-            best = shape;
-            bestOrder = object.DrawOrder();
-            bestZ = z;
-        }
+    ShapeAnswer answer{point, std::string(excludedLayer), HitList().ShapeAt(point, excludedLayer)};
+    if (inFrame_) {
+        frameAnswers_.push_back(answer);
     }
-    queryCache_ = {generation_, point, std::string(excludedLayer), best};
-    return best;
+    lastAnswer_ = answer;
+    lastAnswerGeneration_ = generation_;
+    return answer.result;
 }
 
 Scene::RaycastHit Scene::Raycast(const Ray& ray, float maxDistance, std::string_view excludedLayer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Camera.h"
+#include "platform/DrawList.h"
 #include "platform/FrameClock.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -8,6 +9,7 @@
 #include "platform/Tweener.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace bf {
 
 struct Platform;
+class Renderer;
 
 // A recipe that builds a copy of a template under a parent and returns its top object.
 using Prefab = std::function<GameObject&(GameObject& parent)>;
@@ -25,8 +28,12 @@ using Prefab = std::function<GameObject&(GameObject& parent)>;
 // One frame, in this order: the clock advances; input of the frame is taken; components added or
 // shown since the last frame are created, shown and started; fixed-rate steps run as they are due;
 // every active component's Update runs; routines are resumed; animations advance; objects destroyed
-// during the frame are removed. Components are visited in scene order: depth first, parents before
-// children, each object's components in the order they were added.
+// during the frame are removed; the draw list is brought up to date and handed to the renderer, if
+// one is set. Components are visited in scene order: depth first, parents before children, each
+// object's components in the order they were added.
+//
+// What is drawn and what is touched follow one rule: the draw list (DrawList.h) orders the displays
+// and the hit shapes alike, and the shape queries walk that list.
 class Scene {
 public:
     explicit Scene(Platform& platform);
@@ -70,10 +77,23 @@ public:
     // Runs one frame of the given duration with the input of that frame.
     void Step(double seconds, const InputFrame& input = {});
 
-    // The top-most 2D hit shape at a scene point, leaving out one layer (empty: none). Top-most is
-    // the highest draw order; among equals, the one nearest the camera (smallest z); among those,
-    // the one later in scene order (drawn last). Shapes of inactive objects or disabled shapes are
-    // not found.
+    // The renderer that draws each frame (null: none, the frame ends without drawing). It must
+    // outlive the scene or be unset first.
+    void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+
+    // The draw list of the scene as it stands now; it is built again only when something was
+    // placed, shown, hidden, reordered or reshaped since.
+    const DrawList& CurrentDrawList();
+
+    // The top-most 2D hit shape at a scene point, leaving out one layer (empty: none): the shape
+    // drawn last at that point by the draw list's order (highest draw order; among equals, nearest
+    // the camera; among those, later in scene order). Shapes of inactive objects, disabled shapes
+    // and points outside a shape's scroll viewport are not found.
+    //
+    // Inside a frame, a point is answered once: every later question about the same point and
+    // layer in that frame gets the same answer, so all the buttons asking about one touch agree
+    // even while objects move during the frame, and the cost does not grow with buttons times
+    // shapes. Outside a frame the answer follows every change at once.
     Shape2D* ShapeAt(Vector2 point, std::string_view excludedLayer = {});
 
     // Every active 2D hit shape at a point, top-most first.
@@ -98,8 +118,14 @@ public:
 
     // Called by objects when their placement, activity or shapes change.
     void MarkQueriesStale() { ++generation_; }
+    // Called when objects or components are shown or hidden: the draw list is collected again.
+    void MarkActivityStale() {
+        ++structure_;
+        ++generation_;
+    }
     void MarkOrderStale() {
         orderStale_ = true;
+        ++structure_;
         ++generation_;
     }
     void MarkLifecycleDue() { lifecycleDue_ = true; }
@@ -118,6 +144,12 @@ private:
     void Collect(GameObject& object);
     void FixedSteps();
     void UpdateComponents();
+    void Draw();
+    void CollectDrawList();
+    // The draw list with its hit shapes, or its displays, placed as things stand now (the other
+    // half may lag behind).
+    const DrawList& HitList();
+    const DrawList& PictureList();
     void ResumeRoutines();
     void RemoveDestroyed();
     void DestroyComponents(GameObject& object);
@@ -129,21 +161,32 @@ private:
     Tweener tweens_;
     std::unique_ptr<GameObject> root_;
     std::vector<Component*> order_;
-    std::vector<Shape2D*> shapes2D_;
+    std::vector<DrawList::Entry> displays_;
+    std::vector<DrawList::Entry> shapes2D_;
     std::vector<BoxShape3D*> shapes3D_;
     std::vector<GameObject*> destroyed_;
     bool orderStale_ = true;
     bool lifecycleDue_ = true;
     bool started_ = false;
+    // Counts every change that queries and drawing see; structure_ only those that add, remove,
+    // show or hide something (placements, orders and shapes change without it).
     std::uint64_t generation_ = 1;
+    std::uint64_t structure_ = 1;
     std::int64_t fixedAccumulator_ = 0;
+    Renderer* renderer_ = nullptr;
+    DrawList drawList_;
 
-    struct QueryCache {
-        std::uint64_t generation = 0;
+    // Answers of ShapeAt in the running frame (kept for the frame) or, outside frames, the last one
+    // (kept while nothing changes).
+    struct ShapeAnswer {
         Vector2 point;
         std::string excluded;
         Shape2D* result = nullptr;
-    } queryCache_;
+    };
+    bool inFrame_ = false;
+    std::vector<ShapeAnswer> frameAnswers_;
+    std::optional<ShapeAnswer> lastAnswer_;
+    std::uint64_t lastAnswerGeneration_ = 0;
 };
 
 } // namespace bf

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace bf {
 namespace {
 
@@ -24,20 +26,85 @@ TEST(ScriptedInput, ATouchIsBeganThenStationaryOrMovedThenEndedForOneFrame) {
     EXPECT_EQ(input.NextFrame().touches.at(0).phase, TouchPhase::Canceled);
 }
 
+InputFrame MouseFrame(bool held, Vector2 position = {}) {
+    InputFrame frame;
+    frame.mouseHeld = held;
+    frame.mousePosition = position;
+    return frame;
+}
+
+InputFrame KeyFrame(std::vector<KeyEvent> keys) {
+    InputFrame frame;
+    frame.keys = std::move(keys);
+    return frame;
+}
+
 TEST(Input, MouseEdgesAndTheFirstFingerCountingAsTheMouseOnAPhone) {
     Input input;
-    input.BeginFrame({{}, true, {1, 2}});
+    input.BeginFrame(MouseFrame(true, {1, 2}));
     EXPECT_TRUE(input.MouseButtonDown());
-    input.BeginFrame({{}, true, {1, 2}});
+    input.BeginFrame(MouseFrame(true, {1, 2}));
     EXPECT_FALSE(input.MouseButtonDown());
     EXPECT_TRUE(input.MouseButtonHeld());
     input.BeginFrame({});
     EXPECT_TRUE(input.MouseButtonUp());
 
     input.SetMobile(true);
-    input.BeginFrame({{{7, {30, 40}, TouchPhase::Began}}, false, {}});
+    InputFrame touched;
+    touched.touches = {{7, {30, 40}, TouchPhase::Began}};
+    input.BeginFrame(touched);
     EXPECT_TRUE(input.MouseButtonDown());
     EXPECT_EQ(input.MousePosition(), (Vector2{30, 40}));
+}
+
+TEST(Input, KeysAreHeldFromTheirDownToTheirUpAndPressedWithExactlyTheirModifiers) {
+    Input input;
+    input.BeginFrame(KeyFrame({{Key::Tab, Modifiers::Shift, true, false}}));
+    EXPECT_TRUE(input.KeyPressed(Key::Tab, Modifiers::Shift));
+    EXPECT_FALSE(input.KeyPressed(Key::Tab)) << "Shift-Tab is not Tab";
+    EXPECT_TRUE(input.KeyHeld(Key::Tab));
+
+    input.BeginFrame({});
+    EXPECT_FALSE(input.KeyPressed(Key::Tab, Modifiers::Shift));
+    EXPECT_TRUE(input.KeyHeld(Key::Tab)) << "held across a frame without events";
+
+    input.BeginFrame(KeyFrame({{Key::Tab, Modifiers::Shift, true, true}}));
+    EXPECT_TRUE(input.KeyPressed(Key::Tab, Modifiers::Shift)) << "a repeat presses again";
+
+    // A quick tap can go down and up within one frame: pressed, released, not held.
+    input.BeginFrame(KeyFrame({{Key::Tab, Modifiers::None, false, false},
+                               {CharacterKey('R'), Modifiers::None, true, false},
+                               {CharacterKey('r'), Modifiers::None, false, false}}));
+    EXPECT_TRUE(input.KeyReleased(Key::Tab));
+    EXPECT_FALSE(input.KeyHeld(Key::Tab));
+    EXPECT_TRUE(input.KeyPressed(CharacterKey('r')));
+    EXPECT_TRUE(input.KeyReleased(CharacterKey('r')));
+    EXPECT_FALSE(input.KeyHeld(CharacterKey('r')));
+}
+
+TEST(ScriptedInput, KeysTextWheelAndQuitReachOnlyTheNextFrame) {
+    ScriptedInput scripted;
+    scripted.PressMouse({5, 6});
+    scripted.KeyDown(Key::Enter);
+    scripted.TypeText("h\xC3\xA9");
+    scripted.TypeText("!");
+    scripted.TurnWheel({0, 1});
+    scripted.TurnWheel({0, 2});
+    scripted.RequestQuit();
+    Input input;
+    input.BeginFrame(scripted.NextFrame());
+    EXPECT_TRUE(input.KeyPressed(Key::Enter));
+    EXPECT_EQ(input.TypedText(), "h\xC3\xA9!");
+    EXPECT_EQ(input.Wheel(), (Vector2{0, 3}));
+    EXPECT_TRUE(input.QuitRequested());
+
+    input.BeginFrame(scripted.NextFrame());
+    EXPECT_TRUE(input.KeyEvents().empty());
+    EXPECT_TRUE(input.TypedText().empty());
+    EXPECT_EQ(input.Wheel(), (Vector2{}));
+    EXPECT_FALSE(input.QuitRequested());
+    EXPECT_TRUE(input.MouseButtonHeld()) << "the pointer state stays";
+    EXPECT_TRUE(input.KeyHeld(Key::Enter));
 }
 
 class Queries : public testing::Test {
@@ -71,6 +138,32 @@ TEST_F(Queries, TheFirstShapeIsTheTopMostInDrawOrderThenNearestThenLast) {
     near.SetEnabled(false);
     EXPECT_EQ(engine.scene.ShapeAt({0.2f, 0}), &low);
     EXPECT_EQ(engine.scene.ShapeAt({5, 5}), nullptr);
+}
+
+// Buttons ask about a touch one after another while other components move things; inside one frame
+// they must all get the answer the first one got, or one touch could press two buttons.
+TEST_F(Queries, InsideAFrameEveryoneAskingAboutAPointGetsTheSameAnswer) {
+    struct Asker : Component {
+        std::function<void()> step;
+        void Update() override { step(); }
+    };
+    auto& under = Box("Under", {0, 0, 0}, 0);
+    auto& cover = Box("Cover", {0, 0, 0}, 1);
+    std::vector<Shape2D*> answers;
+    const auto ask = [&] { answers.push_back(engine.scene.ShapeAt({0, 0})); };
+    engine.scene.CreateObject("First").AddComponent<Asker>().step = ask;
+    engine.scene.CreateObject("Mover").AddComponent<Asker>().step = [&] {
+        cover.Object().SetLocalPosition({5, 5, 0});
+    };
+    engine.scene.CreateObject("Second").AddComponent<Asker>().step = ask;
+    engine.Step();
+    EXPECT_EQ(answers, (std::vector<Shape2D*>{&cover, &cover}));
+
+    answers.clear();
+    engine.Step();
+    EXPECT_EQ(answers, (std::vector<Shape2D*>{&under, &under})) << "the next frame sees the move";
+    cover.Object().SetLocalPosition({0, 0, 0});
+    EXPECT_EQ(engine.scene.ShapeAt({0, 0}), &cover) << "outside a frame a change is seen at once";
 }
 
 TEST_F(Queries, AnExcludedLayerNeverHidesWhatLiesBelow) {

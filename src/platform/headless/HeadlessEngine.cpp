@@ -4,6 +4,7 @@ namespace bf {
 
 HeadlessEngine::HeadlessEngine() : scene(platform.Services()) {
     platform.audio.SetClock(scene.Clock());
+    scene.SetRenderer(&renderer);
 }
 
 void HeadlessEngine::Step(double seconds) {
@@ -28,6 +29,13 @@ void HeadlessEngine::Tap(const GameObject& object) {
     input.BeginTouch(finger, ScreenPointOf(object));
     Step();
     input.EndTouch(finger);
+    Step();
+}
+
+void HeadlessEngine::PressKey(Key key, Modifiers modifiers) {
+    input.KeyDown(key, modifiers);
+    Step();
+    input.KeyUp(key, modifiers);
     Step();
 }
 

@@ -47,8 +47,32 @@ void ScriptedInput::ReleaseMouse() {
     mouse_.mouseHeld = false;
 }
 
+void ScriptedInput::KeyDown(Key key, Modifiers modifiers) {
+    once_.keys.push_back({key, modifiers, true, false});
+}
+
+void ScriptedInput::KeyUp(Key key, Modifiers modifiers) {
+    once_.keys.push_back({key, modifiers, false, false});
+}
+
+void ScriptedInput::TypeText(const std::string& text) {
+    once_.text += text;
+}
+
+void ScriptedInput::TurnWheel(Vector2 turn) {
+    once_.wheel = once_.wheel + turn;
+}
+
+void ScriptedInput::RequestQuit() {
+    once_.quit = true;
+}
+
 InputFrame ScriptedInput::NextFrame() {
-    InputFrame frame = mouse_;
+    InputFrame frame = std::move(once_);
+    once_ = {};
+    frame.touches.clear();
+    frame.mouseHeld = mouse_.mouseHeld;
+    frame.mousePosition = mouse_.mousePosition;
     for (auto& pending : touches_) {
         frame.touches.push_back(pending.touch);
     }

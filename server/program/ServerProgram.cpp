@@ -1,6 +1,7 @@
 #include "server/program/ServerProgram.h"
 
 #include "server/program/AccountProgramService.h"
+#include "server/gameservice/GameService.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -130,7 +131,12 @@ bool ServerProgram::StartAccountService() {
 
 // The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
 bool ServerProgram::StartGameService() {
-    // FIXME: the game server is not written yet; it starts the same way as the account service.
+    try {
+        services_.push_back(std::make_unique<GameService>(Context()));
+    } catch (const std::exception& error) {
+        err_ << Name << "game server: " << error.what() << std::endl;
+        return false;
+    }
     return true;
 }
 

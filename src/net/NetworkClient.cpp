@@ -2,7 +2,7 @@
 
 #include "common/HexDigits.h"
 
-#include "net/LineSplitter.h"
+#include "common/LineSplitter.h"
 #include "platform/Configuration.h"
 #include "platform/Log.h"
 

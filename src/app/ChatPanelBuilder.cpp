@@ -64,6 +64,7 @@ ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
     viewport.SetLocalScale({LayoutScale, LayoutScale, 1});
     auto& scroll = viewport.AddComponent<ScrollView>();
     scroll.viewportHeight = ColumnHeight;
+    scroll.viewportWidth = ColumnWidth;
     auto& holderObject = viewport.CreateChild("BubblesHolder");
     auto& holder = holderObject.AddComponent<LayoutElement>();
     holder.SetHeight(ColumnHeight);

@@ -33,6 +33,7 @@ ScrollView& BuildView(GameObject& section) {
     viewport.SetLocalScale({scale, scale, 1});
     auto& view = viewport.AddComponent<ScrollView>();
     view.viewportHeight = Leaderboard::MinContentHeight;
+    view.viewportWidth = SceneKit::ScreenWidth / scale;
     auto& content = viewport.CreateChild("ContentHolder");
     content.AddComponent<LayoutElement>().SetHeight(Leaderboard::MinContentHeight);
     view.content = &content;

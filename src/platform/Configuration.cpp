@@ -35,6 +35,7 @@ Configuration Configuration::Defaults() {
     config.Set(HttpConnectTimeoutSeconds, "10");
     config.Set(HttpTotalTimeoutSeconds, "30");
     config.Set(Version, build::Version);
+    config.Set(AssetsDirectory, build::AssetsDirectory);
     return config;
 }
 

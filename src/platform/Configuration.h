@@ -25,6 +25,7 @@ public:
     static constexpr std::string_view HttpConnectTimeoutSeconds = "http.connect_timeout_seconds";
     static constexpr std::string_view HttpTotalTimeoutSeconds = "http.total_timeout_seconds";
     static constexpr std::string_view Version = "app.version";
+    static constexpr std::string_view AssetsDirectory = "assets.dir";
 
     // The build's defaults.
     static Configuration Defaults();

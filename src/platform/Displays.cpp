@@ -33,6 +33,17 @@ void LayoutElement::SetPosition(Vector2 position) {
     Object().SetLocalPosition({position.x, position.y, z});
 }
 
+Rect ScrollView::Viewport() const {
+    // Without a width the cut reaches far beyond any screen on both sides.
+    constexpr float Unbounded = 1e9f;
+    const float width = viewportWidth > 0 ? viewportWidth : 2 * Unbounded;
+    return {-width / 2, 0, width, viewportHeight};
+}
+
+Rect ScrollView::ViewportInScene() const {
+    return Object().LocalToWorld().BoundsOf(Viewport());
+}
+
 void ScrollView::SetNormalizedPosition(Vector2 position) {
     normalized_ = {std::clamp(position.x, 0.0f, 1.0f), std::clamp(position.y, 0.0f, 1.0f)};
     PlaceContent();

@@ -83,10 +83,21 @@ private:
 // A scrolling view over a content object that grows upward from its lower edge, with a normalized
 // position: 0 shows the content's bottom, 1 its top. When the content's height changes, the next
 // frame places it again at the same normalized position.
+//
+// The viewport is a rectangle of the view's object: from its origin up by the viewport height,
+// centred across by the viewport width. Everything below the view's object is cut to it: what lies
+// outside is neither drawn nor reached by a touch.
 class ScrollView : public Component {
 public:
     GameObject* content = nullptr;
     float viewportHeight = 1;
+    // 0: no cut across, only above and below.
+    float viewportWidth = 0;
+
+    // The viewport in the view object's plane.
+    Rect Viewport() const;
+    // The viewport as placed in the scene (the rectangle around it, when the view is turned).
+    Rect ViewportInScene() const;
 
     Vector2 NormalizedPosition() const { return normalized_; }
     void SetNormalizedPosition(Vector2 position);

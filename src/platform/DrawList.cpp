@@ -32,13 +32,39 @@ void SortBackToFront(std::vector<DrawList::Item>& items) {
 
 } // namespace
 
+std::optional<Rect> DrawList::ClipOf(const GameObject& object) {
+    const GameObject* parent = object.Parent();
+    if (parent == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto known = clips_.find(parent); known != clips_.end()) {
+        return known->second;
+    }
+    // Everything below a scroll view's object is cut to its viewport, and to the viewports of the
+    // scroll views around that one.
+    std::optional<Rect> clip = ClipOf(*parent);
+    const auto* view = parent->GetComponent<ScrollView>();
+    if (view != nullptr && view->IsActiveAndEnabled()) {
+        const Rect viewport = view->ViewportInScene();
+        clip = clip ? clip->Intersection(viewport) : viewport;
+    }
+    clips_.emplace(parent, clip);
+    return clip;
+}
+
 void DrawList::Build(const std::vector<Entry>& displays, const std::vector<Entry>& shapes) {
     displays_.clear();
     shapes_.clear();
+    clips_.clear();
     for (const auto& entry : displays) {
-        if (entry.component->IsActiveAndEnabled()) {
-            auto item = ItemOf(entry);
-            item.display = static_cast<const Display*>(entry.component);
+        if (!entry.component->IsActiveAndEnabled()) {
+            continue;
+        }
+        auto item = ItemOf(entry);
+        item.display = static_cast<const Display*>(entry.component);
+        item.clip = ClipOf(entry.component->Object());
+        // What its viewport cuts away entirely is not drawn at all.
+        if (!item.clip || Bounds(item).Overlaps(*item.clip)) {
             displays_.push_back(item);
         }
     }
@@ -46,6 +72,7 @@ void DrawList::Build(const std::vector<Entry>& displays, const std::vector<Entry
         if (entry.component->IsActiveAndEnabled()) {
             auto item = ItemOf(entry);
             item.shape = static_cast<Shape2D*>(entry.component);
+            item.clip = ClipOf(entry.component->Object());
             shapes_.push_back(item);
         }
     }
@@ -54,19 +81,8 @@ void DrawList::Build(const std::vector<Entry>& displays, const std::vector<Entry
 }
 
 Rect DrawList::Bounds(const Item& item) {
-    const Vector2 half = item.display->Extent() * 0.5f;
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool first = true;
-    for (const Vector2 corner : {Vector2{-half.x, -half.y}, Vector2{half.x, -half.y}, Vector2{half.x, half.y},
-                                 Vector2{-half.x, half.y}}) {
-        const Vector3 p = item.placement.Apply(corner);
-        minX = first ? p.x : std::min(minX, p.x);
-        maxX = first ? p.x : std::max(maxX, p.x);
-        minY = first ? p.y : std::min(minY, p.y);
-        maxY = first ? p.y : std::max(maxY, p.y);
-        first = false;
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    const Vector2 extent = item.display->Extent();
+    return item.placement.BoundsOf({-extent.x / 2, -extent.y / 2, extent.x, extent.y});
 }
 
 bool DrawList::Reaches(const Item& item, Vector2 point, std::string_view excludedLayer) {

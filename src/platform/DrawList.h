@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace bf {
 
 class Component;
 class Display;
+class GameObject;
 class Shape2D;
 
 // Where an item stands in the picture. Lower draw orders are drawn first; among equal orders the
@@ -53,7 +55,8 @@ public:
     };
 
     // Builds the list from the displays and shapes of the scene, each given in scene order; items
-    // that do not take part in the frame are left out.
+    // that do not take part in the frame, and displays their scroll views cut away entirely, are
+    // left out.
     void Build(const std::vector<Entry>& displays, const std::vector<Entry>& shapes);
 
     // Displays back to front: the order to draw them in.
@@ -77,9 +80,12 @@ public:
 
 private:
     static bool Reaches(const Item& item, Vector2 point, std::string_view excludedLayer);
+    // The rectangle the scroll views above an object cut it to, if any (kept per parent while building).
+    std::optional<Rect> ClipOf(const GameObject& object);
 
     std::vector<Item> displays_;
     std::vector<Item> shapes_;
+    std::unordered_map<const GameObject*, std::optional<Rect>> clips_;
     std::uint64_t generation_ = 0;
 };
 

@@ -6,6 +6,20 @@
 
 namespace bf {
 
+Rect Affine::BoundsOf(const Rect& local) const {
+    const Vector3 corners[] = {Apply({local.x, local.y}), Apply({local.x + local.width, local.y}),
+                               Apply({local.x, local.y + local.height}),
+                               Apply({local.x + local.width, local.y + local.height})};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& corner : corners) {
+        minX = std::min(minX, corner.x);
+        maxX = std::max(maxX, corner.x);
+        minY = std::min(minY, corner.y);
+        maxY = std::max(maxY, corner.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
 Rect Rect::Intersection(const Rect& other) const {
     const float left = std::max(x, other.x);
     const float bottom = std::max(y, other.y);

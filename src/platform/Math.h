@@ -59,10 +59,10 @@ struct Rect {
     bool Contains(Vector2 point) const {
         return point.x >= x && point.x <= x + width && point.y >= y && point.y <= y + height;
     }
-    // Whether the two share any area or edge.
+    // Whether the two share some area (a common edge alone is not enough).
     bool Overlaps(const Rect& other) const {
-        return x <= other.x + other.width && other.x <= x + width && y <= other.y + other.height &&
-               other.y <= y + height;
+        return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
+               other.y < y + height;
     }
     // The common part of two rectangles (zero-sized where they do not meet).
     Rect Intersection(const Rect& other) const;
@@ -96,6 +96,8 @@ struct Affine {
     }
     // The point whose image is p; a degenerate (zero-scale) placement maps to the translation.
     Vector3 Inverse(Vector3 p) const;
+    // The axis-aligned rectangle around the image of a rectangle of the local plane (z = 0).
+    Rect BoundsOf(const Rect& local) const;
     friend Affine operator*(const Affine& a, const Affine& b);
 };
 

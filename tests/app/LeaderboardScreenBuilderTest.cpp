@@ -6,6 +6,8 @@
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
 
+#include <algorithm>
+
 namespace bf::test {
 namespace {
 
@@ -42,6 +44,13 @@ protected:
         const float half = 40 * LeaderboardScreenBuilder::ContentScale;
         const float y = row.Position().y;
         return y - half >= LeaderboardScreenBuilder::ViewBottom - 1e-3f && y + half <= ViewTop() + 1e-3f;
+    }
+
+    // Whether the last frame drew a display of the object.
+    bool Drawn(const GameObject& object) const {
+        const auto& items = engine.renderer.LastFrame();
+        return std::any_of(items.begin(), items.end(),
+                           [&](const DrawList::Item& item) { return &item.display->Object() == &object; });
     }
 
     LeaderboardScreenBuilder screen{game.Screens};
@@ -81,10 +90,15 @@ TEST_F(LeaderboardScreenBuilderTest, ALongListShowsItsTopFirst) {
     ShowWith(10);
     for (int entry = 1; entry <= 5; ++entry) {
         EXPECT_TRUE(InView(RowOf(entry))) << entry;
+        EXPECT_TRUE(Drawn(RowOf(entry))) << entry;
+        EXPECT_TRUE(Drawn(*RowOf(entry).Find("UsernameTitle"))) << entry << " keeps its name at the left";
+        EXPECT_TRUE(Drawn(*RowOf(entry).Find("Points"))) << entry << " keeps its points at the right";
     }
     for (int entry = 7; entry <= 10; ++entry) {
         EXPECT_LT(RowOf(entry).Position().y, LeaderboardScreenBuilder::ViewBottom)
             << entry << " is scrolled away";
+        EXPECT_FALSE(Drawn(RowOf(entry))) << entry;
+        EXPECT_FALSE(Drawn(*RowOf(entry).Find("UsernameTitle"))) << entry;
     }
 }
 

@@ -153,5 +153,85 @@ TEST_F(Drawing, TheTextBoxIsTheWrapWidthOrTheWidestLineByTheLinesHeight) {
     EXPECT_EQ(DrawList::Bounds(engine.renderer.LastFrame()[0]), (Rect{-4, 0, 10, 2}));
 }
 
+// A view 4 high and 4 wide at the origin over five rows 2 high (content 10 high), above a
+// background that fills the screen.
+class ScrolledRows : public testing::Test {
+protected:
+    HeadlessEngine engine;
+    ScrollView* view = nullptr;
+
+    void SetUp() override {
+        auto& background = Tile(engine.scene.Root(), "Background", {0, 0, 0}, -10);
+        background.GetComponent<ImageDisplay>()->SetSize({40, 40});
+        background.GetComponent<BoxShape2D>()->SetSize({40, 40});
+        auto& viewObject = engine.scene.CreateObject("View");
+        view = &viewObject.AddComponent<ScrollView>();
+        view->viewportHeight = 4;
+        view->viewportWidth = 4;
+        auto& content = viewObject.CreateChild("Content");
+        content.AddComponent<LayoutElement>().SetHeight(10);
+        view->content = &content;
+        for (int row = 0; row < 5; ++row) {
+            Tile(content, "Row" + std::to_string(row), {0, 1.0f + 2 * row, 0});
+        }
+        engine.Step();
+    }
+
+    std::vector<std::string> DrawnRows() const {
+        std::vector<std::string> rows;
+        for (const auto& name : engine.renderer.DrawnNames()) {
+            if (name.starts_with("Row")) {
+                rows.push_back(name);
+            }
+        }
+        return rows;
+    }
+
+    std::string TouchedAt(Vector2 point) { return bf::TouchedAt(engine, point); }
+};
+
+TEST_F(ScrolledRows, ARowScrolledOutOfTheViewportIsNeitherDrawnNorPressable) {
+    view->SetVerticalNormalizedPosition(0); // the bottom: rows 0 and 1
+    engine.Step();
+    EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"Row0", "Row1"})) << "Row2 only touches the top edge";
+    EXPECT_EQ(TouchedAt({0, 1}), "Row0");
+    EXPECT_EQ(TouchedAt({0, 5}), "Background") << "Row2 stands there, out of view";
+
+    view->SetVerticalNormalizedPosition(1); // the top: rows 3 and 4, content lowered by 6
+    engine.Step();
+    EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"Row3", "Row4"}));
+    EXPECT_EQ(TouchedAt({0, -1}), "Background") << "Row2 moved below the view";
+    EXPECT_EQ(TouchedAt({0, 3}), "Row4");
+}
+
+TEST_F(ScrolledRows, APartlyShownRowIsCutToTheViewportForDrawingAndTouching) {
+    view->SetVerticalNormalizedPosition(0.5f); // content lowered by 3: Row1 spans -1 to 1, Row3 3 to 5
+    engine.Step();
+    EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"Row1", "Row2", "Row3"}));
+    const auto* row1 = engine.renderer.ItemOf("Row1");
+    ASSERT_TRUE(row1 != nullptr && row1->clip.has_value());
+    EXPECT_EQ(*row1->clip, (Rect{-2, 0, 4, 4}));
+    EXPECT_EQ(TouchedAt({0, 0.5f}), "Row1");
+    EXPECT_EQ(TouchedAt({0, -0.5f}), "Background") << "the part cut away";
+    EXPECT_EQ(TouchedAt({2.5f, 1.5f}), "Background") << "beside the viewport";
+    EXPECT_EQ(engine.renderer.TopDisplayAt({0, -0.5f})->Object().Name(), "Background");
+}
+
+TEST_F(ScrolledRows, AViewInsideAViewIsCutToBoth) {
+    auto& inner = engine.scene.Find("Row1")->AddComponent<ScrollView>();
+    inner.viewportHeight = 10; // reaches far above the outer viewport
+    inner.viewportWidth = 1;
+    auto& cell = Tile(*engine.scene.Find("Row1"), "InnerCell", {1, 1, 0}, 1);
+    view->SetVerticalNormalizedPosition(0);
+    engine.Step();
+    const auto* found = engine.renderer.ItemOf("InnerCell");
+    ASSERT_TRUE(found != nullptr && found->clip.has_value());
+    // The inner view spans x -0.5 to 0.5 and y 3 up; the outer one y 0 to 4.
+    EXPECT_EQ(*found->clip, (Rect{-0.5f, 3, 1, 1}));
+    EXPECT_EQ(TouchedAt({0.4f, 3.5f}), "InnerCell");
+    EXPECT_EQ(TouchedAt({0.4f, 4.5f}), "Background");
+    (void)cell;
+}
+
 } // namespace
 } // namespace bf

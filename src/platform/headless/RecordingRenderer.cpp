@@ -1,5 +1,6 @@
 #include "platform/headless/RecordingRenderer.h"
 
+#include "platform/AssetCatalogue.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 
@@ -8,6 +9,16 @@ namespace bf {
 void RecordingRenderer::Draw(const DrawList& list, const Camera&) {
     lastFrame_ = list.Displays();
     ++frames_;
+    placeholders_.clear();
+    if (catalogue_ == nullptr) {
+        return;
+    }
+    for (const auto& item : lastFrame_) {
+        const auto* image = dynamic_cast<const ImageDisplay*>(item.display);
+        if (image != nullptr && !image->image.empty() && catalogue_->ImageFile(image->image).empty()) {
+            placeholders_.push_back(image->image);
+        }
+    }
 }
 
 std::vector<std::string> RecordingRenderer::DrawnNames() const {
@@ -18,13 +29,17 @@ std::vector<std::string> RecordingRenderer::DrawnNames() const {
     return names;
 }
 
-bool RecordingRenderer::Drew(const std::string& objectName) const {
+const DrawList::Item* RecordingRenderer::ItemOf(const std::string& objectName) const {
     for (const auto& item : lastFrame_) {
         if (item.display->Object().Name() == objectName) {
-            return true;
+            return &item;
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool RecordingRenderer::Drew(const std::string& objectName) const {
+    return ItemOf(objectName) != nullptr;
 }
 
 const Display* RecordingRenderer::TopDisplayAt(Vector2 point) const {

@@ -1,6 +1,7 @@
 // The Brinefleet desktop program: the client's scene in an SDL window.
 
 #include "BuildConfig.h"
+#include "app/DesktopKeys.h"
 #include "app/GameScene.h"
 #include "platform/AdsSdk.h"
 #include "platform/Configuration.h"
@@ -14,7 +15,6 @@
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "sound/ClipSynth.h"
-#include "ui/NavigationMain.h"
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
@@ -82,12 +82,7 @@ int Run(const Arguments& arguments) {
         std::optional<bf::GameScene> game;
         game.emplace(scene);
         bf::SdlFrameLoop loop(platform, scene);
-        // Escape goes back a screen, as a phone's back button does.
-        loop.onKey = [](const SDL_Keysym& key) {
-            if (key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK) {
-                bf::NavigationMain::Back();
-            }
-        };
+        loop.onKey = bf::DesktopKeys::Handle;
         loop.Run();
         game.reset();
     }

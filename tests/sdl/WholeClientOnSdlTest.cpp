@@ -1,5 +1,9 @@
 #include "account/Services.h"
+#include "app/AvatarSelectionBuilder.h"
+#include "app/DesktopKeys.h"
 #include "app/GameScene.h"
+#include "app/LeaderboardScreenBuilder.h"
+#include "app/SettingsScreensBuilder.h"
 #include "board/DragShip.h"
 #include "board/GameBoard.h"
 #include "match/GameFinish.h"
@@ -18,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <tuple>
 
 namespace bf {
 namespace {
@@ -56,6 +62,7 @@ protected:
              {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
         });
         client.emplace(scene);
+        driver.loop.onKey = DesktopKeys::Handle;
         driver.Step();
     }
     ~WholeClientOnSdl() override {
@@ -67,6 +74,22 @@ protected:
         return peer.ReadLine(5000ms).value_or("<nothing>");
     }
 
+    // With BRINEFLEET_SCREENSHOTS naming a folder, writes the window as it is now to NAME.png there
+    // (scripts/screenshots collects every screen this way).
+    void Snap(const std::string& name) {
+        const char* folder = std::getenv("BRINEFLEET_SCREENSHOTS");
+        if (folder == nullptr || *folder == '\0') {
+            return;
+        }
+        driver.Step(20);
+        driver.loop.Redraw();
+        EXPECT_TRUE(platform.sdl->window.SavePng(std::string(folder) + "/" + name + ".png"))
+            << SDL_GetError();
+    }
+
+    // Signs in as ann from the start screen, typing the e-mail address and the password.
+    void SignIn();
+
     test::HttpsTestServer account;
     TlsTestServer game;
     test::SdlTestPlatform platform{
@@ -76,14 +99,15 @@ protected:
     std::optional<GameScene> client;
 };
 
-TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKeys) {
+void WholeClientOnSdl::SignIn() {
     auto& lobby = client->Lobby->lobbySection;
     auto& login = *client->Login;
-
+    Snap("start");
     // Multi-player opens the login screen; the name and password are typed into their fields.
     driver.Click(client->Start->MultiPlayerButton.Object());
     ASSERT_TRUE(driver.StepUntil([&] { return login.LoginSection.ActiveInHierarchy(); }));
     driver.Step(5);
+    Snap("login");
     driver.Click(login.Username.object);
     driver.Type("ann@exa");
     driver.Type("mple.comx");
@@ -105,6 +129,13 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     ASSERT_NE(sent, requests.end());
     EXPECT_EQ(sent->Field("email"), "ann@example.com");
     EXPECT_EQ(sent->Field("password"), "s3cret!");
+}
+
+TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKeys) {
+    auto& lobby = client->Lobby->lobbySection;
+
+    SignIn();
+    Snap("lobby");
 
     // A search connects, authenticates and asks for a match.
     driver.Click(client->Lobby->randomOpponentButton.Object());
@@ -117,10 +148,12 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
 
     peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
     ASSERT_TRUE(driver.StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    Snap("match-found");
     driver.StepSeconds(3.1);
     auto& match = *client->Match;
     ASSERT_TRUE(match.section.ActiveInHierarchy());
     driver.Step(30);
+    Snap("placement");
 
     // Ready sends the fleet; the server fixes it and lets the user shoot first.
     driver.Click(match.readyButton.Object());
@@ -130,13 +163,45 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     ASSERT_TRUE(driver.StepUntil(
         [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
     driver.Step(60);
+    const auto cellPixels = [&](int x, int y) {
+        driver.loop.Redraw();
+        test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+        const auto at = driver.WindowPointOf(*match.board.cells[x + 10 * y]);
+        std::vector<int> block;
+        for (int dy = -6; dy <= 6; dy += 2) {
+            for (int dx = -6; dx <= 6; dx += 2) {
+                const auto c = test::PixelAt(shot.get(), at.x + dx, at.y + dy);
+                // Brightness alone, so that a difference in hue alone would not count.
+                block.push_back((c.r * 30 + c.g * 59 + c.b * 11) / 100 / 32);
+            }
+        }
+        return block;
+    };
+    const auto clean = cellPixels(2, 7);
+    ASSERT_EQ(cellPixels(3, 7), clean) << "two cells not shot at look alike";
+
+    // A hit on (2, 7); the opponent misses; a miss on (3, 7).
     driver.Click(*match.board.cells[2 + 10 * 7]);
     EXPECT_EQ(NextLine(*peer), "SHOOT 2 7");
+    peer->SendLine("MY_SHOT_RESULT True 2 7 False 0 0 0 False");
+    peer->SendLine("OPPONENT_SHOT_RESULT False 9 9 False 0 0 0 False");
+    ASSERT_TRUE(
+        driver.StepUntil([&] { return cellPixels(2, 7) != clean && !match.gridBlocker.ActiveSelf(); }));
+    driver.Step(10);
+    driver.Click(*match.board.cells[3 + 10 * 7]);
+    EXPECT_EQ(NextLine(*peer), "SHOOT 3 7");
+    peer->SendLine("MY_SHOT_RESULT False 3 7 False 0 0 0 False");
+    ASSERT_TRUE(driver.StepUntil([&] { return cellPixels(3, 7) != clean; }));
+    EXPECT_NE(cellPixels(2, 7), cellPixels(3, 7))
+        << "a hit and a miss look different, in brightness as well as colour";
+    EXPECT_EQ(cellPixels(4, 7), cellPixels(5, 7)) << "the cells beside are left alone";
+    Snap("shooting");
 
-    peer->SendLine("MY_SHOT_RESULT False 2 7 False 0 0 0 False");
     peer->SendLine("GAME_RESULT True 120 145 1250 1225");
     ASSERT_TRUE(driver.StepUntil([&] { return match.endGameScreen.Object().ActiveInHierarchy(); }));
     EXPECT_EQ(client->AccountService.myPoints, 145);
+    driver.StepSeconds(2);
+    Snap("result");
 
     // The match's sounds were played on the mixer.
     const auto& started = platform.sdl->audio.Started();
@@ -145,7 +210,7 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     }
 
     // Play again returns to the lobby and closes the connection.
-    driver.StepSeconds(3);
+    driver.StepSeconds(1);
     driver.Click(match.playAgainButton.Object());
     EXPECT_TRUE(peer->WaitForPeerClose());
     EXPECT_TRUE(lobby.ActiveInHierarchy());
@@ -154,6 +219,25 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     for (const auto& line : platform.log.Lines()) {
         EXPECT_EQ(line.find("s3cret!"), std::string::npos) << line;
         EXPECT_EQ(line.find(Session), std::string::npos) << line;
+    }
+}
+
+TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
+    SignIn();
+    auto& lobby = client->Lobby->lobbySection;
+    const std::tuple<GenericButton*, GameObject*, const char*> screens[] = {
+        {&client->Lobby->leaderboardButton, &client->Leaderboard->Section, "leaderboard"},
+        {&client->Lobby->settingsButton, &client->Settings->Settings.Section, "settings"},
+        {&client->Lobby->changeProfileButton, &client->AvatarSelection->Section, "avatar-selection"},
+    };
+    for (const auto& [button, section, name] : screens) {
+        driver.Click(button->Object());
+        ASSERT_TRUE(driver.StepUntil([&] { return section->ActiveInHierarchy(); })) << section->Name();
+        driver.StepSeconds(0.5);
+        Snap(name);
+        driver.Key(SDLK_ESCAPE);
+        ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();
+        EXPECT_FALSE(section->ActiveInHierarchy());
     }
 }
 

@@ -39,9 +39,12 @@ bool SdlFrameLoop::TakeEvents(int timeoutMillis) {
 }
 
 void SdlFrameLoop::HandleKeys() {
-    for (const auto& key : platform_.input.KeysPressed()) {
-        const bool altEnter = key.sym == SDLK_RETURN && (key.mod & KMOD_ALT) != 0;
-        if (key.sym == SDLK_F11 || altEnter) {
+    for (const auto& key : scene_.GetInput().KeyEvents()) {
+        if (!key.down) {
+            continue;
+        }
+        const bool altEnter = key.key == Key::Enter && Has(key.modifiers, Modifiers::Alt);
+        if ((key.key == Key::F11 || altEnter) && !key.repeat) {
             platform_.window.ToggleFullScreen();
             platform_.UpdateScreen();
             platform_.renderer.Invalidate();
@@ -64,7 +67,7 @@ bool SdlFrameLoop::Frame(double seconds) {
     TakeEvents(0);
     scene_.Step(std::min(seconds, LongestFrame), platform_.input.NextFrame());
     HandleKeys();
-    if (platform_.input.QuitRequested()) {
+    if (scene_.GetInput().QuitRequested()) {
         stopped_ = true;
     }
     ++frames_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keys.h"
+
 #include <SDL_events.h>
 
 #include <cstdint>
@@ -22,8 +24,9 @@ public:
     SdlFrameLoop(const SdlFrameLoop&) = delete;
     SdlFrameLoop& operator=(const SdlFrameLoop&) = delete;
 
-    // Handles keys pressed that no edited field took (F11 and Alt+Enter toggle full screen before).
-    std::function<void(const SDL_Keysym&)> onKey;
+    // Handles keys pressed that no edited field took, after the frame (F11 and Alt+Enter toggle
+    // full screen first).
+    std::function<void(const KeyEvent&)> onKey;
 
     // Runs frames until the window is closed or Stop is called.
     void Run();

@@ -26,13 +26,67 @@ SdlInput::Finger* SdlInput::FindFinger(SDL_FingerID id) {
     return found != fingers_.end() ? &*found : nullptr;
 }
 
-bool SdlInput::Handle(const SDL_Event& event) {
+void SdlInput::StartFrameLists() {
     if (frameTaken_) {
         keys_.clear();
-        wheel_ = 0;
+        text_.clear();
+        wheel_ = {};
+        quit_ = false;
         windowChanged_ = false;
         frameTaken_ = false;
     }
+}
+
+Key SdlInput::KeyOf(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_KP_ENTER:
+        return Key::Enter;
+    case SDLK_LEFT:
+        return Key::Left;
+    case SDLK_RIGHT:
+        return Key::Right;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
+    case SDLK_HOME:
+        return Key::Home;
+    case SDLK_END:
+        return Key::End;
+    case SDLK_PAGEUP:
+        return Key::PageUp;
+    case SDLK_PAGEDOWN:
+        return Key::PageDown;
+    case SDLK_F11:
+        return Key::F11;
+    case SDLK_AC_BACK:
+        return Key::Escape;
+    default:
+        // SDL names the keys that type a character (and Backspace, Tab, Enter, Escape, Delete) by
+        // their character's code, as the engine does.
+        return key > 0 && key < 128 ? CharacterKey(static_cast<char>(key)) : Key::Unknown;
+    }
+}
+
+Modifiers SdlInput::ModifiersOf(Uint16 modifiers) {
+    Modifiers result = Modifiers::None;
+    if ((modifiers & KMOD_SHIFT) != 0) {
+        result = result | Modifiers::Shift;
+    }
+    if ((modifiers & KMOD_CTRL) != 0) {
+        result = result | Modifiers::Control;
+    }
+    if ((modifiers & KMOD_ALT) != 0) {
+        result = result | Modifiers::Alt;
+    }
+    if ((modifiers & KMOD_GUI) != 0) {
+        result = result | Modifiers::Super;
+    }
+    return result;
+}
+
+bool SdlInput::Handle(const SDL_Event& event) {
+    StartFrameLists();
     switch (event.type) {
     case SDL_QUIT:
         quit_ = true;
@@ -66,9 +120,11 @@ bool SdlInput::Handle(const SDL_Event& event) {
             mouseHeld_ = false;
         }
         return true;
-    case SDL_MOUSEWHEEL:
-        wheel_ += event.wheel.preciseY;
+    case SDL_MOUSEWHEEL: {
+        const float direction = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        wheel_ = wheel_ + Vector2{event.wheel.preciseX, event.wheel.preciseY} * direction;
         return true;
+    }
     case SDL_FINGERDOWN: {
         Finger finger;
         finger.id = event.tfinger.fingerId;
@@ -90,9 +146,11 @@ bool SdlInput::Handle(const SDL_Event& event) {
         }
         return true;
     case SDL_TEXTINPUT:
+        text_ += event.text.text;
         keyboard_.Type(event.text.text);
         return true;
     case SDL_KEYDOWN:
+    case SDL_KEYUP:
         HandleKey(event.key);
         return true;
     default:
@@ -101,7 +159,8 @@ bool SdlInput::Handle(const SDL_Event& event) {
 }
 
 void SdlInput::HandleKey(const SDL_KeyboardEvent& key) {
-    if (keyboard_.Editing()) {
+    const bool down = key.type == SDL_KEYDOWN;
+    if (down && keyboard_.Editing()) {
         switch (key.keysym.sym) {
         case SDLK_BACKSPACE:
             keyboard_.Erase();
@@ -117,17 +176,20 @@ void SdlInput::HandleKey(const SDL_KeyboardEvent& key) {
             return;
         }
     }
-    keys_.push_back(key.keysym);
+    const Key named = KeyOf(key.keysym.sym);
+    if (named != Key::Unknown) {
+        keys_.push_back({named, ModifiersOf(key.keysym.mod), down, key.repeat != 0});
+    }
 }
 
 InputFrame SdlInput::NextFrame() {
-    if (frameTaken_) {
-        keys_.clear();
-        wheel_ = 0;
-        windowChanged_ = false;
-    }
+    StartFrameLists();
     frameTaken_ = true;
     InputFrame frame;
+    frame.keys = keys_;
+    frame.text = text_;
+    frame.wheel = wheel_;
+    frame.quit = quit_;
     // Fingers shown as ended in the last frame go now.
     std::erase_if(fingers_, [](const Finger& f) { return f.endReported; });
     for (auto& finger : fingers_) {

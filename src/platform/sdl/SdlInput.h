@@ -4,6 +4,7 @@
 
 #include <SDL_events.h>
 
+#include <string>
 #include <vector>
 
 namespace bf {
@@ -11,10 +12,11 @@ namespace bf {
 class SdlKeyboard;
 
 // Turns SDL's events into the input of one frame: the left mouse button and the pointer, touches
-// with their phases, keys pressed, typed text (handed to the keyboard), the wheel and the window's
-// close button. Positions are drawable pixels with the origin at the lower-left, as the scene
-// expects. The first finger on a touch screen also works as the mouse. A press and release that both
-// fall within one frame show as held in that frame and released in the next, so no click is lost.
+// with their phases, keys down and up, typed text (also handed to the field being edited, which
+// takes Backspace, Enter, Tab and Escape too, so those reach the game only when no field is edited),
+// the wheel and the window's close button. Positions are drawable pixels with the origin at the lower-left,
+// as the scene expects. The first finger on a touch screen also works as the mouse. A press and release that
+// both fall within one frame show as held in that frame and released in the next, so no click is lost.
 class SdlInput {
 public:
     explicit SdlInput(SdlKeyboard& keyboard) : keyboard_(keyboard) {}
@@ -28,12 +30,12 @@ public:
     // The input of the frame from the events taken since the last call; advances the phases.
     InputFrame NextFrame();
 
-    // Keys pressed since the last frame (not those typed into an edited field).
-    const std::vector<SDL_Keysym>& KeysPressed() const { return keys_; }
-    // Wheel steps since the last frame (positive: away from the user).
-    float Wheel() const { return wheel_; }
     // Whether the window's close button (or the system) asked to quit.
     bool QuitRequested() const { return quit_; }
+
+    // The engine's key for an SDL key (Unknown for keys the game has no name for).
+    static Key KeyOf(SDL_Keycode key);
+    static Modifiers ModifiersOf(Uint16 modifiers);
     // Whether the window was resized or exposed since the last frame, so it must be drawn again.
     bool WindowChanged() const { return windowChanged_; }
     // Whether a touch, the mouse button or a key is still held (the frame loop keeps running).
@@ -53,6 +55,7 @@ private:
     Vector2 FingerToScene(float x, float y) const;
     Finger* FindFinger(SDL_FingerID id);
     void HandleKey(const SDL_KeyboardEvent& key);
+    void StartFrameLists();
 
     SdlKeyboard& keyboard_;
     int pixelWidth_ = 1;
@@ -65,8 +68,9 @@ private:
     bool releasePending_ = false;
     bool pressedThisFrame_ = false;
     Vector2 mouse_;
-    std::vector<SDL_Keysym> keys_;
-    float wheel_ = 0;
+    std::vector<KeyEvent> keys_;
+    std::string text_;
+    Vector2 wheel_;
     bool quit_ = false;
     bool windowChanged_ = false;
     // Whether the frame handed out has been taken, so the per-frame lists start again.

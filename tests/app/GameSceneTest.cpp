@@ -3,6 +3,7 @@
 #include "app/AvatarSelectionBuilder.h"
 #include "app/SceneKit.h"
 #include "match/GameFinish.h"
+#include "platform/AssetCatalogue.h"
 #include "platform/AudioSource.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
@@ -23,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -100,10 +100,9 @@ TEST_F(GameSceneTest, EveryImageTheScreensNameIsACommittedAssetAndEveryPortraitA
     for (int rank = 0; rank < 10; ++rank) {
         EXPECT_TRUE(named.contains(BasicRankIcon::IconImageName(rank))) << rank;
     }
+    AssetCatalogue catalogue(AssetCatalogue::DefaultRoot(Configuration::Defaults()), engine.platform.log);
     for (const auto& name : named) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(BRINEFLEET_ASSETS_DIR) / "images" /
-                                                     (name + ".svg")))
-            << name;
+        EXPECT_NE(catalogue.ImageFile(name), "") << name;
     }
     // Hits and misses differ in shape, not only in colour: each has its own picture.
     const auto& cell = *game.Match->board.cells[0];

@@ -163,6 +163,11 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     ASSERT_TRUE(driver.StepUntil(
         [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
     driver.Step(60);
+    // The wave crests drift over the cells with time; without them every cell not shot at looks
+    // alike, so that a marker is the only difference.
+    auto& water = *match.board.boardObject.Find("Background");
+    water.Find("WavesA")->SetActive(false);
+    water.Find("WavesB")->SetActive(false);
     const auto cellPixels = [&](int x, int y) {
         driver.loop.Redraw();
         test::SurfacePtr shot(platform.sdl->window.ReadPixels());

@@ -200,6 +200,9 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     EXPECT_NE(cellPixels(2, 7), cellPixels(3, 7))
         << "a hit and a miss look different, in brightness as well as colour";
     EXPECT_EQ(cellPixels(4, 7), cellPixels(5, 7)) << "the cells beside are left alone";
+    water.Find("WavesA")->SetActive(true);
+    water.Find("WavesB")->SetActive(true);
+    driver.Step();
     Snap("shooting");
 
     peer->SendLine("GAME_RESULT True 120 145 1250 1225");

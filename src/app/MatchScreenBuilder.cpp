@@ -21,6 +21,7 @@
 #include "ui/BasicRankIcon.h"
 #include "ui/GamePlayAvatar.h"
 #include "ui/GenericButton.h"
+#include "ui/LeftAnchoredFill.h"
 #include "ui/Palette.h"
 
 #include <string>
@@ -46,6 +47,9 @@ BasicProgressbar& Bar(GameObject& parent, const std::string& name, Vector3 at, V
     fill.SetDrawOrder(order + 1);
     auto& progress = bar.AddComponent<BasicProgressbar>();
     progress.FillSprite = &fill.AddComponent<ImageDisplay>(size, colour);
+    auto& anchor = bar.AddComponent<LeftAnchoredFill>();
+    anchor.fill = progress.FillSprite;
+    anchor.fullWidth = size.x;
     return progress;
 }
 

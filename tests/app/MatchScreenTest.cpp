@@ -314,6 +314,24 @@ TEST_F(MatchScreen, TheChatButtonOpensAndClosesThePanelAndTheChatIsEmptiedAfterT
     EXPECT_TRUE(chatPanel->chat.bubblesList.empty());
 }
 
+TEST_F(MatchScreen, TheSoundButtonShowsASilencedSpeakerWhileSoundIsOff) {
+    OpenMatch();
+    auto& button = match->musicButton.Object();
+    const auto shows = [&](const char* icon) { return button.Find(icon)->ActiveSelf(); };
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
+    Tap(button);
+    engine.Step();
+    EXPECT_FALSE(sound->IsSoundOn);
+    EXPECT_FALSE(shows("Icon"));
+    EXPECT_TRUE(shows("IconOff"));
+    // Switched back elsewhere (the settings screen), the button follows.
+    sound->IsSoundOn = true;
+    engine.Step();
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
+}
+
 TEST_F(MatchScreen, WhileAChatLineHoldsThePanelOpenEveryCellOfTheGridCanStillBeShot) {
     OpenMatch();
     FixFleet();

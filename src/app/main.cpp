@@ -34,12 +34,6 @@ struct Arguments {
     bool fullScreen = false;
 };
 
-// The assets folder: BRINEFLEET_ASSETS when set, else the source tree's.
-std::string AssetsDirectory() {
-    const char* configured = std::getenv("BRINEFLEET_ASSETS");
-    return configured != nullptr && *configured != '\0' ? configured : BRINEFLEET_SOURCE_ASSETS;
-}
-
 // Reads the configuration: the build's values, the user's file, the file named by --config, then
 // each --set in order.
 bf::Configuration ReadConfiguration(const Arguments& arguments, bf::Log& log) {
@@ -69,7 +63,6 @@ int Run(const Arguments& arguments) {
     bf::SdlPlatform::Options options;
     options.window.fullScreen = arguments.fullScreen;
     options.window.accelerated = configuration.GetInt("video.accelerated", 0) != 0;
-    options.assetsDirectory = AssetsDirectory();
     // Every sound is made in code the first time it plays.
     options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
     bf::SdlPlatform platform(

@@ -124,16 +124,15 @@ TEST_F(SdlRendererTest, WrappedTextIsDrawnAsHighAsItsMetricsLayItOut) {
 }
 
 TEST_F(SdlRendererTest, AMissingImageIsAPlaceholderAndOneLogLineAndAnSvgIsRasterised) {
-    Image("Missing", {-1, 0, 0}, {1, 1}, {1, 1, 1, 1}, ImageDisplay::Shape::Rectangle,
-          "images/no_such_image");
-    Image("Icon", {1, 0, 0}, {1, 1}, {1, 1, 1, 1}, ImageDisplay::Shape::Rectangle, "images/avatar_1");
+    Image("Missing", {-1, 0, 0}, {1, 1}, {1, 1, 1, 1}, ImageDisplay::Shape::Rectangle, "no_such_image");
+    Image("Icon", {1, 0, 0}, {1, 1}, {1, 1, 1, 1}, ImageDisplay::Shape::Rectangle, "avatar_1");
     Draw();
     driver.Step(2);
     const auto placeholder = At(270 - 96, 480);
     EXPECT_GT(placeholder.r, 150);
     EXPECT_GT(placeholder.b, 150);
     EXPECT_LT(placeholder.g, 50);
-    EXPECT_EQ(platform.log.Count("no file for image images/no_such_image"), 1);
+    EXPECT_EQ(platform.log.Count("no_such_image"), 1);
 
     // The portrait, a vector image, is drawn in its box and nowhere else.
     int drawn = 0;

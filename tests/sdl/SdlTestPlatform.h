@@ -28,7 +28,6 @@ public:
         options.window.width = width;
         options.window.height = height;
         options.window.visible = false;
-        options.assetsDirectory = BRINEFLEET_SOURCE_ASSETS;
         options.clips = std::move(clips);
         sdl = std::make_unique<SdlPlatform>(options,
                                             SdlPlatform::Shared{log, random, urlOpener, ads, configuration,

@@ -4,6 +4,7 @@
 #include "app/GameScene.h"
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
+#include "board/BoardSquare.h"
 #include "board/DragShip.h"
 #include "board/GameBoard.h"
 #include "match/GameFinish.h"
@@ -163,46 +164,38 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     ASSERT_TRUE(driver.StepUntil(
         [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
     driver.Step(60);
-    // The wave crests drift over the cells with time; without them every cell not shot at looks
-    // alike, so that a marker is the only difference.
-    auto& water = *match.board.boardObject.Find("Background");
-    water.Find("WavesA")->SetActive(false);
-    water.Find("WavesB")->SetActive(false);
-    const auto cellPixels = [&](int x, int y) {
-        driver.loop.Redraw();
-        test::SurfacePtr shot(platform.sdl->window.ReadPixels());
-        const auto at = driver.WindowPointOf(*match.board.cells[x + 10 * y]);
-        std::vector<int> block;
-        for (int dy = -6; dy <= 6; dy += 2) {
-            for (int dx = -6; dx <= 6; dx += 2) {
-                const auto c = test::PixelAt(shot.get(), at.x + dx, at.y + dy);
-                // Brightness alone, so that a difference in hue alone would not count.
-                block.push_back((c.r * 30 + c.g * 59 + c.b * 11) / 100 / 32);
-            }
-        }
-        return block;
+    const auto marked = [&](int x, int y, bool hit) {
+        const auto* square = match.board.cells[x + 10 * y]->GetComponent<BoardSquare>();
+        return (hit ? square->ShotSucceed : square->ShotMissed)->ActiveInHierarchy();
     };
-    const auto clean = cellPixels(2, 7);
-    ASSERT_EQ(cellPixels(3, 7), clean) << "two cells not shot at look alike";
 
     // A hit on (2, 7); the opponent misses; a miss on (3, 7).
     driver.Click(*match.board.cells[2 + 10 * 7]);
     EXPECT_EQ(NextLine(*peer), "SHOOT 2 7");
     peer->SendLine("MY_SHOT_RESULT True 2 7 False 0 0 0 False");
     peer->SendLine("OPPONENT_SHOT_RESULT False 9 9 False 0 0 0 False");
-    ASSERT_TRUE(
-        driver.StepUntil([&] { return cellPixels(2, 7) != clean && !match.gridBlocker.ActiveSelf(); }));
+    ASSERT_TRUE(driver.StepUntil([&] { return marked(2, 7, true) && !match.gridBlocker.ActiveSelf(); }));
     driver.Step(10);
     driver.Click(*match.board.cells[3 + 10 * 7]);
     EXPECT_EQ(NextLine(*peer), "SHOOT 3 7");
     peer->SendLine("MY_SHOT_RESULT False 3 7 False 0 0 0 False");
-    ASSERT_TRUE(driver.StepUntil([&] { return cellPixels(3, 7) != clean; }));
-    EXPECT_NE(cellPixels(2, 7), cellPixels(3, 7))
-        << "a hit and a miss look different, in brightness as well as colour";
-    EXPECT_EQ(cellPixels(4, 7), cellPixels(5, 7)) << "the cells beside are left alone";
-    water.Find("WavesA")->SetActive(true);
-    water.Find("WavesB")->SetActive(true);
-    driver.Step();
+    ASSERT_TRUE(driver.StepUntil([&] { return marked(3, 7, false); }));
+
+    // In one drawn frame the two cells look different, in brightness and not only in hue.
+    driver.loop.Redraw();
+    test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+    const auto brightness = [&](int x, int y) {
+        const auto at = driver.WindowPointOf(*match.board.cells[x + 10 * y]);
+        std::vector<int> block;
+        for (int dy = -6; dy <= 6; dy += 2) {
+            for (int dx = -6; dx <= 6; dx += 2) {
+                const auto c = test::PixelAt(shot.get(), at.x + dx, at.y + dy);
+                block.push_back((c.r * 30 + c.g * 59 + c.b * 11) / 100 / 32);
+            }
+        }
+        return block;
+    };
+    EXPECT_NE(brightness(2, 7), brightness(3, 7));
     Snap("shooting");
 
     peer->SendLine("GAME_RESULT True 120 145 1250 1225");

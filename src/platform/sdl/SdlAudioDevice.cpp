@@ -83,7 +83,10 @@ Mix_Chunk* SdlAudioDevice::Chunk(const std::string& clip) {
     }
     if (made->chunk == nullptr) {
         missing_.insert(clip);
-        log_.Write("Audio: no sound for clip " + clip);
+        // A resolver logs the names it has no file for itself.
+        if (!resolver_) {
+            log_.Write("Audio: no sound for clip " + clip);
+        }
         return nullptr;
     }
     auto* chunk = made->chunk;

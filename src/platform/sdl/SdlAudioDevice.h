@@ -45,7 +45,8 @@ public:
     // The audio driver in use ("pulseaudio", "alsa", "dummy", "disk", ...), or "none".
     std::string Driver() const;
 
-    // The clip's sound, made on first use; null when there is none (logged once per clip).
+    // The clip's sound, made on first use; null when there is none (logged once per clip, by the
+    // resolver when there is one).
     Mix_Chunk* Chunk(const std::string& clip);
     double LengthOf(const std::string& clip);
 

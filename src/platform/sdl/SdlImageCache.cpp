@@ -32,8 +32,8 @@ SDL_Texture* SdlImageCache::Get(const std::string& name, int pixels) {
     }
     const std::string path = resolver_ ? resolver_(name) : std::string();
     if (path.empty()) {
+        // The resolver has said so in the log.
         missing_.insert(name);
-        log_.Write("Images: no file for image " + name + "; drawing a placeholder");
         return nullptr;
     }
     // Bitmaps have one size; vector images one per size step.

@@ -13,10 +13,10 @@ namespace bf {
 
 class Log;
 
-// Images by name as textures. A name is turned into a file by the resolver; vector images (SVG)
-// are rasterised at the size they are drawn, rounded up to a step so that a growing image is not
-// rasterised every frame; other images are loaded once. A name that has no file or does not load is
-// logged once and drawn as a placeholder by the renderer.
+// Images by name as textures. A name is turned into a file by the resolver (which logs a name it
+// has no file for); vector images (SVG) are rasterised at the size they are drawn, rounded up to a
+// step so that a growing image is not rasterised every frame; other images are loaded once. A file
+// that does not load is logged once. Either way the renderer draws a placeholder.
 class SdlImageCache {
 public:
     using Resolver = std::function<std::string(const std::string& name)>;

@@ -8,26 +8,35 @@
 
 namespace bf {
 
+namespace {
+
+std::filesystem::path AssetsRoot(const SdlPlatform::Options& options, const Configuration& configuration) {
+    return options.assetsDirectory.empty() ? AssetCatalogue::DefaultRoot(configuration)
+                                           : std::filesystem::path(options.assetsDirectory);
+}
+
+} // namespace
+
 SdlPlatform::SdlPlatform(const Options& options, Shared shared)
-    : window(options.window), fonts(SdlFonts::DefaultCandidates(options.assetsDirectory)), textMetrics(fonts),
-      input(keyboard),
-      audio(shared.log, options.clips, [this](const std::string& clip) { return ResolveAsset(clip); }),
+    : assets(AssetsRoot(options, shared.configuration), shared.log), window(options.window),
+      fonts(SdlFonts::DefaultCandidates(assets.Root().string())), textMetrics(fonts), input(keyboard),
+      audio(shared.log, options.clips, [this](const std::string& clip) { return assets.SoundFile(clip); }),
       renderer(window.Renderer(), fonts, textMetrics, shared.log,
-               [this](const std::string& name) { return ResolveAsset(name); }),
+               [this](const std::string& name) { return assets.ImageFile(name); }),
       device(DesktopDeviceInfo(window, shared.configuration.GetString(Configuration::Version, "unknown"))),
-      assets_(options.assetsDirectory), services_{shared.log,
-                                                  shared.random,
-                                                  screen,
-                                                  audio,
-                                                  textMetrics,
-                                                  keyboard,
-                                                  shared.urlOpener,
-                                                  shared.ads,
-                                                  device,
-                                                  shared.configuration,
-                                                  shared.settings,
-                                                  shared.credentials,
-                                                  shared.socialSignIn} {
+      services_{shared.log,
+                shared.random,
+                screen,
+                audio,
+                textMetrics,
+                keyboard,
+                shared.urlOpener,
+                shared.ads,
+                device,
+                shared.configuration,
+                shared.settings,
+                shared.credentials,
+                shared.socialSignIn} {
     UpdateScreen();
 }
 
@@ -46,23 +55,6 @@ void SdlPlatform::UpdateScreen() {
         screen.dpi = 96 * window.PixelScale();
     }
     input.SetGeometry(width, height, window.PixelScale());
-}
-
-std::string SdlPlatform::ResolveAsset(const std::string& name) const {
-    if (name.empty() || assets_.empty() || name.find("..") != std::string::npos) {
-        return {};
-    }
-    // The images live in their own folder below the assets.
-    for (const char* folder : {"", "images"}) {
-        for (const char* suffix : {"", ".svg", ".png", ".wav"}) {
-            const auto path = std::filesystem::path(assets_) / folder / (name + suffix);
-            std::error_code error;
-            if (std::filesystem::is_regular_file(path, error)) {
-                return path.string();
-            }
-        }
-    }
-    return {};
 }
 
 DeviceInfo SdlPlatform::DesktopDeviceInfo(const SdlWindow& window, const std::string& version) {

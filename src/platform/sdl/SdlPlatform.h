@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AssetCatalogue.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Platform.h"
 #include "platform/Screen.h"
@@ -44,13 +45,17 @@ public:
 
     struct Options {
         SdlWindow::Options window;
-        // The folder images, fonts and sound files are found in.
+        // The folder images, fonts and sound files are found in; empty: the configuration's
+        // ("assets.dir", by default the build's assets folder).
         std::string assetsDirectory;
         // Sounds made in code, by clip name; a clip it does not make is looked for as a file.
         SdlAudioDevice::ClipSource clips;
     };
 
     SdlPlatform(const Options& options, Shared shared);
+
+    // Images and sounds by name, under the assets folder.
+    AssetCatalogue assets;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
@@ -71,15 +76,10 @@ public:
     // Takes the window's drawable size into the screen (after a resize or a change of display).
     void UpdateScreen();
 
-    // The file of an asset by name: the name itself under the assets folder or its images folder,
-    // or with ".svg", ".png" or ".wav" after it; empty when there is none.
-    std::string ResolveAsset(const std::string& name) const;
-
     // What the desktop reports about itself, with SDL's display, renderer and locale.
     static DeviceInfo DesktopDeviceInfo(const SdlWindow& window, const std::string& version);
 
 private:
-    std::string assets_;
     Platform services_;
 };
 

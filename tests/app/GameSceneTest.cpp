@@ -56,6 +56,13 @@ TEST_F(GameSceneTest, StartsWithTheStartSectionOnAScreenFifteenUnitsWide) {
     EXPECT_EQ(NavigationMain::Instance, &game.Navigation);
     EXPECT_EQ(engine.platform.ads.initializeCount, 1);
     EXPECT_NE(engine.scene.Find("Star"), nullptr);
+    // The art's licence asks for its authors to be credited where the game shows it.
+    const auto* credits = game.StartSection.Find("Credits");
+    ASSERT_NE(credits, nullptr);
+    const auto& line = credits->GetComponent<TextDisplay>()->Text();
+    EXPECT_NE(line.find("game-icons.net"), std::string::npos) << line;
+    EXPECT_NE(line.find("CC BY 3.0"), std::string::npos) << line;
+    EXPECT_NE(line.find("DejaVu"), std::string::npos) << line;
 }
 
 TEST_F(GameSceneTest, EveryClipTheSoundManagerCanPlayIsSynthesised) {

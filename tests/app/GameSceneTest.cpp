@@ -221,9 +221,22 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
     engine.StepSeconds(0.2);
     auto peer = game.NextConnection(5000ms);
     ASSERT_TRUE(peer && peer->WaitForHandshake());
-    EXPECT_EQ(NextLine(*peer), std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " +
-                                   engine.platform.configuration.GetString(Configuration::Version) + " ios");
+    const std::string version = engine.platform.configuration.ApplicationVersion();
+    EXPECT_EQ(NextLine(*peer),
+              std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " + version + " ios");
     EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    // The device registration at start sent the same version.
+    std::vector<std::string> registeredVersions;
+    for (const auto& request : account.Requests()) {
+        if (request.path == "/game_register/register_device.php") {
+            for (const auto& [key, value] : request.Fields()) {
+                if (key == "game_version") {
+                    registeredVersions.push_back(value);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(registeredVersions, std::vector<std::string>{version});
 
     // The match found screen shows for three seconds, then the match.
     peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");

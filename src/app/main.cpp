@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -76,6 +77,11 @@ int Run(const Arguments& arguments) {
         game.emplace(scene);
         bf::SdlFrameLoop loop(platform, scene);
         loop.onKey = bf::DesktopKeys::Handle;
+        // The start-up benchmark waits for this line.
+        if (const char* report = std::getenv("BRINEFLEET_REPORT_FIRST_FRAME");
+            report != nullptr && *report == '1') {
+            loop.onFirstFrame = [] { std::printf("first frame\n"), std::fflush(stdout); };
+        }
         loop.Run();
         game.reset();
     }

@@ -59,7 +59,9 @@ bool SdlFrameLoop::Show() {
         return false;
     }
     platform_.renderer.Present();
-    ++drawn_;
+    if (++drawn_ == 1 && onFirstFrame) {
+        onFirstFrame();
+    }
     return true;
 }
 

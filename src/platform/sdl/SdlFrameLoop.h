@@ -28,6 +28,9 @@ public:
     // full screen first).
     std::function<void(const KeyEvent&)> onKey;
 
+    // Called once, when the first frame has been shown (for start-up measurements).
+    std::function<void()> onFirstFrame;
+
     // Runs frames until the window is closed or Stop is called.
     void Run();
     void Stop() { stopped_ = true; }

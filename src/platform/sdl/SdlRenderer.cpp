@@ -107,9 +107,8 @@ void SdlRenderer::AddImage(const DrawList::Item& item, const ImageDisplay& image
     if (!image.image.empty()) {
         command.kind = Command::Kind::Image;
         command.content = image.image;
-        const float across = std::max(Distance(command.corners[0], command.corners[1]),
-                                      Distance(command.corners[1], command.corners[2]));
-        command.pixels = static_cast<int>(std::ceil(across));
+        command.pixels = static_cast<int>(std::lround(Distance(command.corners[0], command.corners[1])));
+        command.pixelsHigh = static_cast<int>(std::lround(Distance(command.corners[1], command.corners[2])));
     } else {
         command.kind =
             image.shape == ImageDisplay::Shape::Ellipse ? Command::Kind::Ellipse : Command::Kind::Rectangle;
@@ -187,6 +186,7 @@ bool SdlRenderer::Draw(std::vector<Command> commands) {
         Execute(command);
     }
     texts_.EndFrame();
+    images_.EndFrame();
     last_ = std::move(commands);
     return true;
 }
@@ -204,21 +204,22 @@ void SdlRenderer::Execute(const Command& command) {
         FillEllipse(command);
         break;
     case Command::Kind::Image: {
-        SDL_Texture* texture = images_.Get(command.content, command.pixels);
-        if (texture == nullptr) {
+        const auto image =
+            images_.Get(command.content, command.pixels, command.pixelsHigh, ToSdl(command.colour));
+        if (image.texture == nullptr) {
             // A missing image shows as a magenta box, plain to see and never a crash.
             Command placeholder = command;
             placeholder.colour = {1, 0, 1, 0.8f};
             FillQuad(placeholder);
             break;
         }
-        CopyTexture(texture, command);
+        CopyTexture(image.texture, command, image.tinted);
         break;
     }
     case Command::Kind::TextLine: {
         const auto line = texts_.Get(command.content, command.pixels);
         if (line.texture != nullptr) {
-            CopyTexture(line.texture, command);
+            CopyTexture(line.texture, command, false);
         }
         break;
     }
@@ -229,8 +230,12 @@ void SdlRenderer::FillQuad(const Command& command) {
     const auto colour = ToSdl(command.colour);
     if (AxisAligned(command.corners)) {
         const auto rect = Bounds(command.corners);
+        // An opaque rectangle is a plain fill, several times faster in software than a blended one
+        // (a screen's background alone took most of a frame at 1080x1920).
+        SDL_SetRenderDrawBlendMode(renderer_, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
         SDL_RenderFillRectF(renderer_, &rect);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return;
     }
     SDL_Vertex vertices[4];
@@ -263,13 +268,28 @@ void SdlRenderer::FillEllipse(const Command& command) {
     SDL_RenderGeometry(renderer_, nullptr, vertices, Segments + 1, indices, Segments * 3);
 }
 
-void SdlRenderer::CopyTexture(SDL_Texture* texture, const Command& command) {
-    const auto colour = ToSdl(command.colour);
+void SdlRenderer::CopyTexture(SDL_Texture* texture, const Command& command, bool tinted) {
+    const auto colour = tinted ? SDL_Color{255, 255, 255, 255} : ToSdl(command.colour);
     if (AxisAligned(command.corners)) {
         SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
         SDL_SetTextureAlphaMod(texture, colour.a);
         const auto rect = Bounds(command.corners);
-        SDL_RenderCopyF(renderer_, texture, nullptr, &rect);
+        int width = 0;
+        int height = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+        // A texture made at the size it is drawn is copied pixel for pixel, centred on its place
+        // (a rendered line may be a pixel wider or narrower than measured): a plain copy is several
+        // times faster than a scaled one.
+        if (std::abs(rect.w - static_cast<float>(width)) <= 2 &&
+            std::abs(rect.h - static_cast<float>(height)) <= 2) {
+            const SDL_Rect exact{
+                static_cast<int>(std::lround(rect.x + (rect.w - static_cast<float>(width)) / 2)),
+                static_cast<int>(std::lround(rect.y + (rect.h - static_cast<float>(height)) / 2)), width,
+                height};
+            SDL_RenderCopy(renderer_, texture, nullptr, &exact);
+        } else {
+            SDL_RenderCopyF(renderer_, texture, nullptr, &rect);
+        }
         return;
     }
     // A turned image: two textured triangles whose vertices carry the tint.

@@ -36,8 +36,10 @@ public:
         Colour colour;
         // The image's name, or the line's text.
         std::string content;
-        // The size the text is rendered at, or the image is rasterised at.
+        // The size the text is rendered at, or the width the image is rasterised at.
         int pixels = 0;
+        // The height the image is rasterised at.
+        int pixelsHigh = 0;
         // Drawing is limited to this rectangle (x, y, width, height in pixels), when set.
         std::optional<Rect> clip;
 
@@ -78,7 +80,7 @@ private:
     void Execute(const Command& command);
     void FillQuad(const Command& command);
     void FillEllipse(const Command& command);
-    void CopyTexture(SDL_Texture* texture, const Command& command);
+    void CopyTexture(SDL_Texture* texture, const Command& command, bool tinted);
 
     SDL_Renderer* renderer_;
     SdlFonts& fonts_;

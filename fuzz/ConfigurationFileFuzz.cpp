@@ -49,6 +49,9 @@ std::string_view Trimmed(std::string_view text) {
 
 Reading Read(std::string_view text) {
     Reading reading;
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     int number = 0;
     std::size_t start = 0;
     while (start < text.size()) {

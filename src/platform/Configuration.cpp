@@ -60,6 +60,12 @@ bool Configuration::LoadFile(const std::string& path, Log& log) {
 }
 
 void Configuration::LoadText(std::string_view text, std::string_view source, Log& log) {
+    // Some editors start a UTF-8 file with a byte order mark; left in, it would become part of the
+    // first key, and that setting would be silently lost.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark)) {
+        text.remove_prefix(ByteOrderMark.size());
+    }
     int number = 0;
     while (!text.empty()) {
         ++number;

@@ -9,7 +9,7 @@
 // the match screen at 1080x1920 with the software renderer beside a frame of one rectangle, and the
 // CPU the frame loop uses while the lobby shows and nothing moves.
 //
-// Usage: DesktopBench MINIMAL_PROGRAM BRINEFLEET_PROGRAM [OTHER_PROGRAM...]
+// Usage: DesktopBench MINIMAL_PROGRAM BRINEFLEET_PROGRAM [OTHER_COMMAND...]
 //        DesktopBench --in-process
 
 #include "app/GameScene.h"
@@ -157,6 +157,8 @@ Run Measure(Display* x, const std::string& display, const std::vector<std::strin
     }
     const auto home = std::filesystem::temp_directory_path() / ("bf-bench-home-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
+    // Open to all, for a program run as another user.
+    std::filesystem::permissions(home, std::filesystem::perms::all);
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -168,6 +170,7 @@ Run Measure(Display* x, const std::string& display, const std::vector<std::strin
         setenv("DISPLAY", display.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("BRINEFLEET_REPORT_FIRST_FRAME", "1", 1);
         unsetenv("SDL_VIDEODRIVER");
@@ -262,8 +265,9 @@ struct InProcess {
         options.window.height = height;
         options.window.visible = false;
         options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
-        sdl.emplace(options, bf::SdlPlatform::Shared{log, random, urlOpener, ads, configuration, settings,
-                                                     credentials, socialSignIn});
+        sdl.emplace(context, options,
+                    bf::SdlPlatform::Shared{log, random, urlOpener, ads, configuration, settings, credentials,
+                                            socialSignIn});
         scene.emplace(sdl->Services());
         game.emplace(*scene);
         loop.emplace(*sdl, *scene);
@@ -275,6 +279,7 @@ struct InProcess {
         scene.reset();
     }
 
+    bf::SdlContext context;
     bf::RecordingLog log;
     bf::Random random{1};
     bf::RecordingUrlOpener urlOpener{log};
@@ -410,8 +415,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::vector<std::string>> programs;
+    // Each argument is one command; spaces separate its words ("runuser -u nobody -- PROGRAM" for a
+    // program that will not run as root, "dbus-run-session -- PROGRAM" for one that needs a bus).
     for (int i = 1; i < argc; ++i) {
-        programs.push_back({argv[i]});
+        std::istringstream words(argv[i]);
+        std::vector<std::string> command;
+        for (std::string word; words >> word;) {
+            command.push_back(word);
+        }
+        programs.push_back(command);
     }
     const auto [xvfb, display] = StartXvfb();
     if (xvfb < 0) {
@@ -449,7 +461,7 @@ int main(int argc, char** argv) {
             rss.push_back(run.residentMiB);
             cpuUse.push_back(run.cpuPercent);
         }
-        const auto name = std::filesystem::path(programs[p][0]).filename().string();
+        const auto name = std::filesystem::path(programs[p].back()).filename().string();
         std::printf("  %-28s %16s %14.1f %14.1f %18.2f\n", name.c_str(),
                     frame.empty() ? "-" : std::to_string(Median(frame)).substr(0, 6).c_str(), Median(mapped),
                     Median(rss), Median(cpuUse));

@@ -52,6 +52,9 @@ bf::Configuration ReadConfiguration(const Arguments& arguments, bf::Log& log) {
 }
 
 int Run(const Arguments& arguments) {
+    // SDL starts first: the credential store's worker thread connects to D-Bus at once, and SDL's
+    // start (which loads the X11 libraries) takes a third longer beside it.
+    bf::SdlContext sdl;
     bf::StreamLog log;
     auto configuration = ReadConfiguration(arguments, log);
     bf::Random random;
@@ -67,7 +70,7 @@ int Run(const Arguments& arguments) {
     // Every sound is made in code the first time it plays.
     options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
     bf::SdlPlatform platform(
-        options, {log, random, urlOpener, ads, configuration, settings, credentials, socialSignIn});
+        sdl, options, {log, random, urlOpener, ads, configuration, settings, credentials, socialSignIn});
     log.Write("Brinefleet " + configuration.GetString(bf::Configuration::Version) + " on " +
               bf::SdlContext::VideoDriver() + " (" + platform.window.RendererName() + " renderer, " +
               platform.audio.Driver() + " audio)");

@@ -22,18 +22,24 @@ namespace bf::test {
 class SdlTestPlatform {
 public:
     explicit SdlTestPlatform(int width = 540, int height = 960, SdlAudioDevice::ClipSource clips = {}) {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         SdlPlatform::Options options;
         options.window.width = width;
         options.window.height = height;
         options.window.visible = false;
         options.clips = std::move(clips);
-        sdl = std::make_unique<SdlPlatform>(options,
+        sdl = std::make_unique<SdlPlatform>(context, options,
                                             SdlPlatform::Shared{log, random, urlOpener, ads, configuration,
                                                                 settings, credentials, socialSignIn});
     }
 
+    // Started first and stopped last (the variables below are set by then).
+    struct Drivers {
+        Drivers() {
+            setenv("SDL_VIDEODRIVER", "dummy", 0);
+            setenv("SDL_AUDIODRIVER", "dummy", 0);
+        }
+    } drivers;
+    SdlContext context;
     RecordingLog log;
     Random random{12345};
     RecordingUrlOpener urlOpener{log};

@@ -85,13 +85,17 @@ void SdlFrameLoop::Redraw() {
 void SdlFrameLoop::Run() {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const double framePeriod = 1.0 / MaxFramesPerSecond;
-    Uint64 last = SDL_GetPerformanceCounter();
+    // The first frame is due at once: a frame's length has passed "before" it.
+    Uint64 last = SDL_GetPerformanceCounter() - frequency / MaxFramesPerSecond;
     bool moving = true;
     while (!stopped_) {
         if (!moving && !platform_.input.Busy()) {
             // Nothing moved in the last frame: sleep until an event comes or the tick is due.
             TakeEvents(IdleTickMillis);
-        } else if (!platform_.window.VSync()) {
+        } else {
+            // At most 60 frames a second: a present that waits for the display has used up most of
+            // the period already, and one that does not wait (software, or a driver that ignores
+            // vsync) would otherwise run the loop as fast as the processor allows.
             const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
             const int wait = static_cast<int>((framePeriod - elapsed) * 1000);
             if (wait > 0) {

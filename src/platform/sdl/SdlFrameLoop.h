@@ -13,9 +13,9 @@ class Scene;
 class SdlPlatform;
 
 // The desktop's frame loop: events in, one scene frame, the displays drawn and shown. While the
-// picture changes or a pointer is held it runs at the display's refresh (vsync) or at most 60 frames
-// a second; when a frame draws the same as the last one, the loop sleeps in SDL's event wait, waking
-// for the next event or a slow tick that keeps timers and the network going.
+// picture changes or a pointer is held it runs at most 60 frames a second (fewer when presenting
+// waits for a slower display); when a frame draws the same as the last one, the loop sleeps in SDL's event
+// wait, waking for the next event or a slow tick that keeps timers and the network going.
 class SdlFrameLoop {
 public:
     // Sets the platform's renderer as the scene's; the loop must be dropped before either.
@@ -42,7 +42,7 @@ public:
     // Draws the scene as it is now (forced) without running a frame.
     void Redraw();
 
-    // Frames a second while something moves, without vsync.
+    // Frames a second at most while something moves.
     static constexpr int MaxFramesPerSecond = 60;
     // The longest sleep when nothing moves, in milliseconds.
     static constexpr int IdleTickMillis = 50;

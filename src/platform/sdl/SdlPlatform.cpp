@@ -17,7 +17,7 @@ std::filesystem::path AssetsRoot(const SdlPlatform::Options& options, const Conf
 
 } // namespace
 
-SdlPlatform::SdlPlatform(const Options& options, Shared shared)
+SdlPlatform::SdlPlatform(const SdlContext&, const Options& options, Shared shared)
     : assets(AssetsRoot(options, shared.configuration), shared.log), window(options.window),
       fonts(SdlFonts::DefaultCandidates(assets.Root().string())), textMetrics(fonts), input(keyboard),
       audio(shared.log, options.clips, [this](const std::string& clip) { return assets.SoundFile(clip); }),

@@ -26,10 +26,10 @@ class SettingsStore;
 class SocialSignIn;
 class UrlOpener;
 
-// The platform on a desktop with SDL: the window, its renderer, text from the same fonts as the
-// text metrics, the keyboard, input and audio, and the screen and device as SDL reports them. The
-// services that do not depend on SDL (stores, log, configuration, the address opener, sign-in and
-// ads) are handed in, so the program gives it the real ones and a test in-memory ones.
+// The platform on a desktop with SDL, in a started SdlContext: the window, its renderer, text from the same
+// fonts as the text metrics, the keyboard, input and audio, and the screen and device as SDL reports them.
+// The services that do not depend on SDL (stores, log, configuration, the address opener, sign-in and ads)
+// are handed in, so the program gives it the real ones and a test in-memory ones.
 class SdlPlatform {
 public:
     struct Shared {
@@ -52,14 +52,14 @@ public:
         SdlAudioDevice::ClipSource clips;
     };
 
-    SdlPlatform(const Options& options, Shared shared);
+    // SDL's subsystems must be started (an SdlContext) before, and stay up while this lives.
+    SdlPlatform(const SdlContext& context, const Options& options, Shared shared);
 
     // Images and sounds by name, under the assets folder.
     AssetCatalogue assets;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-    SdlContext context;
     SdlWindow window;
     SdlFonts fonts;
     SdlTextMetrics textMetrics;

@@ -38,7 +38,7 @@ public:
     // Pixels per screen coordinate, for mouse positions reported in screen coordinates.
     float PixelScale() const;
 
-    // Whether presenting waits for the display's refresh; otherwise the frame loop caps the rate.
+    // Whether the renderer says presenting waits for the display's refresh.
     bool VSync() const { return vsync_; }
     // The renderer's name ("software", "opengl", ...).
     std::string RendererName() const;

@@ -244,17 +244,22 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
     EXPECT_EQ(NextLine(*peer),
               std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " + version + " ios");
     EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
-    // The device registration at start sent the same version.
+    // The device registration at start sent the same version (its request may still be on its way).
     std::vector<std::string> registeredVersions;
-    for (const auto& request : account.Requests()) {
-        if (request.path == "/game_register/register_device.php") {
-            for (const auto& [key, value] : request.Fields()) {
-                if (key == "game_version") {
-                    registeredVersions.push_back(value);
+    const auto registered = [&] {
+        registeredVersions.clear();
+        for (const auto& request : account.Requests()) {
+            if (request.path == "/game_register/register_device.php") {
+                for (const auto& [key, value] : request.Fields()) {
+                    if (key == "game_version") {
+                        registeredVersions.push_back(value);
+                    }
                 }
             }
         }
-    }
+        return !registeredVersions.empty();
+    };
+    EXPECT_TRUE(StepUntil(registered));
     EXPECT_EQ(registeredVersions, std::vector<std::string>{version});
 
     // The match found screen shows for three seconds, then the match.

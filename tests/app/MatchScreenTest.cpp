@@ -208,6 +208,9 @@ TEST_F(MatchScreen, AShotResultOffTheBoardIsDroppedAndTheNextLineStillArrives) {
 }
 
 TEST_F(MatchScreen, TheResultCountsThePointsAndPlayAgainReturnsToTheLobbyAndSearches) {
+    // As in the program, the music's start-up check (0.6 s after it starts) is over before a match
+    // can end; a pause before it would be overwritten by it.
+    engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();
     Serve({"SHOOTING_STARTS YOU_FIRST"});

@@ -1,5 +1,6 @@
 #include "server/program/ServerProgram.h"
 
+#include "server/program/AccountProgramService.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -118,9 +119,12 @@ bool ServerProgram::PrepareCertificates() {
 
 // The account service (HTTPS, config.network.accountPort) starts here.
 bool ServerProgram::StartAccountService() {
-    // FIXME: the account service is not written yet. It will be
-    //   services_.push_back(std::make_unique<AccountService>(Context()));
-    // with its failure to start reported on err_ and answered as false.
+    try {
+        services_.push_back(std::make_unique<AccountProgramService>(Context()));
+    } catch (const std::exception& error) {
+        err_ << Name << "account service: " << error.what() << std::endl;
+        return false;
+    }
     return true;
 }
 

@@ -1,13 +1,18 @@
-// The request runner on loopback HTTPS: how long one form post takes, and how long the longest frame
-// step lasts while 20 posts are in flight (the frame loop must never wait for the network).
+// The request runner on loopback HTTPS: how long one form post takes, with frames stepped back to
+// back and with frames paced at 60 per second (what a player waits for: the reply is seen only by
+// the first frame after it came), beside a bare blocking libcurl post of the same form to the same
+// server; and how long the longest frame step lasts while 20 posts are in flight (the frame loop
+// must never wait for the network).
 #include "account/DB.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "support/HttpsTestServer.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -34,6 +39,30 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// Medians of the single-post figures, for the summary.
+double backToBackMedian = 0;
+double at60FpsMedian = 0;
+double at60FpsMax = 0;
+double at60FpsFrames = 0;
+double bareCurlMedian = 0;
+
+// Prints the single-post figures side by side when the program ends.
+struct Summary {
+    ~Summary() {
+        if (bareCurlMedian == 0) {
+            return;
+        }
+        std::printf(
+            "\nOne form post on loopback HTTPS, medians, beside a bare blocking libcurl post of the same "
+            "form to the same server:\n");
+        std::printf("  bare libcurl easy post (baseline):    %8.0f us\n", bareCurlMedian);
+        std::printf("  DB.POST, frames stepped back to back: %8.0f us\n", backToBackMedian);
+        std::printf("  DB.POST, frames at 60 fps:           %8.0f us, max %.0f us, %.0f frames (what a "
+                    "player waits)\n",
+                    at60FpsMedian, at60FpsMax, at60FpsFrames);
+    }
+} summary;
 
 class Poster : public Component {
 public:
@@ -97,10 +126,92 @@ void LoopbackFormPost(benchmark::State& state) {
             break;
         }
     }
-    state.counters["median_us"] = Median(times);
+    backToBackMedian = Median(times);
+    state.counters["median_us"] = backToBackMedian;
     state.counters["connections"] = rig.server.ConnectionCount();
 }
 BENCHMARK(LoopbackFormPost)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+constexpr auto FrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
+
+// One post at a time from a frame loop paced at 60 frames per second: the post starts in a frame's
+// step, and the time runs until the end of the step of the frame that sees the reply.
+void LoopbackFormPostAt60Fps(benchmark::State& state) {
+    Rig rig(1);
+    auto& poster = *rig.posters.front();
+    const auto url = rig.server.BaseUrl() + "/login.php";
+    std::vector<double> times;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        auto frameStart = Clock::now();
+        const auto start = frameStart;
+        poster.Post(url, rig.Form());
+        int frameCount = 0;
+        for (;;) {
+            rig.engine.Step();
+            ++frameCount;
+            if (poster.response) {
+                break;
+            }
+            frameStart += FrameInterval;
+            std::this_thread::sleep_until(frameStart);
+        }
+        times.push_back(Micros(Clock::now() - start));
+        frames.push_back(frameCount);
+        if (poster.response->Error) {
+            state.SkipWithError("post failed");
+            break;
+        }
+        // The next post starts at the start of a later frame.
+        std::this_thread::sleep_until(frameStart + FrameInterval);
+    }
+    at60FpsMedian = Median(times);
+    at60FpsMax = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    at60FpsFrames = Median(frames);
+    state.counters["median_us"] = at60FpsMedian;
+    state.counters["max_us"] = at60FpsMax;
+    state.counters["median_frames"] = at60FpsFrames;
+    state.counters["connections"] = rig.server.ConnectionCount();
+}
+BENCHMARK(LoopbackFormPostAt60Fps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+
+size_t KeepReply(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// The baseline: the same form posted with libcurl's blocking easy interface on one handle (so the
+// connection is reused, as the request runner reuses its own), nothing else running.
+void BareCurlFormPost(benchmark::State& state) {
+    test::HttpsTestServer server;
+    server.ReplyWith({200, "OK", R"({"hasError":false,"session":"abc","points":1})", false});
+    const auto url = server.BaseUrl() + "/login.php";
+    CURL* curl = curl_easy_init();
+    std::string reply;
+    const std::string form = "email=player%40example.test&password=correct+horse+battery+staple";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, test::HttpsTestServer::CaBundlePath().c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    std::vector<double> times;
+    for (auto _ : state) {
+        reply.clear();
+        const auto start = Clock::now();
+        const CURLcode result = curl_easy_perform(curl);
+        times.push_back(Micros(Clock::now() - start));
+        if (result != CURLE_OK || reply.empty()) {
+            state.SkipWithError(curl_easy_strerror(result));
+            break;
+        }
+    }
+    curl_easy_cleanup(curl);
+    bareCurlMedian = Median(times);
+    state.counters["median_us"] = bareCurlMedian;
+    state.counters["connections"] = server.ConnectionCount();
+}
+BENCHMARK(BareCurlFormPost)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 void LongestFrameWith20InFlight(benchmark::State& state) {
     constexpr int InFlight = 20;

@@ -56,14 +56,10 @@ void MultiplayerGameManager::Connect() {
     auto& platform = GetPlatform();
     auto fresh = std::make_unique<NetworkClient>(
         NetworkClient::Options::FromConfiguration(platform.configuration), GetLog());
-    fresh->OnServerCommandReceived.Subscribe([this](NetworkClient&, const NetworkEventArgsBase& line) {
-        std::lock_guard lock(queueMutex_);
-        _executeOnMainThreadQueue.push_back(line);
-    });
-    fresh->OnDisconnect.Subscribe([this](NetworkClient&, const NetworkEventArgsDisconnect& notice) {
-        std::lock_guard lock(noticeMutex_);
-        _executeOnMainThreadQueue2.push_back(notice);
-    });
+    fresh->OnServerCommandReceived.Subscribe(
+        [this](NetworkClient&, const NetworkEventArgsBase& line) { ClientOnOnServerCommandReceived(line); });
+    fresh->OnDisconnect.Subscribe(
+        [this](NetworkClient&, const NetworkEventArgsDisconnect& notice) { ClientOnOnDisconnect(notice); });
     // A connection left open from an earlier search would keep feeding its lines into this
     // session's queues: replacing it destroys it, which closes it without a notice.
     client = std::move(fresh);
@@ -74,6 +70,16 @@ void MultiplayerGameManager::Connect() {
     const std::string platformWord(platform.device.isAndroid ? ProtocolWords::PlatformAndroid
                                                              : ProtocolWords::PlatformOther);
     Send(std::string(ProtocolWords::Auth) + " " + email + " " + session + " " + version + " " + platformWord);
+}
+
+void MultiplayerGameManager::ClientOnOnServerCommandReceived(const NetworkEventArgsBase& line) {
+    std::lock_guard lock(queueMutex_);
+    _executeOnMainThreadQueue.push_back(line);
+}
+
+void MultiplayerGameManager::ClientOnOnDisconnect(const NetworkEventArgsDisconnect& notice) {
+    std::lock_guard lock(noticeMutex_);
+    _executeOnMainThreadQueue2.push_back(notice);
 }
 
 void MultiplayerGameManager::FindMatch() {

@@ -61,6 +61,12 @@ public:
     // The current connection, or null.
     NetworkClient* Client() const;
 
+    // What the client's two events do on the reader thread: queue a received line, or a disconnect
+    // notice, for the dispatch of the next frame. Safe from any thread. A scene without a connection
+    // (a benchmark, a fuzz target) feeds the dispatch through them too.
+    void ClientOnOnServerCommandReceived(const NetworkEventArgsBase& line);
+    void ClientOnOnDisconnect(const NetworkEventArgsDisconnect& notice);
+
 protected:
     // Hands the waiting disconnect notices, then the waiting lines, to their receivers.
     void Update() override;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace bf {
 
@@ -40,27 +41,39 @@ Configuration Configuration::Defaults() {
 }
 
 bool Configuration::LoadFile(const std::string& path, Log& log) {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         return false;
     }
-    std::string line;
-    int number = 0;
-    while (std::getline(file, line)) {
-        ++number;
-        const auto text = Trim(line);
-        if (text.empty() || text.front() == '#') {
-            continue;
-        }
-        const auto equals = text.find('=');
-        if (equals == std::string_view::npos || Trim(text.substr(0, equals)).empty()) {
-            log.Write("Configuration: ignoring line " + std::to_string(number) + " of " + path +
-                      ": expected key = value");
-            continue;
-        }
-        Set(Trim(text.substr(0, equals)), std::string(Trim(text.substr(equals + 1))));
-    }
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    LoadText(text, path, log);
     return true;
+}
+
+void Configuration::LoadText(std::string_view text, std::string_view source, Log& log) {
+    // Some editors start a UTF-8 file with a byte order mark; left in, it would become part of the
+    // first key, and that setting would be silently lost.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark)) {
+        text.remove_prefix(ByteOrderMark.size());
+    }
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const auto end = text.find('\n');
+        const auto line = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+            log.Write("Configuration: ignoring line " + std::to_string(number) + " of " +
+                      std::string(source) + ": expected key = value");
+            continue;
+        }
+        Set(Trim(line.substr(0, equals)), std::string(Trim(line.substr(equals + 1))));
+    }
 }
 
 std::vector<std::string> Configuration::ApplyArguments(const std::vector<std::string>& arguments, Log& log) {

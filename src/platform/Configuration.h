@@ -34,6 +34,10 @@ public:
     // returns false; a malformed line is logged and skipped.
     bool LoadFile(const std::string& path, Log& log);
 
+    // Reads the text of a configuration file over the current values; a malformed line is logged,
+    // naming its number in source, and skipped.
+    void LoadText(std::string_view text, std::string_view source, Log& log);
+
     // Applies "--config PATH" (a file, read first) and "--set key=value" arguments; returns the
     // arguments it did not recognise, in order.
     std::vector<std::string> ApplyArguments(const std::vector<std::string>& arguments, Log& log);

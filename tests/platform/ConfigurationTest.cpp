@@ -28,6 +28,15 @@ TEST(Configuration, FileAndCommandLineOverrideTheBuildDefaults) {
     std::remove(path.c_str());
 }
 
+TEST(Configuration, AByteOrderMarkDoesNotHideTheFirstKey) {
+    RecordingLog log;
+    auto config = Configuration::Defaults();
+    config.LoadText("\xEF\xBB\xBFserver.host = bom.test\r\nserver.port = 9002\r\n", "test", log);
+    EXPECT_EQ(config.GetString(Configuration::ServerHost), "bom.test");
+    EXPECT_EQ(config.GetInt(Configuration::ServerPort, 0), 9002);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST(Configuration, MalformedNumbersFallBack) {
     RecordingLog log;
     auto config = Configuration::Defaults();

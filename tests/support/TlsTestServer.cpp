@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -189,6 +190,10 @@ void TlsTestServer::AcceptLoop() {
         if (fd < 0) {
             continue;
         }
+        // Nagle's algorithm would hold a short line back until the previous one is acknowledged,
+        // which with delayed ACKs adds some 40 ms to any latency measured through this server.
+        const int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         auto connection = std::make_shared<Connection>(context_, fd);
         std::lock_guard lock(mutex_);
         waiting_.push_back(std::move(connection));

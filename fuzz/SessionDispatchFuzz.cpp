@@ -1,0 +1,347 @@
+// libFuzzer target: the session manager's per-frame dispatch of received lines, with the reading of
+// their fields. The input is split at LF into the records the reader thread would queue: a piece
+// that begins with byte 0x01 is a disconnect notice (the rest its message), every other piece a
+// received line. All are queued, then frames are stepped. The receivers' calls, the log and the
+// number of frames must match a reading of the same lines made here from the protocol's rules: the
+// notices first, then every line in order, each either handled with its values or, when a field is
+// missing or malformed, dropped with the rest of its frame left for the next frame. "RING" reaches the sound
+// manager, which logs what it plays.
+#include "common/FormUrlCodec.h"
+#include "net/MultiplayerGameManager.h"
+#include "platform/GameObject.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "sound/SoundManager.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using bf::MultiplayerGameManager;
+
+[[noreturn]] void Fail(const std::string& what, std::string_view detail = {}) {
+    std::fprintf(stderr, "SessionDispatchFuzz: %s\n  %.*s\n", what.c_str(), static_cast<int>(detail.size()),
+                 detail.data());
+    std::abort();
+}
+
+std::string B(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string Joined(const std::vector<std::string>& fields) {
+    std::string joined;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        joined.append(i ? "|" : "").append(fields[i]);
+    }
+    return joined;
+}
+
+std::string Shot(bool hit, int x, int y, bool reveal, int type, int rx, int ry, bool horizontal) {
+    return B(hit) + " " + std::to_string(x) + " " + std::to_string(y) + " " + B(reveal) + " " +
+           std::to_string(type) + " " + std::to_string(rx) + " " + std::to_string(ry) + " " + B(horizontal);
+}
+
+// Every call the manager makes, as one journal in order.
+class Receivers : public bf::LobbyEvents, public bf::MatchEvents, public bf::ChatEvents {
+public:
+    const MultiplayerGameManager* manager = nullptr;
+    std::vector<std::string> calls;
+
+    void onMatchFound(const std::vector<std::string>& arguments) override {
+        const auto& opponent = manager->Opponent;
+        if (!opponent) {
+            Fail("onMatchFound without an opponent");
+        }
+        calls.push_back("onMatchFound " + Joined(arguments) + " as " + opponent->Username + "|" +
+                        std::to_string(opponent->Avatar) + "|" + std::to_string(opponent->Points));
+    }
+    void onUpgradeNeeded(const std::string& url) override { calls.push_back("onUpgradeNeeded " + url); }
+    void onSessionExpired() override { calls.push_back("onSessionExpired"); }
+    void onShipsPlaced(const std::vector<std::string>& arguments) override {
+        calls.push_back("onShipsPlaced " + Joined(arguments));
+    }
+    void StartShooting(bool youFirst) override { calls.push_back("StartShooting " + B(youFirst)); }
+    void onMyShotResult(bool hit, int x, int y, bool reveal, int type, int rx, int ry,
+                        bool horizontal) override {
+        calls.push_back("onMyShotResult " + Shot(hit, x, y, reveal, type, rx, ry, horizontal));
+    }
+    void opponentShotResult(bool hit, int x, int y, bool reveal, int type, int rx, int ry,
+                            bool horizontal) override {
+        calls.push_back("opponentShotResult " + Shot(hit, x, y, reveal, type, rx, ry, horizontal));
+    }
+    void onGameResult(bool win, int myOld, int myNew, int theirOld, int theirNew) override {
+        calls.push_back("onGameResult " + B(win) + " " + std::to_string(myOld) + " " + std::to_string(myNew) +
+                        " " + std::to_string(theirOld) + " " + std::to_string(theirNew));
+    }
+    void onDisconnect(const std::string& error) override { calls.push_back("onDisconnect " + error); }
+    void onNewMessage(const std::string& message) override { calls.push_back("onNewMessage " + message); }
+};
+
+// --- The protocol's rules, read here without the client's code -----------------------------------
+
+bool Space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && Space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && Space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A decimal integer with an optional sign, white space around it, within 32 bits.
+std::optional<int> Integer(std::string_view field) {
+    auto text = Trim(field);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+        if (value > 2147483648LL) {
+            return std::nullopt;
+        }
+    }
+    value = negative ? -value : value;
+    if (value > 2147483647LL) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// "true" or "false" in any letter case, white space around it.
+std::optional<bool> Boolean(std::string_view field) {
+    const auto text = Trim(field);
+    std::string lower;
+    for (const char c : text) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower == "true" || lower == "false") {
+        return lower == "true";
+    }
+    return std::nullopt;
+}
+
+struct Line {
+    std::string command;
+    std::string argsString;
+    std::vector<std::string> fields;
+};
+
+Line Cut(std::string_view text) {
+    const auto space = text.find(' ');
+    if (space == std::string_view::npos) {
+        return {std::string(text), std::string(text), {}};
+    }
+    Line line{std::string(text.substr(0, space)), std::string(text.substr(space + 1)), {}};
+    std::string_view rest = line.argsString;
+    for (;;) {
+        const auto next = rest.find(' ');
+        line.fields.emplace_back(rest.substr(0, next));
+        if (next == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(next + 1);
+    }
+    return line;
+}
+
+// What one frame must show: the calls and the log lines (a dropped line's own log line is matched
+// by its start only, since it carries the reason).
+struct Frame {
+    std::vector<std::string> calls;
+    std::vector<std::string> log;
+    bool endsInDrop = false;
+};
+
+// The fields as the shot results carry them: the call's text, or nothing when one is malformed.
+std::optional<std::string> ShotFields(const Line& line) {
+    if (line.fields.size() < 8) {
+        return std::nullopt;
+    }
+    const auto hit = Boolean(line.fields[0]);
+    const auto x = Integer(line.fields[1]);
+    const auto y = Integer(line.fields[2]);
+    const auto reveal = Boolean(line.fields[3]);
+    const auto type = Integer(line.fields[4]);
+    const auto rx = Integer(line.fields[5]);
+    const auto ry = Integer(line.fields[6]);
+    const auto horizontal = Boolean(line.fields[7]);
+    if (!hit || !x || !y || !reveal || !type || !rx || !ry || !horizontal) {
+        return std::nullopt;
+    }
+    return Shot(*hit, *x, *y, *reveal, *type, *rx, *ry, *horizontal);
+}
+
+// Adds the line's handling to the frame; false when the line is dropped.
+bool Expect(const Line& line, Frame& frame) {
+    frame.log.push_back("COMMAND " + line.command + " " + line.argsString);
+    const auto& c = line.command;
+    const auto& f = line.fields;
+    if (c == "MATCH_FOUND") {
+        const auto avatar = f.size() >= 3 ? Integer(f[1]) : std::nullopt;
+        const auto points = f.size() >= 3 ? Integer(f[2]) : std::nullopt;
+        if (!avatar || !points) {
+            return false;
+        }
+        frame.calls.push_back("onMatchFound " + Joined(f) + " as " + bf::FormUrlCodec::Decode(f[0]) + "|" +
+                              std::to_string(*avatar) + "|" + std::to_string(*points));
+    } else if (c == "GAME_RESULT") {
+        if (f.size() < 5) {
+            return false;
+        }
+        const auto win = Boolean(f[0]);
+        const auto a = Integer(f[1]), b = Integer(f[2]), d = Integer(f[3]), e = Integer(f[4]);
+        if (!win || !a || !b || !d || !e) {
+            return false;
+        }
+        frame.calls.push_back("onGameResult " + B(*win) + " " + std::to_string(*a) + " " +
+                              std::to_string(*b) + " " + std::to_string(*d) + " " + std::to_string(*e));
+    } else if (c == "OPPONENT_SHOT_RESULT" || c == "MY_SHOT_RESULT") {
+        const bool mine = c == "MY_SHOT_RESULT";
+        if (mine) {
+            frame.log.push_back(line.argsString);
+        }
+        const auto shot = ShotFields(line);
+        if (!shot) {
+            return false;
+        }
+        frame.calls.push_back((mine ? "onMyShotResult " : "opponentShotResult ") + *shot);
+    } else if (c == "SHOOTING_STARTS") {
+        frame.calls.push_back("StartShooting " + B(line.argsString == "YOU_FIRST"));
+    } else if (c == "CHAT") {
+        const auto colon = line.argsString.find(':');
+        const auto sender = line.argsString.substr(0, colon);
+        const auto message = bf::FormUrlCodec::Decode(
+            colon == std::string::npos ? line.argsString : line.argsString.substr(colon + 1));
+        frame.log.push_back("Received chat message from " + sender + ": " + message);
+        frame.calls.push_back("onNewMessage " + message);
+    } else if (c == "UPGRADE_NEEDED") {
+        if (f.empty()) {
+            return false;
+        }
+        frame.calls.push_back("onUpgradeNeeded " + bf::FormUrlCodec::Decode(f[0]));
+    } else if (c == "SESSION_EXPIRED") {
+        frame.calls.push_back("onSessionExpired");
+    } else if (c == "SHIPS_PLACED") {
+        frame.calls.push_back("onShipsPlaced " + Joined(f));
+    } else if (c == "RING") {
+        frame.log.push_back("playing ring");
+    }
+    return true;
+}
+
+// --- The scene ------------------------------------------------------------------------------------
+
+struct Harness {
+    Harness() {
+        auto& object = engine.scene.CreateObject("Session");
+        manager = &object.AddComponent<MultiplayerGameManager>();
+        manager->loggedIncontroller = &receivers;
+        manager->gamePlayController = &receivers;
+        manager->chat = &receivers;
+        receivers.manager = manager;
+        engine.scene.CreateObject("SoundManager").AddComponent<bf::SoundManager>();
+        engine.Step();
+    }
+    bf::HeadlessEngine engine;
+    Receivers receivers;
+    MultiplayerGameManager* manager = nullptr;
+};
+
+Harness& Shared() {
+    static auto* harness = new Harness();
+    return *harness;
+}
+
+void CheckFrame(const Frame& expected, const std::vector<std::string>& calls,
+                const std::vector<std::string>& log, int number) {
+    const auto where = " in frame " + std::to_string(number);
+    if (calls != expected.calls) {
+        Fail("the calls differ" + where + ": " + std::to_string(calls.size()) + " for " +
+                 std::to_string(expected.calls.size()),
+             calls.empty() ? "" : calls.back());
+    }
+    const std::size_t owed = expected.log.size() + (expected.endsInDrop ? 1 : 0);
+    if (log.size() != owed) {
+        Fail("the log differs" + where + ": " + std::to_string(log.size()) + " lines for " +
+                 std::to_string(owed),
+             log.empty() ? "" : log.back());
+    }
+    for (std::size_t i = 0; i < expected.log.size(); ++i) {
+        if (log[i] != expected.log[i]) {
+            Fail("a log line differs" + where, log[i]);
+        }
+    }
+    if (expected.endsInDrop && !log.back().starts_with("Dropped a malformed ")) {
+        Fail("a malformed line is not logged as dropped" + where, log.back());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto& harness = Shared();
+    auto& log = harness.engine.platform.log;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    std::vector<Frame> frames(1);
+    std::vector<Line> lines;
+    for (std::size_t start = 0; start <= input.size();) {
+        auto end = input.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = input.size();
+        }
+        const auto piece = input.substr(start, end - start);
+        start = end + 1;
+        if (!piece.empty() && piece[0] == '\x01') {
+            const std::string message(piece.substr(1));
+            harness.manager->ClientOnOnDisconnect({message});
+            frames[0].calls.push_back("onDisconnect " + message);
+        } else {
+            harness.manager->ClientOnOnServerCommandReceived(bf::NetworkEventArgsBase::FromLine(piece));
+            lines.push_back(Cut(piece));
+        }
+    }
+    for (const auto& line : lines) {
+        if (!Expect(line, frames.back())) {
+            frames.back().endsInDrop = true;
+            frames.emplace_back();
+        }
+    }
+
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        harness.receivers.calls.clear();
+        log.Clear();
+        harness.engine.Step();
+        CheckFrame(frames[i], harness.receivers.calls, log.Lines(), static_cast<int>(i));
+    }
+    // Nothing is left over for a further frame.
+    harness.receivers.calls.clear();
+    log.Clear();
+    harness.engine.Step();
+    if (!harness.receivers.calls.empty() || !log.Lines().empty()) {
+        Fail("a frame after the last line still handles something");
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+namespace bfs {
+
+// Everything the server program is configured with, in one plain value. ServerOptions fills it from
+// the defaults here, a configuration file and the command line. Each service reads its own section.
+struct ServerConfig {
+    struct Network {
+        std::string listenAddress = "127.0.0.1";
+        int accountPort = 8443; // HTTPS: the account service and the device registration
+        int gamePort = 8085;    // TLS: the game server's line protocol
+    } network;
+
+    // Where the server keeps its files: the SQLite database, certificates, the mail outbox.
+    // Empty until ServerOptions fills in $XDG_DATA_HOME/brinefleet-server (or ~/.local/share/...).
+    std::string dataFolder;
+
+    struct Storage {
+        std::string location = "sqlite"; // or a PostgreSQL connection string
+        bool sqliteFullSync = false;
+        int connections = 4;
+    } storage;
+
+    struct Accounts {
+        bool developmentProvider = false; // accept the development provider's sign-in tokens
+        std::string minimumClientVersion; // dotted numbers; empty: every version is accepted
+        std::string clientStoreAddress;   // where a client below the minimum finds a newer one
+    } accounts;
+
+    // The match timer settings every sign-in reply carries, in whole seconds.
+    struct MatchTimers {
+        int maxSecondsPerShoot = 20;
+        int maxSecondsForPlacement = 60;
+        int secondsBeforeShootingTimerAppears = 10;
+        int secondsBeforePlacementTimerAppears = 30;
+    } timers;
+
+    struct Game {
+        int bots = 0;                // bot accounts kept in the store, 0: no bots
+        double botWaitSeconds = 2.0; // a person waits this long in the queue before a bot takes the match
+    } game;
+
+    // Points move by an Elo-style rule with factor K and stay within the ranks' points.
+    struct Points {
+        int eloK = 32;
+        int minimum = 500;
+        int maximum = 2800;
+    } points;
+
+    // Certificate files; empty: the server's own local CA and certificate in the data folder.
+    struct Tls {
+        std::string certificateFile;
+        std::string keyFile;
+        std::string caFile;
+    } tls;
+
+    // Outgoing mail (password resets); without a URL mails go to the outbox folder in the data folder.
+    struct Mail {
+        std::string smtpUrl; // e.g. smtp://mail.example.com:587 or smtps://...
+        std::string smtpUser;
+        std::string smtpPassword;
+        std::string from = "Brinefleet <no-reply@localhost>";
+    } mail;
+};
+
+} // namespace bfs

@@ -1,0 +1,223 @@
+#include "server/config/ServerOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ostream>
+
+namespace bfs {
+
+namespace {
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return home;
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        return entry->pw_dir;
+    }
+    return ".";
+}
+
+// An XDG base folder: the variable when set to an absolute path, else the fallback under home.
+std::string XdgFolder(const char* variable, const char* fallbackUnderHome) {
+    if (const char* value = std::getenv(variable); value && value[0] == '/') {
+        return value;
+    }
+    return HomeFolder() + "/" + fallbackUnderHome;
+}
+
+const auto Port = CLI::Range(0, 65535);
+const auto Positive = CLI::PositiveNumber;
+const auto NonNegative = CLI::NonNegativeNumber;
+
+void AddNetworkOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Network";
+    app.add_option("--listen", config.network.listenAddress, "Address both services listen on")
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--account-port", config.network.accountPort, "HTTPS port of the account service")
+        ->capture_default_str()
+        ->check(Port)
+        ->group(group);
+    app.add_option("--game-port", config.network.gamePort, "TLS port of the game server")
+        ->capture_default_str()
+        ->check(Port)
+        ->group(group);
+    app.add_option("--data-dir", config.dataFolder,
+                   "Folder of the database, certificates and mail outbox [default: " +
+                       ServerOptions::DefaultDataFolder() + "]")
+        ->group(group);
+}
+
+void AddStoreOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Storage";
+    app.add_option("--store", config.storage.location,
+                   "\"sqlite\" (a file in the data folder) or a PostgreSQL connection string")
+        ->capture_default_str()
+        ->group(group);
+    app.add_flag("--sqlite-full-sync", config.storage.sqliteFullSync,
+                 "SQLite synchronous=FULL: commits also survive a power loss (slower)")
+        ->group(group);
+    app.add_option("--store-connections", config.storage.connections,
+                   "Database connections per server process")
+        ->capture_default_str()
+        ->check(Positive)
+        ->group(group);
+}
+
+void AddAccountOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Accounts";
+    app.add_flag("--dev-provider", config.accounts.developmentProvider,
+                 "Accept the development sign-in provider's tokens (never in production)")
+        ->group(group);
+    app.add_option("--min-client-version", config.accounts.minimumClientVersion,
+                   "Clients below this dotted version are told to update (empty: none)")
+        ->group(group);
+    app.add_option("--client-store-url", config.accounts.clientStoreAddress,
+                   "Where a client that must update finds the new version")
+        ->group(group);
+}
+
+void AddTimerOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Match timers (seconds)";
+    app.add_option("--max-seconds-per-shoot", config.timers.maxSecondsPerShoot, "Time for one shot")
+        ->capture_default_str()
+        ->check(Positive)
+        ->group(group);
+    app.add_option("--max-seconds-for-placement", config.timers.maxSecondsForPlacement,
+                   "Time to place the fleet")
+        ->capture_default_str()
+        ->check(Positive)
+        ->group(group);
+    app.add_option("--seconds-before-shooting-timer-appears", config.timers.secondsBeforeShootingTimerAppears,
+                   "When the shot countdown shows")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
+    app.add_option("--seconds-before-placement-timer-appears",
+                   config.timers.secondsBeforePlacementTimerAppears, "When the placement countdown shows")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
+}
+
+void AddGameOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Game";
+    app.add_option("--bots", config.game.bots, "Computer opponents kept ready (0: none)")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
+    app.add_option("--bot-wait", config.game.botWaitSeconds,
+                   "Seconds a player waits before a bot takes the match")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
+    app.add_option("--elo-k", config.points.eloK, "Elo factor K: the most points one match moves")
+        ->capture_default_str()
+        ->check(Positive)
+        ->group(group);
+    app.add_option("--points-min", config.points.minimum, "Lowest points a player can fall to")
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--points-max", config.points.maximum, "Highest points a player can reach")
+        ->capture_default_str()
+        ->group(group);
+}
+
+void AddTlsOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Certificates (default: a local CA made in the data folder)";
+    app.add_option("--cert-file", config.tls.certificateFile, "Server certificate (PEM)")
+        ->check(CLI::ExistingFile)
+        ->group(group);
+    app.add_option("--key-file", config.tls.keyFile, "Server private key (PEM)")
+        ->check(CLI::ExistingFile)
+        ->group(group);
+    app.add_option("--ca-file", config.tls.caFile, "CA certificate that clients trust (PEM)")
+        ->check(CLI::ExistingFile)
+        ->group(group);
+}
+
+void AddMailOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Mail (default: files in the outbox folder)";
+    app.add_option("--smtp-url", config.mail.smtpUrl, "SMTP server, smtp://host:port or smtps://host:port")
+        ->group(group);
+    app.add_option("--smtp-user", config.mail.smtpUser, "SMTP user name")->group(group);
+    app.add_option("--smtp-password", config.mail.smtpPassword, "SMTP password (better in the config file)")
+        ->group(group);
+    app.add_option("--smtp-from", config.mail.from, "Sender of the mails")
+        ->capture_default_str()
+        ->group(group);
+}
+
+} // namespace
+
+ServerOptions::ServerOptions()
+    : app_(std::make_unique<CLI::App>("brinefleet-server: the account service and the "
+                                      "game server of Brinefleet",
+                                      "brinefleet-server")) {
+    CLI::App& app = *app_;
+    app.set_config("--config", DefaultConfigFile(), "Configuration file of key = value lines");
+    // A misspelt key in the file is an error, not silently ignored.
+    app.allow_config_extras(CLI::config_extras_mode::error);
+    AddNetworkOptions(app, config_);
+    AddStoreOptions(app, config_);
+    AddAccountOptions(app, config_);
+    AddTimerOptions(app, config_);
+    AddGameOptions(app, config_);
+    AddTlsOptions(app, config_);
+    AddMailOptions(app, config_);
+}
+
+ServerOptions::~ServerOptions() = default;
+
+std::optional<int> ServerOptions::Parse(int argc, const char* const* argv, std::ostream& out,
+                                        std::ostream& err) {
+    try {
+        app_->parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app_->exit(error, out, err);
+    }
+    if (auto problem = Validate()) {
+        err << "brinefleet-server: " << *problem << "\n";
+        return 2;
+    }
+    if (config_.dataFolder.empty()) {
+        config_.dataFolder = DefaultDataFolder();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ServerOptions::Validate() const {
+    const auto& timers = config_.timers;
+    if (timers.secondsBeforeShootingTimerAppears > timers.maxSecondsPerShoot) {
+        return "--seconds-before-shooting-timer-appears is longer than --max-seconds-per-shoot";
+    }
+    if (timers.secondsBeforePlacementTimerAppears > timers.maxSecondsForPlacement) {
+        return "--seconds-before-placement-timer-appears is longer than --max-seconds-for-placement";
+    }
+    if (config_.points.minimum >= config_.points.maximum) {
+        return "--points-min must be below --points-max";
+    }
+    if (config_.tls.certificateFile.empty() != config_.tls.keyFile.empty()) {
+        return "--cert-file and --key-file go together";
+    }
+    return std::nullopt;
+}
+
+std::string ServerOptions::Help() const {
+    return app_->help();
+}
+
+std::string ServerOptions::DefaultDataFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share") + "/brinefleet-server";
+}
+
+std::string ServerOptions::DefaultConfigFile() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/brinefleet-server/server.conf";
+}
+
+} // namespace bfs

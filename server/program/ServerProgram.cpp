@@ -1,0 +1,155 @@
+#include "server/program/ServerProgram.h"
+
+#include "server/store/PostgresStore.h"
+
+#include <csignal>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+namespace bfs {
+
+namespace {
+
+constexpr const char* Name = "brinefleet-server: ";
+
+// SIGINT and SIGTERM are blocked in every thread (services start theirs after this) and taken by
+// sigwait on the main thread, so no handler runs inside a service's code.
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+} // namespace
+
+ServerProgram::ServerProgram(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+ServerProgram::~ServerProgram() {
+    StopServices();
+}
+
+int ServerProgram::Run(int argc, const char* const* argv) {
+    if (auto exitCode = Configure(argc, argv)) {
+        return *exitCode;
+    }
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A peer that goes while a service writes to it is an error of that write, not the program's end.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
+        !StartGameService()) {
+        StopServices();
+        return 1;
+    }
+    out_ << Name << "ready" << std::endl;
+    WaitForStopSignal();
+    out_ << Name << "stopping" << std::endl;
+    StopServices();
+    out_ << Name << "stopped" << std::endl;
+    return 0;
+}
+
+std::optional<int> ServerProgram::Configure(int argc, const char* const* argv) {
+    return options_.Parse(argc, argv, out_, err_);
+}
+
+bool ServerProgram::PrepareDataFolder() {
+    const std::filesystem::path folder = options_.Config().dataFolder;
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        // The folder holds the database and private keys: only its owner may look in.
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    }
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        err_ << Name << "cannot use the data folder " << folder.string() << ": " << error.message()
+             << std::endl;
+        return false;
+    }
+    out_ << Name << "data folder " << folder.string() << std::endl;
+    return true;
+}
+
+bool ServerProgram::OpenStore() {
+    const ServerConfig& config = options_.Config();
+    StoreSettings settings;
+    settings.location = config.storage.location;
+    settings.dataFolder = config.dataFolder;
+    settings.sqliteFullSync = config.storage.sqliteFullSync;
+    settings.connections = config.storage.connections;
+    auto opened = bfs::OpenStore(settings);
+    if (!opened) {
+        err_ << Name << "cannot open the store: " << opened.Detail() << std::endl;
+        return false;
+    }
+    store_ = std::move(*opened);
+    // A connection string may hold a password, so it is never printed.
+    if (PostgresStore::IsConnectionString(settings.location)) {
+        out_ << Name << "store: PostgreSQL (the configured connection string)" << std::endl;
+    } else {
+        out_ << Name << "store: SQLite " << settings.dataFolder << "/brinefleet.sqlite3"
+             << (settings.sqliteFullSync ? " (synchronous=FULL)" : "") << std::endl;
+    }
+    return true;
+}
+
+bool ServerProgram::PrepareCertificates() {
+    const ServerConfig::Tls& tls = options_.Config().tls;
+    try {
+        certificates_ = LocalCertificates::Prepare({tls.certificateFile, tls.keyFile, tls.caFile},
+                                                   options_.Config().dataFolder);
+    } catch (const CertificateError& error) {
+        err_ << Name << "certificates: " << error.what() << std::endl;
+        return false;
+    }
+    out_ << Name << (certificates_.made ? "made " : "using ") << "certificate "
+         << certificates_.certificateFile << std::endl;
+    if (!certificates_.caFile.empty()) {
+        out_ << Name << "CA certificate for clients (http.ca_bundle): " << certificates_.caFile << std::endl;
+    }
+    out_ << Name << "certificate thumbprint (server.thumbprint): " << certificates_.thumbprint << " (in "
+         << certificates_.thumbprintFile << ")" << std::endl;
+    return true;
+}
+
+// The account service (HTTPS, config.network.accountPort) starts here.
+bool ServerProgram::StartAccountService() {
+    // FIXME: the account service is not written yet. It will be
+    //   services_.push_back(std::make_unique<AccountService>(Context()));
+    // with its failure to start reported on err_ and answered as false.
+    return true;
+}
+
+// The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
+bool ServerProgram::StartGameService() {
+    // FIXME: the game server is not written yet; it starts the same way as the account service.
+    return true;
+}
+
+void ServerProgram::WaitForStopSignal() {
+    for (const auto& service : services_) {
+        out_ << Name << service->Description() << std::endl;
+    }
+    const sigset_t signals = StopSignals();
+    int received = 0;
+    while (sigwait(&signals, &received) != 0) {
+    }
+    out_ << Name << (received == SIGINT ? "SIGINT" : "SIGTERM") << " received" << std::endl;
+}
+
+void ServerProgram::StopServices() {
+    while (!services_.empty()) {
+        services_.back()->Stop();
+        services_.pop_back();
+    }
+}
+
+ServerContext ServerProgram::Context() {
+    return ServerContext{options_.Config(), *store_, certificates_, out_};
+}
+
+} // namespace bfs

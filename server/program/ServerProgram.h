@@ -1,0 +1,56 @@
+#pragma once
+
+#include "server/config/ServerOptions.h"
+#include "server/program/ServerService.h"
+#include "server/store/Store.h"
+#include "server/tls/LocalCertificates.h"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace bfs {
+
+// What every service is built from: the configuration, the store and the certificate files. All
+// outlive the services.
+struct ServerContext {
+    const ServerConfig& config;
+    Store& store;
+    const CertificateFiles& certificates;
+    std::ostream& out; // the program's log (standard output)
+};
+
+// The brinefleet-server program: reads the configuration, opens the store, prepares the
+// certificates, starts the account service and the game server, then waits for SIGINT or SIGTERM
+// and stops them in the reverse order. Each step reports its failure on `err` and ends the run.
+class ServerProgram {
+public:
+    ServerProgram(std::ostream& out, std::ostream& err);
+    ~ServerProgram();
+
+    // The whole run; answers the exit code.
+    int Run(int argc, const char* const* argv);
+
+private:
+    std::optional<int> Configure(int argc, const char* const* argv);
+    bool PrepareDataFolder();
+    bool OpenStore();
+    bool PrepareCertificates();
+    bool StartAccountService();
+    bool StartGameService();
+    void WaitForStopSignal();
+    void StopServices();
+
+    ServerContext Context();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    ServerOptions options_;
+    std::unique_ptr<Store> store_;
+    CertificateFiles certificates_;
+    // Started services, in start order.
+    std::vector<std::unique_ptr<ServerService>> services_;
+};
+
+} // namespace bfs

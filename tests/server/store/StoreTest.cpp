@@ -1,0 +1,481 @@
+#include "server/store/StoreBackends.h"
+
+#include "server/crypto/Tokens.h"
+#include "server/store/SqlSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace bfs {
+namespace {
+
+using namespace std::chrono_literals;
+
+const StoreTime T0{std::chrono::seconds(1'800'000'000)};
+
+template <typename Backend> class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string whyNot = backend.Unavailable();
+        if (!whyNot.empty()) {
+            GTEST_SKIP() << "PostgreSQL store tests skipped: " << whyNot;
+        }
+        store = backend.Open();
+        ASSERT_NE(store, nullptr);
+    }
+
+    Account Create(const std::string& username, const std::string& email = {}) {
+        NewAccount account;
+        account.username = username;
+        account.email = email;
+        account.passwordHash = "$argon2id$v=19$m=65536,t=2,p=1$hash-of-" + username;
+        auto created = store->CreateAccount(account, T0);
+        EXPECT_TRUE(created.Ok()) << username << ": " << StoreErrorName(created.Error()) << " "
+                                  << created.Detail();
+        return created ? *created : Account{};
+    }
+
+    std::vector<std::string> Names(const StoreResult<std::vector<Account>>& accounts) {
+        EXPECT_TRUE(accounts.Ok()) << accounts.Detail();
+        std::vector<std::string> names;
+        if (accounts) {
+            for (const Account& account : *accounts) {
+                names.push_back(account.username);
+            }
+        }
+        return names;
+    }
+
+    Backend backend;
+    std::unique_ptr<SqlStore> store;
+};
+
+using Backends = ::testing::Types<SqliteBackend, PostgresBackend>;
+TYPED_TEST_SUITE(StoreTest, Backends, BackendNames);
+
+// ---- Accounts
+
+TYPED_TEST(StoreTest, AccountsKeepAwkwardNamesExactlyAndFindThemInAnyCase) {
+    // SQL metacharacters, LIKE wildcards, quotes and non-ASCII text are data, never SQL.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Robert'); DROP TABLE accounts;--", "bobby@example.com"},
+        {"Zoë Ørsted", "zoe@exämple.org"},
+        {"船長", "captain@example.jp"},
+        {"100%_\\x", "percent@example.com"},
+        {"say \"hi\" $1", "Quote.Mark@Example.com"},
+    };
+    for (const auto& [username, email] : cases) {
+        const Account created = this->Create(username, email);
+        EXPECT_EQ(created.username, username);
+        EXPECT_EQ(created.email, email);
+        EXPECT_EQ(created.points, StartingPoints);
+        EXPECT_EQ(created.created, T0);
+        EXPECT_FALSE(created.bot);
+
+        auto byId = this->store->FindAccount(created.id);
+        ASSERT_TRUE(byId.Ok());
+        EXPECT_EQ(byId->username, username);
+        EXPECT_EQ(byId->passwordHash, "$argon2id$v=19$m=65536,t=2,p=1$hash-of-" + username);
+        std::string shouted = email;
+        for (char& c : shouted) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        auto byEmail = this->store->FindAccountByEmail(shouted);
+        ASSERT_TRUE(byEmail.Ok()) << email;
+        EXPECT_EQ(byEmail->id, created.id);
+        auto byName = this->store->FindAccountByEmailOrUsername(username);
+        ASSERT_TRUE(byName.Ok()) << username;
+        EXPECT_EQ(byName->id, created.id);
+    }
+    EXPECT_EQ(this->Names(this->store->Leaderboard(10, BotAccounts::Include)).size(), cases.size());
+    EXPECT_EQ(this->store->FindAccountByUsername("ROBERT'); drop table ACCOUNTS;--")->email,
+              "bobby@example.com");
+    EXPECT_EQ(this->store->FindAccountByEmailOrUsername("QUOTE.MARK@example.COM")->username, "say \"hi\" $1");
+    // Non-ASCII letters are compared exactly: only ASCII letters fold.
+    EXPECT_EQ(this->store->FindAccountByUsername("zoË ørsted").Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindAccountByUsername("%").Error(), StoreError::NotFound);
+}
+
+TYPED_TEST(StoreTest, UniquenessIsCaseInsensitiveAndAFailedCreateLeavesNothing) {
+    NewAccount first;
+    first.username = "Nemo";
+    first.email = "nemo@nautilus.sea";
+    first.identity = ProviderIdentity{"google", "subject-1"};
+    ASSERT_TRUE(this->store->CreateAccount(first, T0).Ok());
+
+    struct Case {
+        const char* what;
+        NewAccount account;
+        StoreError expected;
+    };
+    const std::vector<Case> cases = {
+        {"same e-mail in capitals",
+         {"NEMO@Nautilus.SEA", "Other1", "", 0, false, {}},
+         StoreError::EmailTaken},
+        {"same name in capitals", {"other2@sea", "nEMO", "", 0, false, {}}, StoreError::UsernameTaken},
+        {"same identity",
+         {"other3@sea", "Other3", "", 0, false, ProviderIdentity{"google", "subject-1"}},
+         StoreError::IdentityTaken},
+    };
+    for (const Case& c : cases) {
+        auto created = this->store->CreateAccount(c.account, T0);
+        EXPECT_EQ(created.Error(), c.expected) << c.what << ": " << StoreErrorName(created.Error());
+        // The account row inserted before the identity clashed is rolled back with it.
+        EXPECT_EQ(this->store->FindAccountByUsername(c.account.username).Error() == StoreError::NotFound,
+                  c.expected != StoreError::UsernameTaken)
+            << c.what;
+    }
+    // The same subject at another provider is another identity; accounts without e-mail do not clash.
+    NewAccount apple{"", "Ned", "", 0, true, ProviderIdentity{"apple", "subject-1"}};
+    NewAccount facebook{"", "Conseil", "", 0, true, ProviderIdentity{"facebook", "x"}};
+    EXPECT_TRUE(this->store->CreateAccount(apple, T0).Ok());
+    EXPECT_TRUE(this->store->CreateAccount(facebook, T0).Ok());
+    EXPECT_EQ(this->store->FindAccountByIdentity({"apple", "subject-1"})->username, "Ned");
+    EXPECT_EQ(this->store->FindAccountByIdentity({"google", "subject-1"})->username, "Nemo");
+    EXPECT_EQ(this->store->FindAccountByIdentity({"google", "subject-2"}).Error(), StoreError::NotFound);
+}
+
+TYPED_TEST(StoreTest, AccountFieldsChangeAndMissingAccountsAreNotFound) {
+    const Account nemo = this->Create("Nemo", "nemo@sea");
+    ASSERT_TRUE(this->store->SetPasswordHash(nemo.id, "new-hash").Ok());
+    ASSERT_TRUE(this->store->SetAvatar(nemo.id, 7).Ok());
+    ASSERT_TRUE(this->store->SetActivated(nemo.id, true).Ok());
+    ASSERT_TRUE(this->store->AddIdentity(nemo.id, {"dev", "nemo"}).Ok());
+    EXPECT_EQ(this->store->AddIdentity(nemo.id, {"dev", "nemo"}).Error(), StoreError::IdentityTaken);
+
+    const Account changed = *this->store->FindAccountByIdentity({"dev", "nemo"});
+    EXPECT_EQ(changed.passwordHash, "new-hash");
+    EXPECT_EQ(changed.avatar, 7);
+    EXPECT_TRUE(changed.activated);
+
+    const AccountId missing = nemo.id + 1000;
+    EXPECT_EQ(this->store->FindAccount(missing).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->SetPasswordHash(missing, "x").Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->SetAvatar(missing, 1).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->SetActivated(missing, true).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->AddIdentity(missing, {"dev", "ghost"}).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->DeleteAccount(missing).Error(), StoreError::NotFound);
+    // A text with a NUL byte is refused rather than cut short.
+    EXPECT_EQ(this->store->FindAccountByUsername(std::string("Nemo\0x", 6)).Error(), StoreError::Conflict);
+}
+
+TYPED_TEST(StoreTest, DeletingAnAccountTakesItsSessionsTokensIdentitiesAndFriendLinks) {
+    const Account nemo = this->Create("Nemo", "nemo@sea");
+    const Account ned = this->Create("Ned", "ned@sea");
+    ASSERT_TRUE(this->store->AddIdentity(nemo.id, {"google", "n"}).Ok());
+    ASSERT_TRUE(this->store->AddFriend(nemo.id, ned.id).Ok());
+    ASSERT_TRUE(this->store->AddFriend(ned.id, nemo.id).Ok());
+    ASSERT_TRUE(this->store->CreateSession({"digest-nemo", nemo.id, T0, T0 + 1h}).Ok());
+    ASSERT_TRUE(this->store->CreateResetToken("reset-nemo", nemo.id, T0 + 1h).Ok());
+
+    ASSERT_TRUE(this->store->DeleteAccount(nemo.id).Ok());
+
+    EXPECT_EQ(this->store->FindAccount(nemo.id).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindLiveSession("digest-nemo", T0).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindResetToken("reset-nemo", T0).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindAccountByIdentity({"google", "n"}).Error(), StoreError::NotFound);
+    EXPECT_TRUE(this->Names(this->store->Friends(ned.id)).empty());
+    // The name and address are free again.
+    EXPECT_NE(this->Create("NEMO", "Nemo@Sea").id, 0);
+}
+
+// ---- Friends and listings
+
+TYPED_TEST(StoreTest, FriendsAreOneWayOrderedByNameAndAddedOnce) {
+    const Account me = this->Create("me");
+    const Account zed = this->Create("Zed");
+    const Account amy = this->Create("amy");
+    ASSERT_TRUE(this->store->AddFriend(me.id, zed.id).Ok());
+    ASSERT_TRUE(this->store->AddFriend(me.id, amy.id).Ok());
+    ASSERT_TRUE(this->store->AddFriend(me.id, amy.id).Ok()); // again: still once
+    EXPECT_EQ(this->Names(this->store->Friends(me.id)), (std::vector<std::string>{"amy", "Zed"}));
+    EXPECT_TRUE(this->Names(this->store->Friends(zed.id)).empty());
+
+    EXPECT_EQ(this->store->AddFriend(me.id, me.id).Error(), StoreError::Conflict);
+    EXPECT_EQ(this->store->AddFriend(me.id, zed.id + 100).Error(), StoreError::NotFound);
+    ASSERT_TRUE(this->store->RemoveFriend(me.id, zed.id).Ok());
+    EXPECT_EQ(this->store->RemoveFriend(me.id, zed.id).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->Names(this->store->Friends(me.id)), std::vector<std::string>{"amy"});
+}
+
+TYPED_TEST(StoreTest, LeaderboardOrdersByPointsThenAgeAndCanLeaveBotsOut) {
+    // Points are moved the way matches move them.
+    const Account a = this->Create("a"), b = this->Create("b"), c = this->Create("c"), d = this->Create("d");
+    auto bots = this->store->EnsureBots(1, T0);
+    ASSERT_TRUE(bots.Ok());
+    const AccountId bot = bots->front().id;
+    auto move = [&](AccountId winner, AccountId loser, int points) {
+        MatchRecord match;
+        match.players = {winner, loser};
+        match.pointsBefore = {1000, 1000};
+        match.pointsAfter = {1000 + points, 1000 - points};
+        match.result = "sunk";
+        ASSERT_TRUE(this->store->RecordMatch(match).Ok());
+    };
+    move(bot, a.id, 50);  // bot 1050, a 950
+    move(d.id, c.id, 20); // d 1020, c 980
+    move(b.id, a.id, 20); // b 1020 ties with d and is older; a 930
+
+    EXPECT_EQ(this->Names(this->store->Leaderboard(10, BotAccounts::Include)),
+              (std::vector<std::string>{"Bot 1", "b", "d", "c", "a"}));
+    EXPECT_EQ(this->Names(this->store->Leaderboard(2, BotAccounts::Exclude)),
+              (std::vector<std::string>{"b", "d"}));
+    EXPECT_TRUE(this->Names(this->store->Leaderboard(0, BotAccounts::Include)).empty());
+}
+
+TYPED_TEST(StoreTest, SearchFindsNamePartsAndExactAddressesWithWildcardsAsPlainCharacters) {
+    this->Create("Captain_Nemo", "nemo@nautilus.sea");
+    this->Create("CaptainXNemo", "x@sea");
+    this->Create("50%off", "deal@sea");
+    this->Create("5000off", "other@sea");
+    this->Create("Ned Land", "harpoon@sea");
+    this->store->EnsureBots(1, T0);
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"captain", {"Captain_Nemo", "CaptainXNemo"}},
+        {"n_n", {"Captain_Nemo"}},
+        {"0%o", {"50%off"}},
+        {"HARPOON@sea", {"Ned Land"}},
+        {"harpoon", {}}, // an address matches only as a whole
+        {"bot", {}},     // bots are left out here
+        {"'", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(this->Names(this->store->SearchUsers(text, 10, BotAccounts::Exclude)), expected) << text;
+    }
+    EXPECT_EQ(this->Names(this->store->SearchUsers("bot", 10, BotAccounts::Include)),
+              std::vector<std::string>{"Bot 1"});
+    EXPECT_EQ(this->Names(this->store->SearchUsers("a", 2, BotAccounts::Exclude)).size(), 2u);
+    EXPECT_TRUE(this->Names(this->store->SearchUsers("", 10, BotAccounts::Include)).empty());
+}
+
+// ---- Sessions and reset tokens
+
+TYPED_TEST(StoreTest, SessionsLiveUntilTheirExpiryAndRetireOneOthersOrAll) {
+    const Account nemo = this->Create("Nemo");
+    const Account ned = this->Create("Ned");
+    for (const char* digest : {"s1", "s2", "s3"}) {
+        ASSERT_TRUE(this->store->CreateSession({digest, nemo.id, T0, T0 + 1h}).Ok());
+    }
+    ASSERT_TRUE(this->store->CreateSession({"ned", ned.id, T0, T0 + 1h}).Ok());
+    EXPECT_EQ(this->store->CreateSession({"s1", ned.id, T0, T0 + 1h}).Error(), StoreError::Conflict);
+    EXPECT_EQ(this->store->CreateSession({"orphan", ned.id + 100, T0, T0 + 1h}).Error(),
+              StoreError::NotFound);
+
+    auto found = this->store->FindLiveSession("s1", T0 + 59min);
+    ASSERT_TRUE(found.Ok());
+    EXPECT_EQ(found->account, nemo.id);
+    EXPECT_EQ(found->created, T0);
+    EXPECT_EQ(found->expires, T0 + 1h);
+    EXPECT_EQ(this->store->FindLiveSession("s1", T0 + 1h).Error(),
+              StoreError::NotFound); // expired at the second
+
+    ASSERT_TRUE(this->store->TouchSession("s1", T0 + 2h).Ok()); // slides, also once past its end
+    EXPECT_TRUE(this->store->FindLiveSession("s1", T0 + 90min).Ok());
+    EXPECT_EQ(this->store->TouchSession("unknown", T0 + 2h).Error(), StoreError::NotFound);
+
+    ASSERT_TRUE(this->store->RetireSession("s3").Ok());
+    EXPECT_EQ(this->store->RetireSession("s3").Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindLiveSession("s3", T0).Error(), StoreError::NotFound);
+
+    ASSERT_TRUE(this->store->CreateSession({"s4", nemo.id, T0, T0 + 1h}).Ok());
+    ASSERT_TRUE(this->store->RetireOtherSessions(nemo.id, "s1").Ok());
+    EXPECT_TRUE(this->store->FindLiveSession("s1", T0).Ok());
+    EXPECT_EQ(this->store->FindLiveSession("s2", T0).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindLiveSession("s4", T0).Error(), StoreError::NotFound);
+
+    ASSERT_TRUE(this->store->RetireAllSessions(nemo.id).Ok());
+    EXPECT_EQ(this->store->FindLiveSession("s1", T0).Error(), StoreError::NotFound);
+    EXPECT_TRUE(this->store->FindLiveSession("ned", T0).Ok()); // another account's session stays
+}
+
+TYPED_TEST(StoreTest, ResetTokensWorkOnceAndExpireAndPurgeRemovesWhatExpired) {
+    const Account nemo = this->Create("Nemo");
+    ASSERT_TRUE(this->store->CreateResetToken("t1", nemo.id, T0 + 1h).Ok());
+    ASSERT_TRUE(this->store->CreateResetToken("t2", nemo.id, T0 + 1h).Ok());
+    ASSERT_TRUE(this->store->CreateSession({"old", nemo.id, T0, T0 + 10min}).Ok());
+    ASSERT_TRUE(this->store->CreateSession({"new", nemo.id, T0, T0 + 2h}).Ok());
+
+    EXPECT_EQ(*this->store->FindResetToken("t1", T0), nemo.id); // looking does not use it up
+    EXPECT_EQ(*this->store->ConsumeResetToken("t1", T0), nemo.id);
+    EXPECT_EQ(this->store->ConsumeResetToken("t1", T0).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindResetToken("t1", T0).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->ConsumeResetToken("t2", T0 + 1h).Error(), StoreError::NotFound); // expired
+
+    auto purged = this->store->PurgeExpired(T0 + 1h);
+    ASSERT_TRUE(purged.Ok());
+    EXPECT_EQ(*purged, 2); // t2 and "old"
+    EXPECT_TRUE(this->store->FindLiveSession("new", T0 + 1h).Ok());
+}
+
+TYPED_TEST(StoreTest, ConcurrentUsesOfOneResetTokenSucceedOnce) {
+    const Account nemo = this->Create("Nemo");
+    ASSERT_TRUE(this->store->CreateResetToken("once", nemo.id, T0 + 1h).Ok());
+    std::atomic<int> successes{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            if (this->store->ConsumeResetToken("once", T0).Ok()) {
+                ++successes;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(successes.load(), 1);
+}
+
+TYPED_TEST(StoreTest, ACopyOfTheDatabaseHoldsNoLiveSessionOrResetString) {
+    const Account nemo = this->Create("Nemo");
+    const std::string session = NewRandomToken();
+    const std::string reset = NewRandomToken();
+    ASSERT_TRUE(this->store->CreateSession({TokenDigest(session), nemo.id, T0, T0 + 24h}).Ok());
+    ASSERT_TRUE(this->store->CreateResetToken(TokenDigest(reset), nemo.id, T0 + 1h).Ok());
+    ASSERT_EQ(this->store->FindLiveSession(TokenDigest(session), T0)->account, nemo.id);
+
+    std::string everything;
+    for (const auto& file : this->backend.Files()) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes(std::filesystem::file_size(file), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        everything += bytes;
+    }
+    // The digests are there (so the scan saw the data), the strings that sign in are not.
+    EXPECT_NE(everything.find(TokenDigest(session)), std::string::npos);
+    EXPECT_EQ(everything.find(session), std::string::npos);
+    EXPECT_EQ(everything.find(reset), std::string::npos);
+}
+
+// ---- Devices, bots, matches
+
+TYPED_TEST(StoreTest, DevicesKeepTheirIssuedIdAndFirstSightingAcrossRegistrations) {
+    auto first = this->store->RegisterDevice("device-A", "1.0.0", "model=Phone'--", T0);
+    ASSERT_TRUE(first.Ok()) << first.Detail();
+    auto again = this->store->RegisterDevice("device-A", "1.2.0", "model=Phone 2", T0 + 1h);
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(again->id, first->id);
+    EXPECT_EQ(again->firstSeen, T0);
+    EXPECT_EQ(again->lastSeen, T0 + 1h);
+    EXPECT_EQ(again->version, "1.2.0");
+    EXPECT_EQ(again->details, "model=Phone 2");
+    auto other = this->store->RegisterDevice("device-B", "1.0.0", "", T0);
+    ASSERT_TRUE(other.Ok());
+    EXPECT_NE(other->id, first->id);
+    EXPECT_EQ(this->store->FindDevice("device-A")->version, "1.2.0");
+    EXPECT_EQ(this->store->FindDevice("device-C").Error(), StoreError::NotFound);
+}
+
+TYPED_TEST(StoreTest, EnsureBotsMakesFlaggedBotsOnceAndStepsAroundTakenNames) {
+    this->Create("bot 2"); // a person holds the second bot's name
+    auto bots = this->store->EnsureBots(2, T0);
+    ASSERT_TRUE(bots.Ok()) << bots.Detail();
+    EXPECT_EQ(this->Names(bots), (std::vector<std::string>{"Bot 1", "Bot 3"}));
+    for (const Account& bot : *bots) {
+        EXPECT_TRUE(bot.bot);
+        EXPECT_TRUE(bot.activated);
+        EXPECT_TRUE(bot.passwordHash.empty());
+    }
+    auto same = this->store->EnsureBots(2, T0);
+    EXPECT_EQ(same->front().id, bots->front().id);
+    EXPECT_EQ(this->Names(this->store->EnsureBots(3, T0)),
+              (std::vector<std::string>{"Bot 1", "Bot 3", "Bot 4"}));
+    EXPECT_FALSE(this->store->FindAccountByUsername("Bot 2")->bot);
+}
+
+TYPED_TEST(StoreTest, RecordMatchMovesBothPlayersPointsAndStoresTheShotsInOrder) {
+    const Account nemo = this->Create("Nemo");
+    const Account ned = this->Create("Ned");
+    MatchRecord match;
+    match.players = {nemo.id, ned.id};
+    match.fleets = {"2 0 0 1 3 0 2 1 4 0 4 1 5 0 6 1", "2 9 0 0 3 8 1 0 4 7 2 0 5 6 3 0"};
+    match.result = "sunk";
+    match.winner = 0;
+    match.pointsBefore = {1000, 1000};
+    match.pointsAfter = {1016, 984};
+    match.started = T0;
+    match.ended = T0 + 5min;
+    match.shots = {{0, 0, 0, false, false, false, 1200ms},
+                   {1, 9, 9, true, false, true, 31000ms},
+                   {0, 5, 5, true, true, false, 33000ms}};
+
+    auto id = this->store->RecordMatch(match);
+    ASSERT_TRUE(id.Ok()) << id.Detail();
+    EXPECT_EQ(this->store->FindAccount(nemo.id)->points, 1016);
+    EXPECT_EQ(this->store->FindAccount(ned.id)->points, 984);
+
+    auto stored = this->store->FindMatch(*id);
+    ASSERT_TRUE(stored.Ok());
+    EXPECT_EQ(stored->players, match.players);
+    EXPECT_EQ(stored->fleets, match.fleets);
+    EXPECT_EQ(stored->result, "sunk");
+    EXPECT_EQ(stored->winner, 0);
+    EXPECT_EQ(stored->pointsAfter, match.pointsAfter);
+    EXPECT_EQ(stored->ended, T0 + 5min);
+    ASSERT_EQ(stored->shots.size(), 3u);
+    EXPECT_EQ(stored->shots[1].x, 9);
+    EXPECT_TRUE(stored->shots[1].automatic);
+    EXPECT_TRUE(stored->shots[2].sunk);
+    EXPECT_EQ(stored->shots[2].sinceStart, 33000ms);
+    EXPECT_EQ(this->store->FindMatch(*id + 1).Error(), StoreError::NotFound);
+
+    // A match without winner against a deleted account changes nothing at all.
+    ASSERT_TRUE(this->store->DeleteAccount(ned.id).Ok());
+    match.winner.reset();
+    match.pointsAfter = {1100, 900};
+    EXPECT_EQ(this->store->RecordMatch(match).Error(), StoreError::NotFound);
+    EXPECT_EQ(this->store->FindAccount(nemo.id)->points, 1016);
+}
+
+// ---- Opening
+
+TYPED_TEST(StoreTest, ReopeningKeepsTheDataAndTwoServersMayOpenTogether) {
+    const Account nemo = this->Create("Nemo", "nemo@sea");
+    this->store.reset();
+    std::unique_ptr<SqlStore> first, second;
+    std::thread other([&] { second = this->backend.Open(); });
+    first = this->backend.Open();
+    other.join();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first->SchemaVersion(), static_cast<int>(SqlSchema::Migrations().size()));
+    EXPECT_EQ(second->FindAccountByEmail("nemo@sea")->id, nemo.id);
+    // Both see each other's writes.
+    const Account ned = *first->CreateAccount({"ned@sea", "Ned", "h", 0, false, {}}, T0);
+    EXPECT_EQ(second->FindAccountByUsername("ned")->id, ned.id);
+}
+
+TYPED_TEST(StoreTest, PointsOfConcurrentMatchesAllLand) {
+    const Account nemo = this->Create("Nemo");
+    const Account ned = this->Create("Ned");
+    constexpr int Threads = 4;
+    constexpr int MatchesEach = 10;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < MatchesEach; ++i) {
+                MatchRecord match;
+                match.players = {nemo.id, ned.id};
+                match.pointsBefore = {1000, 1000};
+                match.pointsAfter = {1003, 998};
+                match.result = "sunk";
+                if (!this->store->RecordMatch(match).Ok()) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(this->store->FindAccount(nemo.id)->points, 1000 + 3 * Threads * MatchesEach);
+    EXPECT_EQ(this->store->FindAccount(ned.id)->points, 1000 - 2 * Threads * MatchesEach);
+}
+
+} // namespace
+} // namespace bfs

@@ -1,7 +1,7 @@
 // Per-frame cost of a headless scene shaped like the match screen: a 10 x 10 grid of buttons over
 // their cell sprites, each button aimed at a receiver, four ship-like objects that read input, and
-// enough other display objects to bring the scene to 500 objects, or to the 1,450 of the real
-// client's scene. Only Scene::Step is timed. Measured apart:
+// enough other display objects to bring the scene to 500 objects, the 1,450 of the real client's
+// scene or 10,000; a renderer takes each frame's draw list. Only Scene::Step is timed. Measured apart:
 //  - frames without a touch, nothing moving (the baseline of the others);
 //  - frames in which a touch begins on a cell, nothing moving: every button asks the shape query
 //    about the same point, so all but the first answer come from its cache;
@@ -12,6 +12,7 @@
 //    frames), as after the renderer, the audio mixer and the network have run.
 
 #include "platform/Displays.h"
+#include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Shape.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -81,13 +82,24 @@ protected:
 
 enum class Motion { Still, SpritesAnimating };
 
+// Takes each frame's draw list and draws nothing: the scene's own part of a drawn frame, without the
+// copy the tests' recording renderer keeps.
+class ListSink : public Renderer {
+public:
+    void Draw(const DrawList& list, const Camera&) override {
+        benchmark::DoNotOptimize(list.Displays().data());
+    }
+};
+
 struct MatchLikeScene {
     HeadlessEngine engine;
+    ListSink sink;
     std::vector<GameObject*> cells;
     int objects = 0;
 
     MatchLikeScene(int size, Motion motion) {
         GenericButton::ResetForTests();
+        engine.scene.SetRenderer(&sink);
         engine.scene.GetInput().SetMobile(true);
         auto& grid = Make(engine.scene.Root(), "Grid");
         auto& receivers = Make(engine.scene.Root(), "Receivers");
@@ -187,7 +199,7 @@ struct Summary {
         static const char* const kinds[] = {
             "still, no touch (baseline)", "still, a touch begins", "sprites animating, no touch",
             "sprites animating, a touch begins", "sprites animating, a touch begins, cold caches"};
-        for (const int size : {500, 1450}) {
+        for (const int size : {500, 1450, 10000}) {
             const auto baseline = medians.find({kinds[0], size});
             if (baseline == medians.end()) {
                 continue;
@@ -260,9 +272,10 @@ void BM_AnimatedFrameWhereATouchBeginsColdCaches(benchmark::State& state) {
     FramesWhereATouchBegins(state, Motion::SpritesAnimating, true);
 }
 
-// 500 objects, and the 1,450 of the real client's scene.
+// 500 objects, the 1,450 of the real client's scene, and 10,000 (where the cost per shape shows).
 void SceneSizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgName("objects")->Arg(500)->Arg(1450)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark->ArgName("objects")->Arg(500)->Arg(1450)->Arg(10000)->UseManualTime()->Unit(
+        benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_StillFrameWithoutTouch)->Apply(SceneSizes);

@@ -5,6 +5,7 @@
 #include "app/AvatarSelectionBuilder.h"
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
+#include "board/KeyboardPlacement.h"
 #include "match/LoggedIncontroller.h"
 #include "match/StartingMatchController.h"
 #include "net/MultiplayerGameManager.h"
@@ -16,6 +17,8 @@
 #include "sound/SoundManager.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/BasicAvatar.h"
+#include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
 
 namespace bf {
 
@@ -33,7 +36,8 @@ constexpr int VoicesPerAvatar = 4;
 GameScene::GameScene(Scene& scene_)
     : SceneShell(scene_), Account(BuildAccount()), AccountService(*Account.GetComponent<Services>()),
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
-      Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()) {
+      Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
+      Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     WireScreens();
@@ -104,6 +108,11 @@ void GameScene::BuildScreens() {
 }
 
 void GameScene::WireScreens() {
+    // The fleet is laid with the keyboard while the placement shows.
+    auto& placement = Match->board.shipsHolder.AddComponent<KeyboardPlacement>();
+    placement.gameBoard = &Match->board.gameBoard;
+    placement.ReadyButton = &Match->readyButton.Object();
+    placement.focus = &Keyboard;
     auto& lobby = Lobby->lobby;
     lobby.multiplayerGameManager = &Multiplayer;
     lobby.services = &AccountService;

@@ -66,7 +66,7 @@ void MultiplayerGameManager::Connect() {
 
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
-    const std::string version = platform.configuration.GetString(Configuration::Version);
+    const std::string version = platform.configuration.ApplicationVersion();
     const std::string platformWord(platform.device.isAndroid ? ProtocolWords::PlatformAndroid
                                                              : ProtocolWords::PlatformOther);
     Send(std::string(ProtocolWords::Auth) + " " + email + " " + session + " " + version + " " + platformWord);

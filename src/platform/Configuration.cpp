@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/UserConfigDirectory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,14 @@ std::string_view Trim(std::string_view text) {
 }
 
 } // namespace
+
+std::string Configuration::ApplicationVersion() const {
+    const std::string configured = GetString(Version);
+    const bool usable = !configured.empty() && std::none_of(configured.begin(), configured.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == 0x7f;
+    });
+    return usable ? configured : std::string(build::Version);
+}
 
 Configuration Configuration::Defaults() {
     Configuration config;

@@ -46,6 +46,12 @@ public:
     // directory for this program (see UserConfigDirectory).
     static std::string DefaultFilePath();
 
+    // The application's version, the one the game server's AUTH line and the device registration
+    // both send: "app.version", which is the build's version unless a file or the command line set
+    // another. A value that is empty or holds a space or a control character would break the
+    // space-separated AUTH line, so the build's version stands instead.
+    std::string ApplicationVersion() const;
+
     void Set(std::string_view key, std::string value);
     std::optional<std::string> Find(std::string_view key) const;
     std::string GetString(std::string_view key, std::string_view fallback = {}) const;

@@ -2,6 +2,10 @@
 #include "account/Services.h"
 #include "app/AvatarSelectionBuilder.h"
 #include "app/SceneKit.h"
+#include "board/BoatHolder.h"
+#include "board/GameBoard.h"
+#include "board/GridMapping.h"
+#include "common/GameValidator.h"
 #include "match/GameFinish.h"
 #include "platform/AudioSource.h"
 #include "platform/Configuration.h"
@@ -15,6 +19,7 @@
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
@@ -22,11 +27,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+<<<<<<< HEAD
 #include <set>
+=======
+#include <tuple>
+>>>>>>> seam
 
 namespace bf {
 namespace {
@@ -194,6 +204,18 @@ protected:
         return line.value_or("<nothing>");
     }
 
+    // Presses Tab until the keyboard focus is on the object's button, at most 60 times.
+    bool TabTo(const GameObject& object) {
+        for (int presses = 0; presses < 60; ++presses) {
+            engine.PressKey(Key::Tab);
+            const auto* focused = client->Keyboard.Focused();
+            if (focused != nullptr && &focused->Object() == &object) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     test::HttpsTestServer account;
     TlsTestServer game;
     HeadlessEngine engine;
@@ -215,9 +237,22 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
     engine.StepSeconds(0.2);
     auto peer = game.NextConnection(5000ms);
     ASSERT_TRUE(peer && peer->WaitForHandshake());
-    EXPECT_EQ(NextLine(*peer), std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " +
-                                   engine.platform.configuration.GetString(Configuration::Version) + " ios");
+    const std::string version = engine.platform.configuration.ApplicationVersion();
+    EXPECT_EQ(NextLine(*peer),
+              std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " + version + " ios");
     EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    // The device registration at start sent the same version.
+    std::vector<std::string> registeredVersions;
+    for (const auto& request : account.Requests()) {
+        if (request.path == "/game_register/register_device.php") {
+            for (const auto& [key, value] : request.Fields()) {
+                if (key == "game_version") {
+                    registeredVersions.push_back(value);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(registeredVersions, std::vector<std::string>{version});
 
     // The match found screen shows for three seconds, then the match.
     peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
@@ -259,6 +294,74 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
         EXPECT_EQ(line.find(Token), std::string::npos) << line;
         EXPECT_EQ(line.find(Session), std::string::npos) << line;
     }
+}
+
+// The same way from the start screen to a shot, with the keyboard alone.
+TEST_F(WholeClient, TheKeyboardAloneSignsInSearchesLaysTheFleetAndShoots) {
+    auto& lobby = client->Lobby->lobbySection;
+    ASSERT_TRUE(TabTo(client->Start->MultiPlayerButton.Object()));
+    engine.PressKey(Key::Enter);
+    ASSERT_TRUE(StepUntil([&] { return lobby.ActiveInHierarchy(); }));
+    ASSERT_TRUE(TabTo(client->Lobby->randomOpponentButton.Object()));
+    engine.PressKey(Key::Enter);
+    engine.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    engine.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+
+    // The size 3 ship goes down a cell (or past what is in its way) and turns; the fleet stays legal.
+    const Boat& ship = BoatHolder::RecordOf(*match.board.gameBoard.Boat3);
+    const Boat before = ship;
+    engine.PressKey(CharacterKey('3'));
+    engine.PressKey(Key::Down);
+    engine.PressKey(CharacterKey('r'));
+    EXPECT_NE(std::tuple(ship.X, ship.Y, ship.IsHorizontal),
+              std::tuple(before.X, before.Y, before.IsHorizontal));
+    EXPECT_TRUE(GameValidator::ValidateBoatPlacement(match.board.gameBoard.GetBoats()));
+    const auto shown = match.board.gameBoard.Boat3->LocalPosition();
+    EXPECT_FLOAT_EQ(shown.x, static_cast<float>(LargeBoardMapping.XOf(ship.X)))
+        << "the ship is shown where it lies";
+    EXPECT_FLOAT_EQ(shown.y, static_cast<float>(LargeBoardMapping.YOf(ship.Y)));
+
+    // Enter is Ready: the fleet goes out as laid.
+    std::string expected = "PLACE_SHIPS";
+    for (const auto& boat : match.board.gameBoard.GetBoats()) {
+        expected += " " + std::to_string(boat->Size) + " " + std::to_string(boat->X) + " " +
+                    std::to_string(boat->Y) + (boat->IsHorizontal ? " True" : " False");
+    }
+    engine.PressKey(Key::Enter);
+    EXPECT_EQ(NextLine(*peer), expected);
+    peer->SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    ASSERT_TRUE(StepUntil(
+        [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
+
+    // The arrows bring the crosshair into the grid and along it; Enter shoots the cell under it.
+    const auto& buttons = match.board.cellButtons;
+    const auto cellOfFocus = [&]() -> int {
+        const auto* focused = client->Keyboard.Focused();
+        const auto at = std::find_if(buttons.begin(), buttons.end(), [&](const GameObject* button) {
+            return focused != nullptr && button == &focused->Object();
+        });
+        return at == buttons.end() ? -1 : static_cast<int>(at - buttons.begin());
+    };
+    for (int presses = 0; presses < 12 && cellOfFocus() < 0; ++presses) {
+        engine.PressKey(Key::Down);
+    }
+    ASSERT_GE(cellOfFocus(), 0) << "the crosshair reached the grid";
+    const int first = cellOfFocus();
+    engine.PressKey(first % 10 < 9 ? Key::Right : Key::Left);
+    const int aimed = cellOfFocus();
+    EXPECT_EQ(aimed, first % 10 < 9 ? first + 1 : first - 1) << "one cell along the row";
+    EXPECT_TRUE(engine.renderer.Drew("Top")) << "the crosshair is drawn";
+    engine.PressKey(Key::Enter);
+    EXPECT_EQ(NextLine(*peer), "SHOOT " + std::to_string(aimed % 10) + " " + std::to_string(aimed / 10));
 }
 
 } // namespace

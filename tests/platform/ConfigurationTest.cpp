@@ -1,4 +1,5 @@
 #include "platform/Configuration.h"
+#include "BuildConfig.h"
 #include "platform/headless/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,20 @@ TEST(Configuration, MalformedNumbersFallBack) {
     config.Set(Configuration::HttpTotalTimeoutSeconds, "2.5");
     EXPECT_DOUBLE_EQ(config.GetDouble(Configuration::HttpTotalTimeoutSeconds, 0), 2.5);
     EXPECT_FALSE(config.LoadFile("/nonexistent/brinefleet.conf", log));
+}
+
+TEST(Configuration, TheApplicationVersionIsTheBuildsUnlessAUsableOneIsConfigured) {
+    auto config = Configuration::Defaults();
+    EXPECT_EQ(config.ApplicationVersion(), build::Version);
+    const std::pair<const char*, std::string> cases[] = {
+        {"2.0.1-rc1", "2.0.1-rc1"},   {"", build::Version},
+        {"1.0 beta", build::Version}, // a space would add a field to the AUTH line
+        {"1.0\n", build::Version},    {"1.0\t", build::Version},
+    };
+    for (const auto& [configured, expected] : cases) {
+        config.Set(Configuration::Version, configured);
+        EXPECT_EQ(config.ApplicationVersion(), expected) << configured;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace bf {
@@ -137,6 +138,30 @@ TEST_F(Drawing, TheFrameIsDrawnOnceAfterItsStepsHaveRun) {
     EXPECT_EQ(engine.renderer.FrameCount(), frames + 1);
     EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"Born"}));
     EXPECT_EQ(TouchedAt({3, 0}), "Born");
+}
+
+// The list keeps last frame's order when things only move; moves that pass each other in depth, a
+// new draw order, or a depth that is not a number must still come out in the one order.
+TEST_F(Drawing, MovesAndOrderChangesReorderDrawingAndTouchingAlike) {
+    auto& a = Tile("A", {0, 0, 0});
+    auto& b = Tile("B", {0.5f, 0, 0});
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"A", "B"}));
+
+    a.SetLocalPosition({0, 0, -1});
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(TouchedAt({0.2f, 0}), "A");
+
+    b.SetDrawOrder(1);
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(TouchedAt({0.2f, 0}), "B");
+
+    b.SetDrawOrder(0);
+    b.SetLocalPosition({0.5f, 0, std::nanf("")});
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"B", "A"})) << "B stands at depth 0";
 }
 
 TEST_F(Drawing, TheTextBoxIsTheWrapWidthOrTheWidestLineByTheLinesHeight) {

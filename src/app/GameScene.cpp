@@ -30,6 +30,8 @@ constexpr const char* EffectNames[] = {"ring",      "found_game", "shot_missed",
                                        "ship_sink", "win_game",   "fail_game"};
 // Voice clips per portrait.
 constexpr int VoicesPerAvatar = 4;
+// The match music's volume once faded in.
+constexpr float MusicVolume = 0.6f;
 
 } // namespace
 
@@ -70,6 +72,8 @@ GameObject& GameScene::BuildSound() {
     auto& player = music.AddComponent<AudioSource>(ClipSynth::MusicClip, 0, true);
     auto& fades = music.AddComponent<AudioParamteres>();
     fades.Status = AudioParametersStatus::Paused;
+    // The music sits under the effects and voices, so that a shot heard over it does not clip.
+    fades.MaxVolume = MusicVolume;
     fades.PlayOnActivation = true;
     sound.LevelMusics.push_back({"LevelMusic", &player});
     return object;

@@ -7,6 +7,7 @@
 #include "board/GridMapping.h"
 #include "common/GameValidator.h"
 #include "match/GameFinish.h"
+#include "platform/AssetCatalogue.h"
 #include "platform/AudioSource.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
@@ -29,14 +30,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
-<<<<<<< HEAD
 #include <set>
-=======
 #include <tuple>
->>>>>>> seam
 
 namespace bf {
 namespace {
@@ -66,6 +63,13 @@ TEST_F(GameSceneTest, StartsWithTheStartSectionOnAScreenFifteenUnitsWide) {
     EXPECT_EQ(NavigationMain::Instance, &game.Navigation);
     EXPECT_EQ(engine.platform.ads.initializeCount, 1);
     EXPECT_NE(engine.scene.Find("Star"), nullptr);
+    // The art's licence asks for its authors to be credited where the game shows it.
+    const auto* credits = game.StartSection.Find("Credits");
+    ASSERT_NE(credits, nullptr);
+    const auto& line = credits->GetComponent<TextDisplay>()->Text();
+    EXPECT_NE(line.find("game-icons.net"), std::string::npos) << line;
+    EXPECT_NE(line.find("CC BY 3.0"), std::string::npos) << line;
+    EXPECT_NE(line.find("DejaVu"), std::string::npos) << line;
 }
 
 TEST_F(GameSceneTest, EveryClipTheSoundManagerCanPlayIsSynthesised) {
@@ -110,10 +114,9 @@ TEST_F(GameSceneTest, EveryImageTheScreensNameIsACommittedAssetAndEveryPortraitA
     for (int rank = 0; rank < 10; ++rank) {
         EXPECT_TRUE(named.contains(BasicRankIcon::IconImageName(rank))) << rank;
     }
+    AssetCatalogue catalogue(AssetCatalogue::DefaultRoot(Configuration::Defaults()), engine.platform.log);
     for (const auto& name : named) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(BRINEFLEET_ASSETS_DIR) / "images" /
-                                                     (name + ".svg")))
-            << name;
+        EXPECT_NE(catalogue.ImageFile(name), "") << name;
     }
     // Hits and misses differ in shape, not only in colour: each has its own picture.
     const auto& cell = *game.Match->board.cells[0];
@@ -241,17 +244,22 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
     EXPECT_EQ(NextLine(*peer),
               std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " + version + " ios");
     EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
-    // The device registration at start sent the same version.
+    // The device registration at start sent the same version (its request may still be on its way).
     std::vector<std::string> registeredVersions;
-    for (const auto& request : account.Requests()) {
-        if (request.path == "/game_register/register_device.php") {
-            for (const auto& [key, value] : request.Fields()) {
-                if (key == "game_version") {
-                    registeredVersions.push_back(value);
+    const auto registered = [&] {
+        registeredVersions.clear();
+        for (const auto& request : account.Requests()) {
+            if (request.path == "/game_register/register_device.php") {
+                for (const auto& [key, value] : request.Fields()) {
+                    if (key == "game_version") {
+                        registeredVersions.push_back(value);
+                    }
                 }
             }
         }
-    }
+        return !registeredVersions.empty();
+    };
+    EXPECT_TRUE(StepUntil(registered));
     EXPECT_EQ(registeredVersions, std::vector<std::string>{version});
 
     // The match found screen shows for three seconds, then the match.

@@ -208,6 +208,9 @@ TEST_F(MatchScreen, AShotResultOffTheBoardIsDroppedAndTheNextLineStillArrives) {
 }
 
 TEST_F(MatchScreen, TheResultCountsThePointsAndPlayAgainReturnsToTheLobbyAndSearches) {
+    // As in the program, the music's start-up check (0.6 s after it starts) is over before a match
+    // can end; a pause before it would be overwritten by it.
+    engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();
     Serve({"SHOOTING_STARTS YOU_FIRST"});
@@ -312,6 +315,24 @@ TEST_F(MatchScreen, TheChatButtonOpensAndClosesThePanelAndTheChatIsEmptiedAfterT
     Serve({"GAME_RESULT True 1090 1091 1234 1233"});
     Tap(match->backButton.Object());
     EXPECT_TRUE(chatPanel->chat.bubblesList.empty());
+}
+
+TEST_F(MatchScreen, TheSoundButtonShowsASilencedSpeakerWhileSoundIsOff) {
+    OpenMatch();
+    auto& button = match->musicButton.Object();
+    const auto shows = [&](const char* icon) { return button.Find(icon)->ActiveSelf(); };
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
+    Tap(button);
+    engine.Step();
+    EXPECT_FALSE(sound->IsSoundOn);
+    EXPECT_FALSE(shows("Icon"));
+    EXPECT_TRUE(shows("IconOff"));
+    // Switched back elsewhere (the settings screen), the button follows.
+    sound->IsSoundOn = true;
+    engine.Step();
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
 }
 
 TEST_F(MatchScreen, WhileAChatLineHoldsThePanelOpenEveryCellOfTheGridCanStillBeShot) {

@@ -5,18 +5,15 @@
 #include "match/ChatBubble.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "ui/Art.h"
 #include "ui/GenericButton.h"
+#include "ui/Palette.h"
 #include "ui/TextInputBehaviour.h"
 
 #include <string>
 
 namespace bf {
 namespace {
-
-constexpr Colour MyBubbleColour{0.2f, 0.55f, 0.35f, 1};
-constexpr Colour OpponentBubbleColour{0.25f, 0.3f, 0.45f, 1};
-constexpr Colour FieldColour{0.95f, 0.95f, 0.95f, 1};
-constexpr Colour FieldInk{0.1f, 0.1f, 0.1f, 1};
 
 // How far a bubble's centre stands from the column's middle, in layout units.
 constexpr float BubbleOffsetX = (ChatPanelBuilder::ColumnWidth - ChatPanelBuilder::BubbleWidth) / 2 - 10;
@@ -34,7 +31,7 @@ Prefab BubbleTemplate(std::string name, float x, Colour colour) {
         text.SetDrawOrder(ChatPanelBuilder::BubbleOrder + 1);
         auto& display = text.AddComponent<TextDisplay>("", ChatPanelBuilder::BubbleFontSize,
                                                        ChatPanelBuilder::BubbleTextWidth);
-        display.colour = SceneKit::Ink;
+        display.colour = Palette::Text;
         display.align = TextDisplay::Align::Left;
         auto& bubble = root.AddComponent<ChatBubble>();
         bubble.BubbleImage = &image;
@@ -46,17 +43,17 @@ Prefab BubbleTemplate(std::string name, float x, Colour colour) {
 } // namespace
 
 Prefab ChatPanelBuilder::MyBubbleTemplate() {
-    return BubbleTemplate("MyBubble", BubbleOffsetX, MyBubbleColour);
+    return BubbleTemplate("MyBubble", BubbleOffsetX, Palette::MyBubble);
 }
 
 Prefab ChatPanelBuilder::OpponentBubbleTemplate() {
-    return BubbleTemplate("OpponentBubble", -BubbleOffsetX, OpponentBubbleColour);
+    return BubbleTemplate("OpponentBubble", -BubbleOffsetX, Palette::OpponentBubble);
 }
 
 ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
     auto& panel = parent.CreateChild("ChatPanel");
     // A hit shape over the whole panel keeps touches from reaching the board below it.
-    SceneKit::HitPanel(panel, "Background", {0, 0, 1}, PanelSize, SceneKit::Shade, BackgroundOrder);
+    SceneKit::HitPanel(panel, "Background", {0, 0, 1}, PanelSize, Palette::Panel, BackgroundOrder);
     auto& chat = panel.AddComponent<Chat>();
 
     // The column: its lower edge 1.6 units above the panel's, in layout units below.
@@ -75,20 +72,23 @@ ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
 
     // The field and the send button along the panel's lower edge, the close button at its top right.
     const float rowY = -top + 0.8f;
-    auto& field =
-        SceneKit::HitPanel(panel, "MessageField", {-1.4f, rowY, 0}, {9.6f, 1.1f}, FieldColour, ControlOrder);
+    auto& field = SceneKit::HitPanel(panel, "MessageField", {-1.4f, rowY, 0}, {9.6f, 1.1f}, Palette::Field,
+                                     ControlOrder);
     auto& inputText = SceneKit::Label(field, "Text", {0, 0, 0}, "", 0.5f, ControlOrder + 1);
-    inputText.colour = FieldInk;
+    inputText.colour = Palette::TextOnAccent;
+    auto& hint = SceneKit::Label(field, "Placeholder", {0, 0, 0}, "Say something...", 0.5f, ControlOrder + 1);
+    hint.colour = Palette::HintOnField;
     auto& input = field.AddComponent<TextInputBehaviour>();
     input.textMesh = &inputText;
+    input.Placeholder = &hint.Object();
     input.Description = "Message";
     input.MaxChars = FieldMaxChars;
     auto& inputButton = SceneKit::Pressable(field, field, "activate");
 
-    auto& send = SceneKit::Button(panel, "SendButton", {PanelSize.x / 2 - 1.5f, rowY, 0}, {2.4f, 1.1f},
-                                  "Send", panel, "onSendMessageClicked", ControlOrder);
-    auto& close = SceneKit::Button(panel, "CloseButton", {PanelSize.x / 2 - 0.6f, top - 0.6f, 0},
-                                   {1.0f, 1.0f}, "X", panel, "onCloseChat", ControlOrder);
+    auto& send = SceneKit::IconButton(panel, "SendButton", {PanelSize.x / 2 - 1.5f, rowY, 0}, {2.4f, 1.1f},
+                                      Art::SendIcon, panel, "onSendMessageClicked", ControlOrder);
+    auto& close = SceneKit::IconButton(panel, "CloseButton", {PanelSize.x / 2 - 0.6f, top - 0.6f, 0},
+                                       {1.0f, 1.0f}, Art::CloseIcon, panel, "onCloseChat", ControlOrder);
 
     chat.MyBubbleType = MyBubbleTemplate();
     chat.OpponentBubbleType = OpponentBubbleTemplate();

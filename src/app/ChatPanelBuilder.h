@@ -21,8 +21,9 @@ class ChatPanelBuilder {
 public:
     // Layout units per world unit inside the bubble column.
     static constexpr float LayoutScale = 0.01f;
-    // The panel's size in world units.
-    static constexpr Vector2 PanelSize{13.0f, 7.4f};
+    // The panel's size in world units: across the screen, and as tall as the room above the shooting
+    // grid allows.
+    static constexpr Vector2 PanelSize{15.0f, 7.0f};
     // The bubble column's visible width and height in layout units; its height is the least the
     // chat gives the holder.
     static constexpr float ColumnWidth = 1200.0f;
@@ -30,7 +31,7 @@ public:
     // A bubble's width, its text's wrap width and font size, in layout units.
     static constexpr float BubbleWidth = 640.0f;
     static constexpr float BubbleTextWidth = 580.0f;
-    static constexpr float BubbleFontSize = 30.0f;
+    static constexpr float BubbleFontSize = 40.0f;
     // The longest text the field shows (the value itself is not limited).
     static constexpr int FieldMaxChars = 28;
 

@@ -13,6 +13,7 @@
 #include "platform/Scene.h"
 #include "screens/LoginController.h"
 #include "sound/AudioParamteres.h"
+#include "sound/ClipSynth.h"
 #include "sound/SoundManager.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/BasicAvatar.h"
@@ -23,11 +24,14 @@ namespace bf {
 
 namespace {
 
-// Effects played by name, each with its clip; avatar voices are added per portrait.
+// Effects played by name, each with the clip of the same name that ClipSynth makes; avatar voices are
+// added per portrait.
 constexpr const char* EffectNames[] = {"ring",      "found_game", "shot_missed", "ship_break_progress",
                                        "ship_sink", "win_game",   "fail_game"};
 // Voice clips per portrait.
 constexpr int VoicesPerAvatar = 4;
+// The match music's volume once faded in.
+constexpr float MusicVolume = 0.6f;
 
 } // namespace
 
@@ -55,19 +59,21 @@ GameObject& GameScene::BuildSound() {
     auto& sound = object.AddComponent<SoundManager>();
     sound.audioSource = &object.AddComponent<AudioSource>();
     for (const char* name : EffectNames) {
-        sound.SoundEffects.push_back({name, std::string("sounds/") + name + ".wav", 1});
+        sound.SoundEffects.push_back({name, name, 1});
     }
     for (int avatar = 1; avatar <= BasicAvatar::PortraitCount; ++avatar) {
         for (int voice = 1; voice <= VoicesPerAvatar; ++voice) {
             const auto name = "avatar" + std::to_string(avatar) + "_sound" + std::to_string(voice);
-            sound.SoundEffects.push_back({name, "sounds/" + name + ".wav", 1});
+            sound.SoundEffects.push_back({name, name, 1});
         }
     }
     // The match music waits paused until the match screen resumes it.
     auto& music = object.CreateChild("LevelMusic");
-    auto& player = music.AddComponent<AudioSource>("music/level.ogg", 0, true);
+    auto& player = music.AddComponent<AudioSource>(ClipSynth::MusicClip, 0, true);
     auto& fades = music.AddComponent<AudioParamteres>();
     fades.Status = AudioParametersStatus::Paused;
+    // The music sits under the effects and voices, so that a shot heard over it does not clip.
+    fades.MaxVolume = MusicVolume;
     fades.PlayOnActivation = true;
     sound.LevelMusics.push_back({"LevelMusic", &player});
     return object;

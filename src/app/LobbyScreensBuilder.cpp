@@ -6,10 +6,12 @@
 #include "match/UpdateRequired.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "ui/Art.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
+#include "ui/LeftAnchoredFill.h"
 
 namespace bf {
 namespace {
@@ -40,6 +42,9 @@ BasicProgressbar& ProgressBar(GameObject& parent, Vector3 at) {
         SceneKit::Panel(bar, "Fill", {0, 0, 0}, {8, 0.5f}, SceneKit::Accent, Builder::ContentOrder + 1);
     auto& progress = bar.AddComponent<BasicProgressbar>();
     progress.FillSprite = fill.GetComponent<ImageDisplay>();
+    auto& anchor = bar.AddComponent<LeftAnchoredFill>();
+    anchor.fill = progress.FillSprite;
+    anchor.fullWidth = progress.FillSprite->Size().x;
     return progress;
 }
 
@@ -75,16 +80,23 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
         BasicRankIcon::AddTo(Placed(lobbySection, "MyRank", {3.2f, 8.4f, 0}), RankIconSize, ContentOrder);
     auto& points = SceneKit::Label(lobbySection, "MyPoints", {0, 5.2f, 0}, "0", 0.8f, ContentOrder);
     auto& progress = ProgressBar(lobbySection, {0, 4.2f, 0});
-    const auto button = [&](const char* name, float y, const char* caption,
-                            const char* message) -> GenericButton& {
-        return SceneKit::Button(lobbySection, name, {0, y, 0}, WideButton, caption, lobbySection, message,
-                                ButtonOrder);
+    // Each button shows its icon at its left end beside the caption.
+    const auto button = [&](const char* name, float y, const char* caption, const char* message,
+                            const char* icon) -> GenericButton& {
+        auto& made = SceneKit::Button(lobbySection, name, {0, y, 0}, WideButton, caption, lobbySection,
+                                      message, ButtonOrder);
+        const float side = WideButton.y * 0.7f;
+        SceneKit::Icon(made.Object(), "Icon", {-WideButton.x / 2 + side, 0, 0}, {side, side}, icon,
+                       ButtonOrder + 1);
+        return made;
     };
-    auto& play = button("RandomOpponentButton", 1.0f, "Play", "onRandomOpponentClicked");
-    auto& leaderboard = button("LeaderboardButton", -1.2f, "Top Scores", "onLeaderboardClicked");
-    auto& settings = button("SettingsButton", -3.4f, "Settings", "onSettingsClicked");
-    auto& changeProfile = button("ChangeProfileButton", -5.6f, "Avatar", "onChangeProfileClicked");
-    auto& logout = button("LogoutButton", -7.8f, "Log out", "onLogoutClicked");
+    auto& play = button("RandomOpponentButton", 1.0f, "Play", "onRandomOpponentClicked", Art::PlayIcon);
+    auto& leaderboard =
+        button("LeaderboardButton", -1.2f, "Top Scores", "onLeaderboardClicked", Art::LeaderboardIcon);
+    auto& settings = button("SettingsButton", -3.4f, "Settings", "onSettingsClicked", Art::SettingsIcon);
+    auto& changeProfile =
+        button("ChangeProfileButton", -5.6f, "Avatar", "onChangeProfileClicked", Art::AvatarIcon);
+    auto& logout = button("LogoutButton", -7.8f, "Log out", "onLogoutClicked", Art::BackIcon);
     GenericButton* stop = nullptr;
     auto& modal = SearchModal(lobbySection, stop);
     GenericButton* ok = nullptr;

@@ -14,28 +14,28 @@
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "ui/Art.h"
 #include "ui/AvatarSpeakEffect.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/GamePlayAvatar.h"
 #include "ui/GenericButton.h"
+#include "ui/LeftAnchoredFill.h"
+#include "ui/Palette.h"
+#include "ui/SoundSwitchIcon.h"
 
 #include <string>
 
 namespace bf {
 namespace {
 
-constexpr Colour EnergyColour{0.3f, 0.8f, 0.35f, 1};
-constexpr Colour BarBack{0, 0, 0, 0.45f};
-constexpr Colour BoxColour{0.12f, 0.18f, 0.3f, 1};
-
-// A button whose message goes to a component of its own, added here.
+// A button with an icon whose message goes to a component of its own, added here.
 template <typename T>
 std::pair<GenericButton&, T&> OwnButton(GameObject& parent, const std::string& name, Vector3 at,
-                                        const std::string& caption, const std::string& message) {
-    auto& button = SceneKit::Button(parent, name, at, {1.6f, 1.2f}, caption, parent, message,
-                                    MatchScreenBuilder::ButtonOrder);
+                                        const std::string& icon, const std::string& message) {
+    auto& button = SceneKit::IconButton(parent, name, at, {1.6f, 1.2f}, icon, parent, message,
+                                        MatchScreenBuilder::ButtonOrder);
     button.target = &button.Object();
     return {button, button.Object().template AddComponent<T>()};
 }
@@ -43,11 +43,14 @@ std::pair<GenericButton&, T&> OwnButton(GameObject& parent, const std::string& n
 // A bar whose fill the given progress bar stretches.
 BasicProgressbar& Bar(GameObject& parent, const std::string& name, Vector3 at, Vector2 size, Colour colour,
                       int order) {
-    auto& bar = SceneKit::Panel(parent, name, at, size, BarBack, order);
+    auto& bar = SceneKit::Panel(parent, name, at, size, Palette::BarTrack, order);
     auto& fill = bar.CreateChild("Fill");
     fill.SetDrawOrder(order + 1);
     auto& progress = bar.AddComponent<BasicProgressbar>();
     progress.FillSprite = &fill.AddComponent<ImageDisplay>(size, colour);
+    auto& anchor = bar.AddComponent<LeftAnchoredFill>();
+    anchor.fill = progress.FillSprite;
+    anchor.fullWidth = size.x;
     return progress;
 }
 
@@ -60,6 +63,9 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
     auto& normal = object.CreateChild("Portrait");
     avatar.Avatar = &BasicAvatar::AddTo(normal, {2.4f, 2.4f}, order);
     auto& speaking = object.CreateChild("PortraitSpeaking");
+    // While the player speaks, the portrait stands in an accent-coloured halo.
+    auto& halo = SceneKit::Panel(speaking, "Halo", {0, 0, 0}, {2.9f, 2.9f}, Palette::Accent, order);
+    halo.GetComponent<ImageDisplay>()->shape = ImageDisplay::Shape::Ellipse;
     avatar.AvatarSelected = &BasicAvatar::AddTo(speaking, {2.4f, 2.4f}, order + 1);
     avatar.avatarSpeakEffect = &speaking.AddComponent<AvatarSpeakEffect>();
     speaking.SetActive(false);
@@ -68,10 +74,10 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
     // The fill stands on the bar's left edge and its art extends to the right, so scaling the fill
     // along x empties the bar towards the left.
     constexpr Vector2 barSize{3.2f, 0.4f};
-    auto& bar = SceneKit::Panel(object, "EnergyBar", {0, -2.4f, 0}, barSize, BarBack, order);
+    auto& bar = SceneKit::Panel(object, "EnergyBar", {0, -2.4f, 0}, barSize, Palette::BarTrack, order);
     auto& fill = bar.CreateChild("EnergyFill");
     fill.SetLocalPosition({-barSize.x / 2, 0, 0});
-    SceneKit::Panel(fill, "Art", {barSize.x / 2, 0, 0}, barSize, EnergyColour, order + 1);
+    SceneKit::Panel(fill, "Art", {barSize.x / 2, 0, 0}, barSize, Palette::Energy, order + 1);
     avatar.energyFill = &fill;
     auto& energyText = SceneKit::Label(object, "Energy", {0, -2.4f, 0}, "14", 0.35f, order + 2);
     avatar.usernameTextMesh = &nameText;
@@ -84,7 +90,7 @@ GameObject& Box(GameObject& parent, const std::string& name, const std::string& 
     auto& box = parent.CreateChild(name);
     box.SetActive(false);
     SceneKit::HitPanel(box, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, order);
-    SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, BoxColour, order + 1);
+    SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, Palette::Panel, order + 1);
     SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, order + 2, 10);
     return box;
 }
@@ -119,7 +125,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
         MatchBoardBuilder::BoardPosition + MatchBoardBuilder::GridCentre(LargeBoardMapping);
     auto& blocker =
         SceneKit::HitPanel(section, "GridBlocker", gridCentre, MatchBoardBuilder::GridSize(LargeBoardMapping),
-                           Colour{0, 0, 0, 0.35f}, BlockerOrder);
+                           Palette::Blocker, BlockerOrder);
     blocker.SetActive(false);
 
     auto& shuffle = SceneKit::Button(section, "ShuffleButton", {-3.6f, -11, 0}, {5, 1.6f}, "Shuffle",
@@ -134,16 +140,22 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
 
     const float rowY = 12.6f;
     auto [menuButton, menu] =
-        OwnButton<MenuButton>(section, "MenuButton", {-6.5f, rowY, 0}, "=", "onMenuClicked");
+        OwnButton<MenuButton>(section, "MenuButton", {-6.5f, rowY, 0}, Art::MenuIcon, "onMenuClicked");
     auto [musicButton, music] =
-        OwnButton<MusicButton>(section, "MusicButton", {-4.7f, rowY, 0}, "Snd", "onToggleSound");
+        OwnButton<MusicButton>(section, "MusicButton", {-4.7f, rowY, 0}, Art::SoundIcon, "onToggleSound");
     auto [alertButton, alert] =
-        OwnButton<AlertButton>(section, "AlertButton", {2.9f, rowY, 0}, "!", "onAlertClicked");
+        OwnButton<AlertButton>(section, "AlertButton", {2.9f, rowY, 0}, Art::RingIcon, "onAlertClicked");
     auto [chatButton, chatToggle] =
-        OwnButton<ChatButton>(section, "ChatButton", {4.7f, rowY, 0}, "...", "onChatClicked");
+        OwnButton<ChatButton>(section, "ChatButton", {4.7f, rowY, 0}, Art::ChatIcon, "onChatClicked");
     auto [giveUpButton, giveUp] =
-        OwnButton<GiveUpButton>(section, "GiveUpButton", {6.5f, rowY, 0}, "X", "onGiveUpClick");
+        OwnButton<GiveUpButton>(section, "GiveUpButton", {6.5f, rowY, 0}, Art::GiveUpIcon, "onGiveUpClick");
     alert.multiplayerGameManager = links.multiplayerGameManager;
+    // The sound button shows a silenced speaker while sound is off.
+    auto& soundIcon = musicButton.Object().AddComponent<SoundSwitchIcon>();
+    soundIcon.OnIcon = musicButton.Object().Find("Icon");
+    soundIcon.OffIcon = &SceneKit::Icon(musicButton.Object(), "IconOff", {0, 0, 0}, {0.84f, 0.84f},
+                                        Art::SoundOffIcon, ButtonOrder + 1);
+    soundIcon.OffIcon->SetActive(false);
 
     auto& chatHolder = section.CreateChild("ChatHolder");
     chatHolder.SetLocalPosition(ChatPosition);
@@ -152,15 +164,24 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     auto& resultObject = section.CreateChild("EndGameScreen");
     resultObject.SetActive(false);
     SceneKit::HitPanel(resultObject, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, ResultOrder);
-    SceneKit::Panel(resultObject, "Frame", {0, 0, 0}, {12.5f, 14}, BoxColour, ResultOrder + 1);
+    SceneKit::Panel(resultObject, "Frame", {0, 0, 0}, {12.5f, 14}, Palette::Panel, ResultOrder + 1);
     auto& victory =
         SceneKit::Label(resultObject, "Victory", {0, 5.6f, 0}, "Victory!", 1.2f, ResultOrder + 2).Object();
     auto& defeat =
         SceneKit::Label(resultObject, "Defeat", {0, 5.6f, 0}, "Defeat", 1.2f, ResultOrder + 2).Object();
     auto& result = resultObject.AddComponent<GameFinish>();
     result.services = links.services;
+    // Trophies flank the title of a victory and sinking ships that of a defeat.
     result.VictoryElements = {&victory};
     result.DefeatElements = {&defeat};
+    for (float side : {-1.0f, 1.0f}) {
+        const Vector3 at{side * 4.6f, 5.6f, 0};
+        const std::string end = side < 0 ? "Left" : "Right";
+        result.VictoryElements.push_back(&SceneKit::Icon(resultObject, "Trophy" + end, at, {1.8f, 1.8f},
+                                                         Art::TrophyEmblem, ResultOrder + 2));
+        result.DefeatElements.push_back(
+            &SceneKit::Icon(resultObject, "Sunk" + end, at, {1.8f, 1.8f}, Art::SunkEmblem, ResultOrder + 2));
+    }
     result.AvatarIcon = &BasicAvatar::AddTo(resultObject.CreateChild("Avatar"), {3, 3}, ResultOrder + 2);
     result.AvatarIcon->Object().SetLocalPosition({0, 2.6f, 0});
     auto& rankObject = resultObject.CreateChild("Rank");

@@ -39,8 +39,10 @@ public:
     static constexpr int BoxOrder = 250;
     static constexpr int DisconnectOrder = 300;
 
-    // Where the chat panel stands, over the shooting grid.
-    static constexpr Vector3 ChatPosition{0, -2.6f, 0};
+    // Where the chat panel stands: over the player panels and the mini board, between the row of
+    // match buttons and the turn timer's bar, so that the whole shooting grid stays free to shoot
+    // while it is open (an incoming line opens it in the middle of a turn).
+    static constexpr Vector3 ChatPosition{0, 8.45f, 0};
 
     // What the match screen works with that lives elsewhere in the scene.
     struct Links {

@@ -5,6 +5,8 @@
 #include "ui/GenericButton.h"
 #include "ui/TextInputBehaviour.h"
 
+#include <algorithm>
+
 namespace bf::SceneKit {
 
 GameObject& Section(GameObject& parent, const std::string& name, bool visible) {
@@ -35,6 +37,15 @@ GameObject& HitPanel(GameObject& parent, const std::string& name, Vector3 positi
     return panel;
 }
 
+GameObject& Icon(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                 const std::string& image, int drawOrder) {
+    auto& icon = parent.CreateChild(name);
+    icon.SetLocalPosition(position);
+    icon.SetDrawOrder(drawOrder);
+    icon.AddComponent<ImageDisplay>(size, Palette::Untinted, image);
+    return icon;
+}
+
 TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
                    float fontSize, int drawOrder, float wrapWidth) {
     auto& label = parent.CreateChild(name);
@@ -57,9 +68,18 @@ GenericButton& Button(GameObject& parent, const std::string& name, Vector3 posit
                       int drawOrder) {
     auto& object = HitPanel(parent, name, position, size, Accent, drawOrder);
     if (!caption.empty()) {
-        Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1);
+        Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1).colour = Palette::TextOnAccent;
     }
     return Pressable(object, target, message);
+}
+
+GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                          const std::string& image, GameObject& target, const std::string& message,
+                          int drawOrder) {
+    auto& button = Button(parent, name, position, size, "", target, message, drawOrder);
+    const float side = std::min(size.x, size.y) * 0.7f;
+    Icon(button.Object(), "Icon", {0, 0, 0}, {side, side}, image, drawOrder + 1);
+    return button;
 }
 
 TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,

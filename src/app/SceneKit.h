@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Math.h"
+#include "ui/Palette.h"
 
 #include <string>
 
@@ -11,8 +12,9 @@ class GenericButton;
 class TextDisplay;
 class TextInputBehaviour;
 
-// Small builders for the placeholder look every screen shares: sections, panels, labels and
-// buttons. Positions are world units on a portrait screen 15.36 units wide, centred on the camera.
+// Small builders for the look every screen shares: sections, panels, labels, icons and buttons, in
+// the colours of the Palette. Positions are world units on a portrait screen 15.36 units wide,
+// centred on the camera.
 namespace SceneKit {
 
 // The visible width of the scene in world units.
@@ -23,13 +25,13 @@ inline constexpr Vector2 FullScreen{ScreenWidth, 40};
 // The draw order of a screen's background, below everything else on it.
 inline constexpr int BackgroundOrder = -100;
 
-// Colours of the placeholder look.
-inline constexpr Colour Sea{0.05f, 0.2f, 0.35f, 1};
-inline constexpr Colour Deck{0.1f, 0.3f, 0.5f, 1};
-inline constexpr Colour Accent{0.95f, 0.6f, 0.15f, 1};
-inline constexpr Colour Ink{1, 1, 1, 1};
-inline constexpr Colour Shade{0, 0, 0, 0.6f};
-inline constexpr Colour Hint{1, 1, 1, 0.5f};
+// The palette's colours under the names the builders use.
+inline constexpr Colour Sea = Palette::Sea;
+inline constexpr Colour Deck = Palette::Deck;
+inline constexpr Colour Accent = Palette::Accent;
+inline constexpr Colour Ink = Palette::Text;
+inline constexpr Colour Shade = Palette::Shade;
+inline constexpr Colour Hint = Palette::Hint;
 
 // A screen section: an empty object shown or hidden as a whole.
 GameObject& Section(GameObject& parent, const std::string& name, bool visible);
@@ -46,6 +48,10 @@ GameObject& Panel(GameObject& parent, const std::string& name, Vector3 position,
 GameObject& HitPanel(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                      Colour colour, int drawOrder);
 
+// An image from assets/images drawn in its own colours.
+GameObject& Icon(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                 const std::string& image, int drawOrder);
+
 // A text element.
 TextDisplay& Label(GameObject& parent, const std::string& name, Vector3 position, const std::string& text,
                    float fontSize = 0.6f, int drawOrder = 10, float wrapWidth = 0);
@@ -58,6 +64,11 @@ GenericButton& Pressable(GameObject& object, GameObject& target, const std::stri
 GenericButton& Button(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                       const std::string& caption, GameObject& target, const std::string& message,
                       int drawOrder = 20);
+
+// A pressable accent-coloured button showing an icon instead of a caption.
+GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
+                          const std::string& image, GameObject& target, const std::string& message,
+                          int drawOrder = 20);
 
 // A text field edited through the on-screen keyboard: a pressable panel that sends "activate" to
 // itself, with its text and a placeholder showing the hint while the value is empty.

@@ -10,9 +10,11 @@
 #include "platform/SkeletonAnimation.h"
 #include "startup/AdsInitializer.h"
 #include "startup/AppTrackingTransparency.h"
+#include "ui/Art.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
+#include "ui/Palette.h"
 
 namespace bf {
 
@@ -48,8 +50,8 @@ NavigationHeader& SceneShell::BuildHeader() {
                                 {SceneKit::ScreenWidth, HeaderHeight}, SceneKit::Deck, 100);
     auto& header = HeaderBar.AddComponent<NavigationHeader>();
     header.TextField = &SceneKit::Label(bar, "Title", {0, 0, 0}, "", 0.8f, 101);
-    auto& back = SceneKit::Button(bar, "BackButton", {-SceneKit::ScreenWidth / 2 + 1.2f, 0, 0}, {1.8f, 1.6f},
-                                  "<", HeaderBar, "OnBackClicked", 102);
+    auto& back = SceneKit::IconButton(bar, "BackButton", {-SceneKit::ScreenWidth / 2 + 1.2f, 0, 0},
+                                      {1.8f, 1.6f}, Art::BackIcon, HeaderBar, "OnBackClicked", 102);
     header.BackButton = &back.Object();
     HeaderBar.SetActive(false);
     return header;
@@ -57,18 +59,20 @@ NavigationHeader& SceneShell::BuildHeader() {
 
 GameObject& SceneShell::BuildStartSection() {
     auto& section = SceneKit::Screen(Screens, "StartSection", true);
+    SceneKit::Icon(section, "Emblem", {0, 9.2f, 0}, {4.4f, 4.4f}, Art::BattleshipEmblem, 1);
     SceneKit::Label(section, "Title", {0, 6, 0}, "Brinefleet", 1.4f);
 
-    auto& star = SceneKit::Panel(section, "Star", {4.5f, 9, 0}, {1.2f, 1.2f}, SceneKit::Accent, 1);
+    auto& star = SceneKit::Icon(section, "Star", {4.5f, 9, 0}, {1.2f, 1.2f}, Art::Star, 1);
     star.AddComponent<RotateStar>();
 
-    auto& bird = section.CreateChild("Bird");
-    bird.SetLocalPosition({-4, 10, 0});
-    bird.SetDrawOrder(1);
-    bird.AddComponent<ImageDisplay>(Vector2{1.4f, 0.7f}, SceneKit::Ink);
+    auto& bird = SceneKit::Icon(section, "Bird", {-4, 10, 0}, {1.4f, 1.4f}, Art::Seagull, 1);
     auto& skeleton = bird.AddComponent<SkeletonAnimation>();
     skeleton.animations["animation"] = 1.5;
     bird.AddComponent<BirdAnimationControl>().birdSkeletonAnimation = &skeleton;
+
+    // The art's authors and licences, as the licences ask; assets/CREDITS.md has the full list.
+    auto& credits = SceneKit::Label(section, "Credits", {0, -11.6f, 0}, CreditsLine, 0.32f, 1, 14);
+    credits.colour = Palette::Hint;
     return section;
 }
 

@@ -18,6 +18,10 @@ public:
     // Builds everything under the scene's root; the first frame creates and starts it.
     explicit SceneShell(Scene& scene);
 
+    // The credits line at the foot of the start screen.
+    static constexpr const char* CreditsLine =
+        "Icons by the game-icons.net authors (CC BY 3.0) \xC2\xB7 DejaVu Sans font (Bitstream Vera licence)";
+
     Scene& scene;
 
     // Carries the camera size adjustment and the start-up components.

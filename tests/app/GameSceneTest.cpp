@@ -7,13 +7,19 @@
 #include "board/GridMapping.h"
 #include "common/GameValidator.h"
 #include "match/GameFinish.h"
+#include "platform/AssetCatalogue.h"
+#include "platform/AudioSource.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "sound/ClipSynth.h"
+#include "sound/SoundManager.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
+#include "ui/BasicAvatar.h"
+#include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/NavigationHeader.h"
@@ -27,6 +33,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <tuple>
 
 namespace bf {
@@ -57,6 +64,68 @@ TEST_F(GameSceneTest, StartsWithTheStartSectionOnAScreenFifteenUnitsWide) {
     EXPECT_EQ(NavigationMain::Instance, &game.Navigation);
     EXPECT_EQ(engine.platform.ads.initializeCount, 1);
     EXPECT_NE(engine.scene.Find("Star"), nullptr);
+    // The art's licence asks for its authors to be credited where the game shows it.
+    const auto* credits = game.StartSection.Find("Credits");
+    ASSERT_NE(credits, nullptr);
+    const auto& line = credits->GetComponent<TextDisplay>()->Text();
+    EXPECT_NE(line.find("game-icons.net"), std::string::npos) << line;
+    EXPECT_NE(line.find("CC BY 3.0"), std::string::npos) << line;
+    EXPECT_NE(line.find("DejaVu"), std::string::npos) << line;
+}
+
+TEST_F(GameSceneTest, EveryClipTheSoundManagerCanPlayIsSynthesised) {
+    engine.Step();
+    std::set<std::string> clips;
+    for (const auto& effect : game.SoundManagerComponent.SoundEffects) {
+        clips.insert(effect.audio);
+    }
+    for (const auto& music : game.SoundManagerComponent.LevelMusics) {
+        ASSERT_NE(music.music, nullptr);
+        clips.insert(music.music->Player().Clip());
+    }
+    const auto names = ClipSynth::ClipNames(BasicAvatar::PortraitCount);
+    EXPECT_EQ(clips, std::set<std::string>(names.begin(), names.end()));
+    for (const auto& clip : clips) {
+        EXPECT_FALSE(ClipSynth::Synthesise(clip).samples.empty()) << clip;
+    }
+}
+
+// Every image display below an object, shown or not.
+void CollectImages(const GameObject& object, std::vector<const ImageDisplay*>& images) {
+    for (const auto* image : object.GetComponents<ImageDisplay>()) {
+        images.push_back(image);
+    }
+    for (const auto* child : object.Children()) {
+        CollectImages(*child, images);
+    }
+}
+
+TEST_F(GameSceneTest, EveryImageTheScreensNameIsACommittedAssetAndEveryPortraitAndRankHasOne) {
+    std::vector<const ImageDisplay*> images;
+    CollectImages(engine.scene.Root(), images);
+    std::set<std::string> named;
+    for (const auto* image : images) {
+        if (!image->image.empty()) {
+            named.insert(image->image);
+        }
+    }
+    for (int avatar = 0; avatar < BasicAvatar::PortraitCount; ++avatar) {
+        EXPECT_TRUE(named.contains(BasicAvatar::PortraitImageName(avatar))) << avatar;
+    }
+    for (int rank = 0; rank < 10; ++rank) {
+        EXPECT_TRUE(named.contains(BasicRankIcon::IconImageName(rank))) << rank;
+    }
+    AssetCatalogue catalogue(AssetCatalogue::DefaultRoot(Configuration::Defaults()), engine.platform.log);
+    for (const auto& name : named) {
+        EXPECT_NE(catalogue.ImageFile(name), "") << name;
+    }
+    // Hits and misses differ in shape, not only in colour: each has its own picture.
+    const auto& cell = *game.Match->board.cells[0];
+    const auto* hit = cell.Find("Hit")->GetComponent<ImageDisplay>();
+    const auto* miss = cell.Find("Missed")->GetComponent<ImageDisplay>();
+    EXPECT_NE(hit->image, miss->image);
+    EXPECT_FALSE(hit->image.empty());
+    EXPECT_FALSE(miss->image.empty());
 }
 
 TEST_F(GameSceneTest, TheHeaderShowsTheTitleAtTheTopAndItsBackButtonReturns) {
@@ -175,17 +244,22 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
     EXPECT_EQ(NextLine(*peer),
               std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " + version + " ios");
     EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
-    // The device registration at start sent the same version.
+    // The device registration at start sent the same version (its request may still be on its way).
     std::vector<std::string> registeredVersions;
-    for (const auto& request : account.Requests()) {
-        if (request.path == "/game_register/register_device.php") {
-            for (const auto& [key, value] : request.Fields()) {
-                if (key == "game_version") {
-                    registeredVersions.push_back(value);
+    const auto registered = [&] {
+        registeredVersions.clear();
+        for (const auto& request : account.Requests()) {
+            if (request.path == "/game_register/register_device.php") {
+                for (const auto& [key, value] : request.Fields()) {
+                    if (key == "game_version") {
+                        registeredVersions.push_back(value);
+                    }
                 }
             }
         }
-    }
+        return !registeredVersions.empty();
+    };
+    EXPECT_TRUE(StepUntil(registered));
     EXPECT_EQ(registeredVersions, std::vector<std::string>{version});
 
     // The match found screen shows for three seconds, then the match.

@@ -3,6 +3,7 @@
 #include "board/BoardSquare.h"
 #include "board/BoatHolder.h"
 #include "common/GameValidator.h"
+#include "platform/Shape.h"
 #include "support/BoatPrinting.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,9 @@ TEST_F(MatchScreen, AShotResultOffTheBoardIsDroppedAndTheNextLineStillArrives) {
 }
 
 TEST_F(MatchScreen, TheResultCountsThePointsAndPlayAgainReturnsToTheLobbyAndSearches) {
+    // As in the program, the music's start-up check (0.6 s after it starts) is over before a match
+    // can end; a pause before it would be overwritten by it.
+    engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();
     Serve({"SHOOTING_STARTS YOU_FIRST"});
@@ -312,6 +316,57 @@ TEST_F(MatchScreen, TheChatButtonOpensAndClosesThePanelAndTheChatIsEmptiedAfterT
     Serve({"GAME_RESULT True 1090 1091 1234 1233"});
     Tap(match->backButton.Object());
     EXPECT_TRUE(chatPanel->chat.bubblesList.empty());
+}
+
+TEST_F(MatchScreen, TheSoundButtonShowsASilencedSpeakerWhileSoundIsOff) {
+    OpenMatch();
+    auto& button = match->musicButton.Object();
+    const auto shows = [&](const char* icon) { return button.Find(icon)->ActiveSelf(); };
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
+    Tap(button);
+    engine.Step();
+    EXPECT_FALSE(sound->IsSoundOn);
+    EXPECT_FALSE(shows("Icon"));
+    EXPECT_TRUE(shows("IconOff"));
+    // Switched back elsewhere (the settings screen), the button follows.
+    sound->IsSoundOn = true;
+    engine.Step();
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
+}
+
+TEST_F(MatchScreen, WhileAChatLineHoldsThePanelOpenEveryCellOfTheGridCanStillBeShot) {
+    OpenMatch();
+    FixFleet();
+    Serve({"SHOOTING_STARTS YOU_FIRST"});
+    Serve({"CHAT Bo:Watch+your+stern%21"});
+    auto& panel = chatPanel->panel;
+    ASSERT_TRUE(panel.ActiveInHierarchy());
+
+    // What a touch at each cell's centre reaches is that cell's own button, not the panel.
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const Shape2D* shape = engine.scene.ShapeAt(Cell(x, y).Position().XY());
+            ASSERT_NE(shape, nullptr) << x << "," << y;
+            EXPECT_EQ(&shape->Object(), match->board.cellButtons[GameBoard::CellIndex(x, y)])
+                << x << "," << y;
+        }
+    }
+    // The panel's own controls stay within reach on the screen too, and so does the chat button that
+    // closes it again.
+    for (const GameObject* control : {&chatPanel->sendButton.Object(), &chatPanel->inputButton.Object(),
+                                      &chatPanel->closeButton.Object(), &match->chatButton.Object()}) {
+        const Shape2D* shape = engine.scene.ShapeAt(control->Position().XY());
+        EXPECT_TRUE(shape != nullptr && &shape->Object() == control) << control->Name();
+        const Vector2 pixel = engine.ScreenPointOf(*control);
+        EXPECT_TRUE(pixel.y > 0 && pixel.y < 1920) << control->Name();
+    }
+
+    // A shot at the grid's middle goes out with the panel still open.
+    Tap(Cell(4, 5));
+    EXPECT_EQ(NextLine(), "SHOOT 4 5");
+    EXPECT_TRUE(panel.ActiveInHierarchy());
 }
 
 } // namespace

@@ -131,7 +131,10 @@ TEST_F(SessionManager, ServerLinesReachTheirReceiversDecodedAndInOrder) {
           "SESSION_EXPIRED", "NOT_A_COMMAND whatever"}) {
         peer->SendLine(line);
     }
-    ASSERT_TRUE(session.StepUntil([&] { return receivers.calls.size() >= 11; }));
+    // The last line reaches no receiver, only the log: wait for that too.
+    ASSERT_TRUE(session.StepUntil([&] {
+        return receivers.calls.size() >= 11 && engine.platform.log.Contains("COMMAND NOT_A_COMMAND whatever");
+    }));
     EXPECT_EQ(
         receivers.calls,
         (std::vector<std::string>{

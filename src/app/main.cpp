@@ -1,0 +1,120 @@
+// The Brinefleet desktop program: the client's scene in an SDL window.
+
+#include "BuildConfig.h"
+#include "app/DesktopKeys.h"
+#include "app/GameScene.h"
+#include "platform/AdsSdk.h"
+#include "platform/Configuration.h"
+#include "platform/ConfiguredSocialSignIn.h"
+#include "platform/FileSettingsStore.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/SecretServiceCredentialStore.h"
+#include "platform/StreamLog.h"
+#include "platform/SystemUrlOpener.h"
+#include "platform/sdl/SdlFrameLoop.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "sound/ClipSynth.h"
+
+#include <CLI/CLI.hpp>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Arguments {
+    std::string configFile;
+    std::vector<std::string> sets;
+    bool fullScreen = false;
+};
+
+// Reads the configuration: the build's values, the user's file, the file named by --config, then
+// each --set in order.
+bf::Configuration ReadConfiguration(const Arguments& arguments, bf::Log& log) {
+    auto configuration = bf::Configuration::Defaults();
+    configuration.LoadFile(bf::Configuration::DefaultFilePath(), log);
+    std::vector<std::string> rest;
+    if (!arguments.configFile.empty()) {
+        rest.insert(rest.end(), {"--config", arguments.configFile});
+    }
+    for (const auto& pair : arguments.sets) {
+        rest.insert(rest.end(), {"--set", pair});
+    }
+    configuration.ApplyArguments(rest, log);
+    return configuration;
+}
+
+int Run(const Arguments& arguments) {
+    // SDL starts first: the credential store's worker thread connects to D-Bus at once, and SDL's
+    // start (which loads the X11 libraries) takes a third longer beside it.
+    bf::SdlContext sdl;
+    bf::StreamLog log;
+    auto configuration = ReadConfiguration(arguments, log);
+    bf::Random random;
+    bf::SystemUrlOpener urlOpener(log);
+    bf::NullAdsSdk ads;
+    bf::FileSettingsStore settings(bf::FileSettingsStore::DefaultFilePath(), log);
+    bf::SecretServiceCredentialStore credentials(log);
+    bf::ConfiguredSocialSignIn socialSignIn(configuration);
+
+    bf::SdlPlatform::Options options;
+    options.window.fullScreen = arguments.fullScreen;
+    options.window.accelerated = configuration.GetInt("video.accelerated", 0) != 0;
+    // Every sound is made in code the first time it plays.
+    options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
+    bf::SdlPlatform platform(
+        sdl, options, {log, random, urlOpener, ads, configuration, settings, credentials, socialSignIn});
+    log.Write("Brinefleet " + configuration.GetString(bf::Configuration::Version) + " on " +
+              bf::SdlContext::VideoDriver() + " (" + platform.window.RendererName() + " renderer, " +
+              platform.audio.Driver() + " audio)");
+    {
+        bf::Scene scene(platform.Services());
+        std::optional<bf::GameScene> game;
+        game.emplace(scene);
+        bf::SdlFrameLoop loop(platform, scene);
+        loop.onKey = bf::DesktopKeys::Handle;
+        // The start-up benchmark waits for this line.
+        if (const char* report = std::getenv("BRINEFLEET_REPORT_FIRST_FRAME");
+            report != nullptr && *report == '1') {
+            loop.onFirstFrame = [] { std::printf("first frame\n"), std::fflush(stdout); };
+        }
+        loop.Run();
+        game.reset();
+    }
+    // The remembered settings are written before the program ends; the stores' destructors wait
+    // for their writes.
+    settings.Save();
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Brinefleet: a naval battle game for two players"};
+    app.set_version_flag("--version", std::string("Brinefleet ") + bf::build::Version);
+    Arguments arguments;
+    app.add_option("--config", arguments.configFile,
+                   "Read configuration values (key = value lines) from this file")
+        ->check(CLI::ExistingFile);
+    app.add_option("--set", arguments.sets, "Set a configuration value, as key=value (repeatable)")
+        ->each([](const std::string& pair) {
+            if (pair.find('=') == std::string::npos) {
+                throw CLI::ValidationError("--set", "expects key=value, got " + pair);
+            }
+        });
+    app.add_flag("--fullscreen", arguments.fullScreen, "Start in full screen (F11 toggles it)");
+    CLI11_PARSE(app, argc, argv);
+    try {
+        return Run(arguments);
+    } catch (const std::exception& error) {
+        std::cerr << "brinefleet: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+}

@@ -1,0 +1,167 @@
+#include "platform/sdl/SdlImageCache.h"
+
+#include "platform/Log.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+namespace bf {
+
+namespace {
+
+bool IsVector(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+}
+
+} // namespace
+
+SdlImageCache::SdlImageCache(SDL_Renderer* renderer, Log& log, Resolver resolver)
+    : renderer_(renderer), log_(log), resolver_(std::move(resolver)) {}
+
+SdlImageCache::~SdlImageCache() {
+    for (auto& [key, entry] : textures_) {
+        Free(entry);
+    }
+    for (auto& [key, entry] : tinted_) {
+        Free(entry);
+    }
+}
+
+void SdlImageCache::Free(Entry& entry) {
+    SDL_DestroyTexture(entry.texture);
+    SDL_FreeSurface(entry.pixels);
+}
+
+SdlImageCache::Image SdlImageCache::Get(const std::string& name, int width, int height, SDL_Color tint) {
+    Entry* entry = Find(name, width, height);
+    if (entry == nullptr) {
+        return {};
+    }
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    if (plain || entry->pixels == nullptr) {
+        return {entry->texture, false};
+    }
+    const auto step = [](Uint8 value) {
+        return value == 255 ? Uint8{255} : static_cast<Uint8>(value / 8 * 8);
+    };
+    const SDL_Color rounded{step(tint.r), step(tint.g), step(tint.b), step(tint.a)};
+    const std::uint32_t packed = static_cast<std::uint32_t>(rounded.r) << 24 |
+                                 static_cast<std::uint32_t>(rounded.g) << 16 |
+                                 static_cast<std::uint32_t>(rounded.b) << 8 | rounded.a;
+    const auto key = std::make_tuple(name, width, height, packed);
+    if (const auto found = tinted_.find(key); found != tinted_.end()) {
+        found->second.lastFrame = frame_;
+        return {found->second.texture, true};
+    }
+    SDL_Texture* baked = Bake(entry->pixels, rounded);
+    if (baked == nullptr) {
+        return {entry->texture, false};
+    }
+    tinted_[key] = {baked, nullptr, frame_, false};
+    return {baked, true};
+}
+
+SdlImageCache::Entry* SdlImageCache::Find(const std::string& name, int width, int height) {
+    if (missing_.contains(name)) {
+        return nullptr;
+    }
+    auto path = paths_.find(name);
+    if (path == paths_.end()) {
+        const std::string file = resolver_ ? resolver_(name) : std::string();
+        if (file.empty()) {
+            // The resolver has said so in the log.
+            missing_.insert(name);
+            return nullptr;
+        }
+        path = paths_.emplace(name, file).first;
+    }
+    // Bitmaps have one size; vector images one per size drawn.
+    const bool vector = IsVector(path->second);
+    width = vector ? std::clamp(width, 1, LargestSide) : 0;
+    height = vector ? std::clamp(height, 1, LargestSide) : 0;
+    const auto key = std::make_tuple(name, width, height);
+    if (const auto found = textures_.find(key); found != textures_.end()) {
+        found->second.lastFrame = frame_;
+        return &found->second;
+    }
+    Entry loaded = Load(path->second, width, height);
+    if (loaded.texture == nullptr) {
+        missing_.insert(name);
+        log_.Write("Images: cannot load " + path->second + ": " + IMG_GetError() + "; drawing a placeholder");
+        return nullptr;
+    }
+    loaded.lastFrame = frame_;
+    loaded.keep = !vector;
+    return &(textures_[key] = loaded);
+}
+
+void SdlImageCache::EndFrame() {
+    ++frame_;
+    const auto evict = [this](auto& entries, std::uint64_t keepFrames) {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (!it->second.keep && frame_ - it->second.lastFrame > keepFrames) {
+                Free(it->second);
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    evict(textures_, KeepFrames);
+    evict(tinted_, KeepTintFrames);
+}
+
+SdlImageCache::Entry SdlImageCache::Load(const std::string& path, int width, int height) {
+    SDL_Surface* surface = nullptr;
+    if (width > 0) {
+        if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+            surface = IMG_LoadSizedSVG_RW(file, width, height);
+            SDL_RWclose(file);
+        }
+    } else {
+        surface = IMG_Load(path.c_str());
+    }
+    if (surface == nullptr) {
+        return {};
+    }
+    Entry entry;
+    entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    if (entry.texture != nullptr) {
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    }
+    if (width > 0 && width * height >= BakedArea) {
+        entry.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    }
+    SDL_FreeSurface(surface);
+    return entry;
+}
+
+SDL_Texture* SdlImageCache::Bake(SDL_Surface* pixels, SDL_Color tint) {
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, pixels->w, pixels->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    const auto scale = [](std::uint32_t channel, std::uint32_t factor) {
+        return (channel * factor + 127) / 255;
+    };
+    for (int y = 0; y < pixels->h; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(pixels->pixels) +
+                                                                  y * pixels->pitch);
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
+        for (int x = 0; x < pixels->w; ++x) {
+            const std::uint32_t p = from[x];
+            to[x] = scale(p >> 24, tint.a) << 24 | scale((p >> 16) & 0xFF, tint.r) << 16 |
+                    scale((p >> 8) & 0xFF, tint.g) << 8 | scale(p & 0xFF, tint.b);
+        }
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, copy);
+    SDL_FreeSurface(copy);
+    if (texture != nullptr) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    return texture;
+}
+
+} // namespace bf

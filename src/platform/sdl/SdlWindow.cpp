@@ -1,0 +1,108 @@
+#include "platform/sdl/SdlWindow.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <stdexcept>
+
+namespace bf {
+
+SdlWindow::SdlWindow(const Options& options) : fullScreen_(options.fullScreen) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (options.fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
+    if (window_ == nullptr) {
+        throw std::runtime_error(std::string("SDL: cannot open a window: ") + SDL_GetError());
+    }
+    if (options.accelerated) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    // The software renderer works everywhere, the dummy video driver included.
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        const std::string error = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        throw std::runtime_error("SDL: cannot make a renderer: " + error);
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlWindow::~SdlWindow() {
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+}
+
+int SdlWindow::PixelWidth() const {
+    int width = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, nullptr);
+    return width;
+}
+
+int SdlWindow::PixelHeight() const {
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, nullptr, &height);
+    return height;
+}
+
+float SdlWindow::PixelScale() const {
+    int width = 0;
+    SDL_GetWindowSize(window_, &width, nullptr);
+    return width > 0 ? static_cast<float>(PixelWidth()) / static_cast<float>(width) : 1.0f;
+}
+
+std::string SdlWindow::RendererName() const {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    return info.name != nullptr ? info.name : "unknown";
+}
+
+int SdlWindow::MaxTextureSize() const {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    return info.max_texture_width;
+}
+
+void SdlWindow::ToggleFullScreen() {
+    fullScreen_ = !fullScreen_;
+    SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::Resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+}
+
+SDL_Surface* SdlWindow::ReadPixels() const {
+    const int width = PixelWidth();
+    const int height = PixelHeight();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) !=
+        0) {
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+bool SdlWindow::SavePng(const std::string& path) const {
+    SDL_Surface* surface = ReadPixels();
+    if (surface == nullptr) {
+        return false;
+    }
+    const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return saved;
+}
+
+} // namespace bf

@@ -1,0 +1,156 @@
+#include "account/Services.h"
+#include "app/GameScene.h"
+#include "board/BoardSquare.h"
+#include "board/GameBoard.h"
+#include "board/GridMapping.h"
+#include "platform/Scene.h"
+#include "sdl/SdlDriver.h"
+#include "sdl/SdlTestPlatform.h"
+#include "ui/GenericButton.h"
+#include "ui/NavigationMain.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace bf {
+namespace {
+
+// The match screen of the whole client drawn by the SDL renderer in a 540 x 960 window, its
+// shooting grid shown, to check what a player sees of the art.
+class MatchLook : public testing::Test {
+protected:
+    MatchLook() {
+        GenericButton::ResetForTests();
+        NavigationMain::ResetForTests();
+        TextInputBehaviour::ResetForTests();
+        Services::ResetInstance();
+        client.emplace(scene);
+        driver.Step();
+        client->StartSection.SetActive(false);
+        Match().section.SetActive(true);
+        driver.Step();
+    }
+    ~MatchLook() override {
+        client.reset();
+        Services::ResetInstance();
+    }
+
+    MatchScreenBuilder::Objects& Match() { return *client->Match; }
+    BoardSquare& Square(int x, int y) {
+        return *Match().board.cells[GameBoard::CellIndex(x, y)]->GetComponent<BoardSquare>();
+    }
+
+    // The frame as drawn.
+    test::SurfacePtr Frame() {
+        driver.Step();
+        return test::SurfacePtr(platform.sdl->window.ReadPixels());
+    }
+
+    // The pixels of a cell that differ clearly from the same spot of an untouched cell, as a mask
+    // over the cell's square.
+    std::vector<bool> Ink(SDL_Surface* frame, int x, int y, int emptyX, int emptyY) {
+        const SDL_Point centre = driver.WindowPointOf(*Match().board.cells[GameBoard::CellIndex(x, y)]);
+        const SDL_Point empty =
+            driver.WindowPointOf(*Match().board.cells[GameBoard::CellIndex(emptyX, emptyY)]);
+        std::vector<bool> mask;
+        for (int dy = -Half; dy < Half; ++dy) {
+            for (int dx = -Half; dx < Half; ++dx) {
+                const auto a = test::PixelAt(frame, centre.x + dx, centre.y + dy);
+                const auto b = test::PixelAt(frame, empty.x + dx, empty.y + dy);
+                mask.push_back(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90);
+            }
+        }
+        return mask;
+    }
+
+    // Half a cell's side in pixels, a little inside the cell (a cell is about 46 pixels here).
+    static constexpr int Half = 20;
+
+    test::SdlTestPlatform platform{540, 960};
+    Scene scene{platform.Services()};
+    test::SdlDriver driver{*platform.sdl, scene};
+    std::optional<GameScene> client;
+};
+
+int Count(const std::vector<bool>& mask) {
+    int count = 0;
+    for (bool set : mask) {
+        count += set;
+    }
+    return count;
+}
+
+TEST_F(MatchLook, AHitAndAMissDifferInShapeAsWellAsColour) {
+    Match().board.gameBoard.StartShooting();
+    Square(2, 2).ButtonObject->SetActive(false);
+    Square(2, 2).ShotSucceed->SetActive(true);
+    Square(4, 2).ButtonObject->SetActive(false);
+    Square(4, 2).ShotMissed->SetActive(true);
+    // Without the wave crests every cell differs from an empty one only by its marker; the empty
+    // cells compared with have lost their buttons too, as the shot cells have.
+    auto& water = *Match().board.boardObject.Find("Background");
+    water.Find("WavesA")->SetActive(false);
+    water.Find("WavesB")->SetActive(false);
+    Square(6, 2).ButtonObject->SetActive(false);
+    Square(6, 4).ButtonObject->SetActive(false);
+    auto frame = Frame();
+    const auto hit = Ink(frame.get(), 2, 2, 6, 2);
+    const auto miss = Ink(frame.get(), 4, 2, 6, 4);
+    const int cellPixels = 4 * Half * Half;
+    EXPECT_GT(Count(hit), cellPixels / 10) << "the explosion is drawn";
+    EXPECT_GT(Count(miss), cellPixels / 10) << "the splash is drawn";
+    int both = 0;
+    int either = 0;
+    for (std::size_t i = 0; i < hit.size(); ++i) {
+        both += hit[i] && miss[i];
+        either += hit[i] || miss[i];
+    }
+    // Seen without colour, the two markers cover clearly different pixels.
+    EXPECT_LT(static_cast<double>(both) / either, 0.5) << both << " of " << either;
+}
+
+TEST_F(MatchLook, TheWaterMovesWithGameTimeAndAShipIsAHullNotABar) {
+    auto first = Frame();
+    driver.StepSeconds(1.5);
+    auto later = Frame();
+    // Somewhere on the board the picture has changed, with nothing but time passing.
+    const auto& background = *Match().board.boardObject.Find("Background");
+    const SDL_Point centre = driver.WindowPointOf(background);
+    int changed = 0;
+    for (int dy = -150; dy <= 150; dy += 3) {
+        for (int dx = -150; dx <= 150; dx += 3) {
+            const auto a = test::PixelAt(first.get(), centre.x + dx, centre.y + dy);
+            const auto b = test::PixelAt(later.get(), centre.x + dx, centre.y + dy);
+            changed += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    }
+    EXPECT_GT(changed, 50);
+
+    // The size-5 ship laid across the bottom row: its bow tapers, so the hull is much thinner at
+    // its forward end than amidships.
+    Match().board.gameBoard.PositionShip(5, 2, 9, true, false);
+    auto frame = Frame();
+    const auto thickness = [&](double cell) {
+        const Vector3 at{static_cast<float>(LargeBoardMapping.XOf(2) + LargeBoardMapping.pitchX * cell),
+                         static_cast<float>(LargeBoardMapping.YOf(9)), 0};
+        const SDL_Point point = driver.WindowPointOf(Match().board.boardObject.Position() + at);
+        const auto water = test::PixelAt(frame.get(), point.x, point.y - 40);
+        int rows = 0;
+        for (int dy = -30; dy <= 30; ++dy) {
+            const auto pixel = test::PixelAt(frame.get(), point.x, point.y + dy);
+            rows +=
+                std::abs(pixel.r - water.r) + std::abs(pixel.g - water.g) + std::abs(pixel.b - water.b) > 60;
+        }
+        return rows;
+    };
+    const int amidships = thickness(2);
+    const int bow = thickness(4.45);
+    EXPECT_GT(amidships, 25);
+    EXPECT_LT(bow, amidships * 0.6) << "bow " << bow << ", amidships " << amidships;
+}
+
+} // namespace
+} // namespace bf

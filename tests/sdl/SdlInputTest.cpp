@@ -1,0 +1,128 @@
+#include "app/SceneKit.h"
+#include "platform/Component.h"
+#include "platform/Scene.h"
+#include "platform/sdl/SdlKeyboard.h"
+#include "sdl/SdlDriver.h"
+#include "sdl/SdlTestPlatform.h"
+#include "ui/GenericButton.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace bf {
+namespace {
+
+// Counts the presses a button sends it.
+class PressCounter : public Component {
+public:
+    PressCounter() {
+        OnMessage("pressed", [this] { ++presses; });
+    }
+    int presses = 0;
+};
+
+// One button in the middle of an SDL window, and the keys no field took.
+class SdlInputTest : public testing::Test {
+protected:
+    SdlInputTest() {
+        GenericButton::ResetForTests();
+        auto& target = scene.CreateObject("Target");
+        counter = &target.AddComponent<PressCounter>();
+        button =
+            &SceneKit::Button(scene.Root(), "Button", {0, 0, 0}, {2, 1}, "Press", target, "pressed").Object();
+        driver.loop.onKey = [this](const KeyEvent& key) { keys.push_back(key.key); };
+        driver.Step();
+    }
+
+    test::SdlTestPlatform platform;
+    Scene scene{platform.Services()};
+    test::SdlDriver driver{*platform.sdl, scene};
+    PressCounter* counter = nullptr;
+    GameObject* button = nullptr;
+    std::vector<Key> keys;
+};
+
+TEST_F(SdlInputTest, AClickOrATouchPressesTheButtonUnderItAndNothingElse) {
+    const SDL_Point centre = driver.WindowPointOf(*button);
+    const SDL_Point beside{centre.x, centre.y + 200};
+
+    driver.Click(beside);
+    EXPECT_EQ(counter->presses, 0) << "a click off the button";
+
+    driver.Click(centre);
+    EXPECT_EQ(counter->presses, 1) << "a click on it";
+
+    // The button goes down and up before a frame runs: the frame still sees it held.
+    driver.MouseButton(centre, true);
+    driver.MouseButton(centre, false);
+    driver.Step(2);
+    EXPECT_EQ(counter->presses, 2) << "a click within one frame";
+
+    // A finger lifted within the frame it touched shows as began, then ended.
+    driver.Finger(SDL_FINGERDOWN, centre);
+    driver.Finger(SDL_FINGERUP, centre);
+    driver.Step();
+    ASSERT_EQ(scene.GetInput().TouchCount(), 1);
+    EXPECT_EQ(scene.GetInput().Touches()[0].phase, TouchPhase::Began);
+    driver.Step();
+    ASSERT_EQ(scene.GetInput().TouchCount(), 1);
+    EXPECT_EQ(scene.GetInput().Touches()[0].phase, TouchPhase::Ended);
+    driver.Step();
+    EXPECT_EQ(scene.GetInput().TouchCount(), 0);
+    EXPECT_EQ(counter->presses, 3) << "a tap on it";
+}
+
+TEST_F(SdlInputTest, TypedTextGoesToTheOpenFieldAndEnterOrEscapeFinishesIt) {
+    KeyboardOptions limited;
+    limited.characterLimit = 4;
+    auto field = platform.sdl->keyboard.Open(limited);
+    driver.Type("h\xC3\xA9");   // "hé": two characters, three bytes
+    driver.Type("llo");         // only "ll" fits the limit of four
+    driver.Key(SDLK_BACKSPACE); // removes one character, not one byte
+    driver.Key(SDLK_BACKSPACE);
+    driver.Key(SDLK_a); // letters arrive as text; the key itself goes nowhere
+    driver.Step();
+    EXPECT_EQ(scene.GetInput().TypedText(), "h\xC3\xA9llo") << "the frame carries all that was typed";
+    EXPECT_EQ(field->Text(), "h\xC3\xA9");
+    EXPECT_FALSE(field->Done());
+    EXPECT_TRUE(keys.empty());
+
+    driver.Key(SDLK_RETURN);
+    driver.Step();
+    EXPECT_TRUE(field->Done());
+    EXPECT_TRUE(keys.empty()) << "Enter finished the field and went no further";
+
+    // With no field open, Escape reaches the game (which goes back a screen).
+    auto next = platform.sdl->keyboard.Open({});
+    driver.Key(SDLK_ESCAPE);
+    driver.Step();
+    EXPECT_TRUE(next->Done());
+    driver.Key(SDLK_ESCAPE);
+    driver.Step();
+    EXPECT_EQ(keys, std::vector<Key>{Key::Escape});
+    EXPECT_TRUE(scene.GetInput().KeyPressed(Key::Escape)) << "the frame's input carries it";
+
+    // A field whose screen went away without finishing holds the keys no longer.
+    auto abandoned = platform.sdl->keyboard.Open({});
+    abandoned.reset();
+    EXPECT_FALSE(platform.sdl->keyboard.Editing());
+}
+
+TEST_F(SdlInputTest, ResizingTheWindowResizesTheScreenAndRedraws) {
+    const auto drawn = driver.loop.FramesDrawn();
+    driver.Step(3);
+    EXPECT_EQ(driver.loop.FramesDrawn(), drawn) << "a still picture is not drawn again";
+
+    platform.sdl->window.Resize(600, 800);
+    driver.Step();
+    EXPECT_EQ(platform.sdl->screen.width, 600);
+    EXPECT_EQ(platform.sdl->screen.height, 800);
+    EXPECT_EQ(driver.loop.FramesDrawn(), drawn + 1);
+    EXPECT_EQ(counter->presses, 0);
+    driver.Click(*button);
+    EXPECT_EQ(counter->presses, 1) << "clicks land where the button is now drawn";
+}
+
+} // namespace
+} // namespace bf

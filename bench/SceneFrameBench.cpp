@@ -1,7 +1,7 @@
 // Per-frame cost of a headless scene shaped like the match screen: a 10 x 10 grid of buttons over
 // their cell sprites, each button aimed at a receiver, four ship-like objects that read input, and
-// enough other display objects to bring the scene to 500 objects, or to the 1,450 of the real
-// client's scene. Only Scene::Step is timed. Measured apart:
+// enough other display objects to bring the scene to 500 objects, the 1,450 of the real client's
+// scene or 10,000; a renderer takes each frame's draw list. Only Scene::Step is timed. Measured apart:
 //  - frames without a touch, nothing moving (the baseline of the others);
 //  - frames in which a touch begins on a cell, nothing moving: every button asks the shape query
 //    about the same point, so all but the first answer come from its cache;
@@ -11,6 +11,7 @@
 //  - a touch frame with moving sprites after the CPU caches were flushed (64 MiB written between
 //    frames), as after the renderer, the audio mixer and the network have run.
 
+#include "SceneBench.h"
 #include "platform/Displays.h"
 #include "platform/Scene.h"
 #include "platform/Shape.h"
@@ -65,29 +66,17 @@ protected:
     }
 };
 
-// Moves its object a little every frame, as a sprite's animation does.
-class Bobbing : public Component {
-public:
-    float phase = 0;
-
-protected:
-    void Update() override {
-        phase += 0.1f;
-        const Vector3 at = Object().LocalPosition();
-        Object().SetLocalPosition({at.x, 0.01f * std::sin(phase), at.z});
-        Object().SetLocalScale({1.0f + 0.05f * std::sin(phase), 1.0f + 0.05f * std::cos(phase), 1.0f});
-    }
-};
-
 enum class Motion { Still, SpritesAnimating };
 
 struct MatchLikeScene {
     HeadlessEngine engine;
+    bench::ListSink sink;
     std::vector<GameObject*> cells;
     int objects = 0;
 
     MatchLikeScene(int size, Motion motion) {
         GenericButton::ResetForTests();
+        engine.scene.SetRenderer(&sink);
         engine.scene.GetInput().SetMobile(true);
         auto& grid = Make(engine.scene.Root(), "Grid");
         auto& receivers = Make(engine.scene.Root(), "Receivers");
@@ -106,7 +95,7 @@ struct MatchLikeScene {
                 auto& sprite = Make(cell, "Sprite");
                 sprite.AddComponent<ImageDisplay>(Vector2{0.48f, 0.48f}, Colour{});
                 if (motion == Motion::SpritesAnimating) {
-                    sprite.AddComponent<Bobbing>().phase = 0.37f * static_cast<float>(x + 10 * y);
+                    sprite.AddComponent<bench::Bobbing>().phase = 0.37f * static_cast<float>(x + 10 * y);
                 }
                 cells.push_back(&cell);
             }
@@ -137,17 +126,12 @@ struct MatchLikeScene {
     }
 
     InputFrame TouchOn(const GameObject& cell, TouchPhase phase) const {
-        InputFrame frame;
-        frame.touches.push_back({1, engine.ScreenPointOf(cell), phase});
-        return frame;
+        return bench::TouchOn(engine, cell, phase);
     }
 };
 
 double TimedStep(Scene& scene, const InputFrame& frame) {
-    const auto start = std::chrono::steady_clock::now();
-    scene.Step(FrameBudget, frame);
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
+    return bench::TimedStep(scene, frame, FrameBudget);
 }
 
 // Writes over more memory than the last-level cache holds, so the next frame finds none of the
@@ -187,7 +171,7 @@ struct Summary {
         static const char* const kinds[] = {
             "still, no touch (baseline)", "still, a touch begins", "sprites animating, no touch",
             "sprites animating, a touch begins", "sprites animating, a touch begins, cold caches"};
-        for (const int size : {500, 1450}) {
+        for (const int size : {500, 1450, 10000}) {
             const auto baseline = medians.find({kinds[0], size});
             if (baseline == medians.end()) {
                 continue;
@@ -260,9 +244,10 @@ void BM_AnimatedFrameWhereATouchBeginsColdCaches(benchmark::State& state) {
     FramesWhereATouchBegins(state, Motion::SpritesAnimating, true);
 }
 
-// 500 objects, and the 1,450 of the real client's scene.
+// 500 objects, the 1,450 of the real client's scene, and 10,000 (where the cost per shape shows).
 void SceneSizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgName("objects")->Arg(500)->Arg(1450)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark->ArgName("objects")->Arg(500)->Arg(1450)->Arg(10000)->UseManualTime()->Unit(
+        benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_StillFrameWithoutTouch)->Apply(SceneSizes);

@@ -259,7 +259,7 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
         if (player.account.isBot && !botsComing_.empty()) {
             botsComing_.pop_front();
         }
-        Advance(now);
+        Pair(now);
     } else if (command == bf::ProtocolWords::CancelMatchmaking) {
         if (queue_.Remove(player.id)) {
             player.state = Player::State::Lobby;
@@ -466,10 +466,7 @@ void GameCoordinator::Advance(GameTime now) {
         SettleIfOver(id);
     }
 
-    for (const auto& pair : queue_.TakePairs(now)) {
-        StartMatch(pair.first, pair.second, now);
-    }
-    SummonBots(now);
+    Pair(now);
 
     if (nextPing_ && now >= *nextPing_) {
         for (const auto& [id, player] : players_) {
@@ -479,6 +476,13 @@ void GameCoordinator::Advance(GameTime now) {
         }
         nextPing_ = now + options_.pingInterval;
     }
+}
+
+void GameCoordinator::Pair(GameTime now) {
+    for (const auto& pair : queue_.TakePairs(now)) {
+        StartMatch(pair.first, pair.second, now);
+    }
+    SummonBots(now);
 }
 
 void GameCoordinator::SummonBots(GameTime now) {

@@ -103,6 +103,8 @@ private:
     void StartMatch(ConnectionId first, ConnectionId second, GameTime now);
     void Settle(Match& match);
     void SettleIfOver(std::uint64_t matchId);
+    // Starts the matches the queue allows now, and calls bots for those who waited too long.
+    void Pair(GameTime now);
     void SummonBots(GameTime now);
     void Drop(ConnectionId connection, std::string_view why);
     void Log(std::string text);

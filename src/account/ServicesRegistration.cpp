@@ -1,6 +1,7 @@
 // Device registration and the update check of Services.
 #include "account/ReplyReader.h"
 #include "account/Services.h"
+#include "platform/Configuration.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Platform.h"
 #include "platform/Screen.h"
@@ -60,7 +61,8 @@ WebForm Services::DeviceRegistrationForm() const {
     form.AddField("screen_height", std::to_string(screen.height));
     form.AddField("resolution", std::to_string(displayWidth) + "_" + std::to_string(displayHeight));
     form.AddField("game", std::string("brinefleet"));
-    form.AddField("game_version", device.applicationVersion);
+    // The same version the game server's AUTH line sends.
+    form.AddField("game_version", GetPlatform().configuration.ApplicationVersion());
     form.AddField("release_operating_system", PlatformWord());
     form.AddField("personName", std::string("unknown"));
     return form;

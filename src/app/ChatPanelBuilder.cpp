@@ -76,8 +76,11 @@ ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
                                      ControlOrder);
     auto& inputText = SceneKit::Label(field, "Text", {0, 0, 0}, "", 0.5f, ControlOrder + 1);
     inputText.colour = Palette::TextOnAccent;
+    auto& hint = SceneKit::Label(field, "Placeholder", {0, 0, 0}, "Say something...", 0.5f, ControlOrder + 1);
+    hint.colour = Palette::HintOnField;
     auto& input = field.AddComponent<TextInputBehaviour>();
     input.textMesh = &inputText;
+    input.Placeholder = &hint.Object();
     input.Description = "Message";
     input.MaxChars = FieldMaxChars;
     auto& inputButton = SceneKit::Pressable(field, field, "activate");

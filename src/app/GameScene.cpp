@@ -7,6 +7,7 @@
 #include "app/SceneKit.h"
 #include "app/SettingsScreensBuilder.h"
 #include "app/SinglePlayerGame.h"
+#include "board/KeyboardPlacement.h"
 #include "match/LoggedIncontroller.h"
 #include "match/StartingMatchController.h"
 #include "net/MultiplayerGameManager.h"
@@ -19,6 +20,7 @@
 #include "ui/AvatarSelectionController.h"
 #include "ui/BasicAvatar.h"
 #include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
 
 namespace bf {
 
@@ -30,13 +32,16 @@ constexpr const char* EffectNames[] = {"ring",      "found_game", "shot_missed",
                                        "ship_sink", "win_game",   "fail_game"};
 // Voice clips per portrait.
 constexpr int VoicesPerAvatar = 4;
+// The match music's volume once faded in.
+constexpr float MusicVolume = 0.6f;
 
 } // namespace
 
 GameScene::GameScene(Scene& scene_)
     : SceneShell(scene_), Account(BuildAccount()), AccountService(*Account.GetComponent<Services>()),
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
-      Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()) {
+      Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
+      Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     WireScreens();
@@ -70,6 +75,8 @@ GameObject& GameScene::BuildSound() {
     auto& player = music.AddComponent<AudioSource>(ClipSynth::MusicClip, 0, true);
     auto& fades = music.AddComponent<AudioParamteres>();
     fades.Status = AudioParametersStatus::Paused;
+    // The music sits under the effects and voices, so that a shot heard over it does not clip.
+    fades.MaxVolume = MusicVolume;
     fades.PlayOnActivation = true;
     sound.LevelMusics.push_back({"LevelMusic", &player});
     return object;
@@ -108,6 +115,11 @@ void GameScene::BuildScreens() {
 }
 
 void GameScene::WireScreens() {
+    // The fleet is laid with the keyboard while the placement shows.
+    auto& placement = Match->board.shipsHolder.AddComponent<KeyboardPlacement>();
+    placement.gameBoard = &Match->board.gameBoard;
+    placement.ReadyButton = &Match->readyButton.Object();
+    placement.focus = &Keyboard;
     auto& lobby = Lobby->lobby;
     lobby.multiplayerGameManager = &Multiplayer;
     lobby.services = &AccountService;

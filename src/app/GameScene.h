@@ -14,6 +14,7 @@
 namespace bf {
 
 class AvatarSelectionBuilder;
+class KeyboardFocus;
 class LeaderboardScreenBuilder;
 class MultiplayerGameManager;
 class NavigationHeader;
@@ -43,6 +44,8 @@ public:
     // The game-server session.
     GameObject& Session;
     MultiplayerGameManager& Multiplayer;
+    // Keyboard-only use of every screen: a focus ring moved by Tab and the arrows, Enter presses.
+    KeyboardFocus& Keyboard;
 
     std::optional<LobbyScreensBuilder::Objects> Lobby;
     std::optional<MatchScreenBuilder::Objects> Match;

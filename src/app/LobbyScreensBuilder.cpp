@@ -11,6 +11,7 @@
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
+#include "ui/LeftAnchoredFill.h"
 
 namespace bf {
 namespace {
@@ -41,6 +42,9 @@ BasicProgressbar& ProgressBar(GameObject& parent, Vector3 at) {
         SceneKit::Panel(bar, "Fill", {0, 0, 0}, {8, 0.5f}, SceneKit::Accent, Builder::ContentOrder + 1);
     auto& progress = bar.AddComponent<BasicProgressbar>();
     progress.FillSprite = fill.GetComponent<ImageDisplay>();
+    auto& anchor = bar.AddComponent<LeftAnchoredFill>();
+    anchor.fill = progress.FillSprite;
+    anchor.fullWidth = progress.FillSprite->Size().x;
     return progress;
 }
 

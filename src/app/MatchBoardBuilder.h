@@ -26,8 +26,9 @@ public:
     // Draw orders, bottom to top.
     static constexpr int BoardBackgroundOrder = 0;
     static constexpr int CellButtonOrder = 1;
+    // A sunk ship's wreck lies under the shot markers, so its cells still show the hits on it.
+    static constexpr int RevealedShipOrder = 2;
     static constexpr int CellMarkerOrder = 3;
-    static constexpr int RevealedShipOrder = 4;
     static constexpr int ShipOrder = 5;
     static constexpr int MiniBackgroundOrder = 10;
     static constexpr int MiniShipOrder = 11;

@@ -21,7 +21,9 @@
 #include "ui/BasicRankIcon.h"
 #include "ui/GamePlayAvatar.h"
 #include "ui/GenericButton.h"
+#include "ui/LeftAnchoredFill.h"
 #include "ui/Palette.h"
+#include "ui/SoundSwitchIcon.h"
 
 #include <string>
 
@@ -46,6 +48,9 @@ BasicProgressbar& Bar(GameObject& parent, const std::string& name, Vector3 at, V
     fill.SetDrawOrder(order + 1);
     auto& progress = bar.AddComponent<BasicProgressbar>();
     progress.FillSprite = &fill.AddComponent<ImageDisplay>(size, colour);
+    auto& anchor = bar.AddComponent<LeftAnchoredFill>();
+    anchor.fill = progress.FillSprite;
+    anchor.fullWidth = size.x;
     return progress;
 }
 
@@ -145,6 +150,12 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     auto [giveUpButton, giveUp] =
         OwnButton<GiveUpButton>(section, "GiveUpButton", {6.5f, rowY, 0}, Art::GiveUpIcon, "onGiveUpClick");
     alert.multiplayerGameManager = links.multiplayerGameManager;
+    // The sound button shows a silenced speaker while sound is off.
+    auto& soundIcon = musicButton.Object().AddComponent<SoundSwitchIcon>();
+    soundIcon.OnIcon = musicButton.Object().Find("Icon");
+    soundIcon.OffIcon = &SceneKit::Icon(musicButton.Object(), "IconOff", {0, 0, 0}, {0.84f, 0.84f},
+                                        Art::SoundOffIcon, ButtonOrder + 1);
+    soundIcon.OffIcon->SetActive(false);
 
     auto& chatHolder = section.CreateChild("ChatHolder");
     chatHolder.SetLocalPosition(ChatPosition);

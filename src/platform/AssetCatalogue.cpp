@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace bf {
 
@@ -61,8 +62,17 @@ std::string AssetCatalogue::Resolve(Kind kind, std::string_view name) {
     const auto files = FilesOf(kind);
     std::string file;
     if (IsValidName(name)) {
+        // A name with its own extension is a path under the root ("sounds/splash.wav",
+        // "music/level.ogg"); a bare one is looked for in the kind's folder with each extension.
+        std::vector<std::filesystem::path> candidates;
         for (const char* extension : files.extensions) {
-            const auto path = root_ / files.folder / (key.second + extension);
+            if (key.second.ends_with(extension)) {
+                candidates = {root_ / key.second};
+                break;
+            }
+            candidates.push_back(root_ / files.folder / (key.second + extension));
+        }
+        for (const auto& path : candidates) {
             std::error_code error;
             if (std::filesystem::is_regular_file(path, error)) {
                 file = path.string();

@@ -13,9 +13,10 @@ class Configuration;
 class Log;
 
 // Finds the file of an image or a sound by its name under the assets folder: images/<name>.svg or
-// .png, sounds/<name>.wav or .ogg. A name has letters, digits, '_', '-' and '.', and may go into
-// sub-folders with '/', never above the assets folder. A name without a file is logged once, and
-// the caller shows or plays its placeholder instead: a missing asset never stops the program.
+// .png, sounds/<name>.wav or .ogg; a name that ends in one of its kind's extensions is a path under
+// the assets folder as it stands ("music/level.ogg"). A name has letters, digits, '_', '-' and '.',
+// and may go into sub-folders with '/', never above the assets folder. A name without a file is logged once,
+// and the caller shows or plays its placeholder instead: a missing asset never stops the program.
 class AssetCatalogue {
 public:
     enum class Kind { Image, Sound };

@@ -49,7 +49,7 @@ void Component::SetEnabled(bool enabled) {
     }
     enabled_ = enabled;
     auto& scene = GetScene();
-    scene.MarkQueriesStale();
+    scene.MarkActivityStale();
     if (!scene.Started()) {
         return;
     }

@@ -8,11 +8,10 @@
 
 namespace bf {
 
-DeviceInfo DeviceInfo::FromThisMachine(const std::string& applicationVersion) {
+DeviceInfo DeviceInfo::FromThisMachine() {
     DeviceInfo info;
     info.deviceType = "Desktop";
     info.operatingSystemFamily = "Linux";
-    info.applicationVersion = applicationVersion;
     info.applicationIdentifier = "org.brinefleet.client";
     if (utsname name{}; uname(&name) == 0) {
         info.operatingSystem = std::string(name.sysname) + " " + name.release;

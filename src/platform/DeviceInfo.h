@@ -51,7 +51,7 @@ struct DeviceInfo {
     int displayWidth = 0;
     int displayHeight = 0;
     std::string systemLanguage = "unknown";
-    std::string applicationVersion = "unknown";
+    // The application's version is not kept here: Configuration::ApplicationVersion is the one place.
     std::string applicationIdentifier = "unknown";
     // Whether the client runs on Android (never, on a desktop).
     bool isAndroid = false;
@@ -59,7 +59,7 @@ struct DeviceInfo {
     bool isMobile = false;
 
     // What a Linux desktop reports about itself.
-    static DeviceInfo FromThisMachine(const std::string& applicationVersion);
+    static DeviceInfo FromThisMachine();
 };
 
 } // namespace bf

@@ -5,6 +5,8 @@
 #include "platform/Shape.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <tuple>
 
 namespace bf {
@@ -14,70 +16,112 @@ bool DrawnBefore(const DrawKey& a, const DrawKey& b) {
     return std::tuple(a.order, -a.depth, a.sceneIndex) < std::tuple(b.order, -b.depth, b.sceneIndex);
 }
 
-namespace {
-
-DrawList::Item ItemOf(const DrawList::Entry& entry) {
-    const GameObject& object = entry.component->Object();
-    const Affine& placement = object.LocalToWorld();
-    DrawList::Item item;
-    item.key = {object.DrawOrder(), placement.t.z, entry.sceneIndex};
-    item.placement = placement;
-    return item;
-}
-
-void SortBackToFront(std::vector<DrawList::Item>& items) {
-    std::sort(items.begin(), items.end(),
-              [](const DrawList::Item& a, const DrawList::Item& b) { return DrawnBefore(a.key, b.key); });
-}
-
-} // namespace
-
-std::optional<Rect> DrawList::ClipOf(const GameObject& object) {
+int DrawList::ViewAbove(const GameObject& object, std::unordered_map<const GameObject*, int>& viewOfParent) {
     const GameObject* parent = object.Parent();
     if (parent == nullptr) {
-        return std::nullopt;
+        return -1;
     }
-    if (const auto known = clips_.find(parent); known != clips_.end()) {
+    if (const auto known = viewOfParent.find(parent); known != viewOfParent.end()) {
         return known->second;
     }
     // Everything below a scroll view's object is cut to its viewport, and to the viewports of the
     // scroll views around that one.
-    std::optional<Rect> clip = ClipOf(*parent);
-    const auto* view = parent->GetComponent<ScrollView>();
-    if (view != nullptr && view->IsActiveAndEnabled()) {
-        const Rect viewport = view->ViewportInScene();
-        clip = clip ? clip->Intersection(viewport) : viewport;
+    int view = ViewAbove(*parent, viewOfParent);
+    const auto* scroll = parent->GetComponent<ScrollView>();
+    if (scroll != nullptr && scroll->IsActiveAndEnabled()) {
+        views_.push_back({scroll, view});
+        view = static_cast<int>(views_.size()) - 1;
     }
-    clips_.emplace(parent, clip);
-    return clip;
+    viewOfParent.emplace(parent, view);
+    return view;
 }
 
-void DrawList::Build(const std::vector<Entry>& displays, const std::vector<Entry>& shapes) {
-    displays_.clear();
-    shapes_.clear();
-    clips_.clear();
-    for (const auto& entry : displays) {
-        if (!entry.component->IsActiveAndEnabled()) {
-            continue;
-        }
-        auto item = ItemOf(entry);
-        item.display = static_cast<const Display*>(entry.component);
-        item.clip = ClipOf(entry.component->Object());
-        // What its viewport cuts away entirely is not drawn at all.
-        if (!item.clip || Bounds(item).Overlaps(*item.clip)) {
-            displays_.push_back(item);
-        }
-    }
-    for (const auto& entry : shapes) {
+std::vector<DrawList::Candidate>
+DrawList::CandidatesOf(const std::vector<Entry>& entries,
+                       std::unordered_map<const GameObject*, int>& viewOfParent) {
+    std::vector<Candidate> candidates;
+    candidates.reserve(entries.size());
+    for (const auto& entry : entries) {
         if (entry.component->IsActiveAndEnabled()) {
-            auto item = ItemOf(entry);
-            item.shape = static_cast<Shape2D*>(entry.component);
-            item.clip = ClipOf(entry.component->Object());
-            shapes_.push_back(item);
+            candidates.push_back(
+                {entry.component, entry.sceneIndex, ViewAbove(entry.component->Object(), viewOfParent)});
         }
     }
-    SortBackToFront(displays_);
-    SortBackToFront(shapes_);
+    return candidates;
+}
+
+void DrawList::Collect(const std::vector<Entry>& displays, const std::vector<Entry>& shapes) {
+    views_.clear();
+    std::unordered_map<const GameObject*, int> viewOfParent;
+    displayCandidates_ = CandidatesOf(displays, viewOfParent);
+    shapeCandidates_ = CandidatesOf(shapes, viewOfParent);
+}
+
+void DrawList::CutViews() {
+    // A view comes after the one around it, so the outer cut is known when the inner one is made.
+    viewClips_.resize(views_.size());
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        const Rect viewport = views_[i].view->ViewportInScene();
+        const int outer = views_[i].outer;
+        viewClips_[i] = outer >= 0 ? viewClips_[outer]->Intersection(viewport) : viewport;
+    }
+}
+
+void DrawList::PlaceDisplays() {
+    CutViews();
+    PlaceCandidates(displayCandidates_, displays_, true);
+}
+
+void DrawList::PlaceShapes() {
+    CutViews();
+    PlaceCandidates(shapeCandidates_, shapes_, false);
+}
+
+void DrawList::PlaceCandidates(std::vector<Candidate>& candidates, std::vector<Item>& items, bool displays) {
+    keys_.resize(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const GameObject& object = candidates[i].component->Object();
+        // A depth that is not a number would break the sort's ordering; such an item stands at 0.
+        const float z = object.LocalToWorld().t.z;
+        keys_[i] = {object.DrawOrder(), std::isnan(z) ? 0.0f : z, candidates[i].sceneIndex};
+    }
+    // Things mostly move without passing each other, so last frame's order usually still holds.
+    if (!std::is_sorted(keys_.begin(), keys_.end(), DrawnBefore)) {
+        std::vector<std::size_t> order(candidates.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return DrawnBefore(keys_[a], keys_[b]); });
+        std::vector<Candidate> sortedCandidates;
+        std::vector<DrawKey> sortedKeys;
+        sortedCandidates.reserve(order.size());
+        sortedKeys.reserve(order.size());
+        for (const auto i : order) {
+            sortedCandidates.push_back(candidates[i]);
+            sortedKeys.push_back(keys_[i]);
+        }
+        candidates = std::move(sortedCandidates);
+        keys_ = std::move(sortedKeys);
+    }
+    items.clear();
+    items.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        Item item;
+        item.key = keys_[i];
+        item.placement = candidates[i].component->Object().LocalToWorld();
+        if (candidates[i].view >= 0) {
+            item.clip = viewClips_[candidates[i].view];
+        }
+        if (displays) {
+            item.display = static_cast<const Display*>(candidates[i].component);
+            // What its viewport cuts away entirely is not drawn at all.
+            if (item.clip && !Bounds(item).Overlaps(*item.clip)) {
+                continue;
+            }
+        } else {
+            item.shape = static_cast<Shape2D*>(candidates[i].component);
+        }
+        items.push_back(item);
+    }
 }
 
 Rect DrawList::Bounds(const Item& item) {

@@ -14,6 +14,7 @@ namespace bf {
 class Component;
 class Display;
 class GameObject;
+class ScrollView;
 class Shape2D;
 
 // Where an item stands in the picture. Lower draw orders are drawn first; among equal orders the
@@ -54,10 +55,18 @@ public:
         std::size_t sceneIndex;
     };
 
-    // Builds the list from the displays and shapes of the scene, each given in scene order; items
-    // that do not take part in the frame, and displays their scroll views cut away entirely, are
-    // left out.
-    void Build(const std::vector<Entry>& displays, const std::vector<Entry>& shapes);
+    // Takes the displays and shapes of the scene, each given in scene order, keeping those that
+    // take part in the frame, and notes the scroll views above each. Needed again whenever
+    // components are added or removed, or objects or components are shown or hidden.
+    void Collect(const std::vector<Entry>& displays, const std::vector<Entry>& shapes);
+
+    // Places the collected displays as the objects stand now (placement, draw order, depth,
+    // scroll-view cut), sorts them back to front and leaves out those their scroll views cut away
+    // entirely. The order found last time is tried first, so a frame in which things only move costs
+    // one pass.
+    void PlaceDisplays();
+    // The same for the hit shapes (a query needs only these).
+    void PlaceShapes();
 
     // Displays back to front: the order to draw them in.
     const std::vector<Item>& Displays() const { return displays_; }
@@ -74,19 +83,40 @@ public:
     // The axis-aligned scene rectangle around a display item's extent as placed (before clipping).
     static Rect Bounds(const Item& item);
 
-    // The scene change count the list was built at.
-    std::uint64_t Generation() const { return generation_; }
-    void SetGeneration(std::uint64_t generation) { generation_ = generation; }
+    // The scene's change counts the list was collected and placed at (the scene keeps them).
+    std::uint64_t collectedAt = 0;
+    std::uint64_t displaysPlacedAt = 0;
+    std::uint64_t shapesPlacedAt = 0;
 
 private:
-    static bool Reaches(const Item& item, Vector2 point, std::string_view excludedLayer);
-    // The rectangle the scroll views above an object cut it to, if any (kept per parent while building).
-    std::optional<Rect> ClipOf(const GameObject& object);
+    // A collected display or shape: its component, position in scene order and the innermost
+    // scroll view above it (an index into views_, -1 for none).
+    struct Candidate {
+        Component* component;
+        std::size_t sceneIndex;
+        int view;
+    };
+    // A scroll view above some candidates, with the scroll view around it (-1 for none).
+    struct View {
+        const ScrollView* view;
+        int outer;
+    };
 
+    static bool Reaches(const Item& item, Vector2 point, std::string_view excludedLayer);
+    std::vector<Candidate> CandidatesOf(const std::vector<Entry>& entries,
+                                        std::unordered_map<const GameObject*, int>& viewOfParent);
+    int ViewAbove(const GameObject& object, std::unordered_map<const GameObject*, int>& viewOfParent);
+    void CutViews();
+    void PlaceCandidates(std::vector<Candidate>& candidates, std::vector<Item>& items, bool displays);
+
+    std::vector<Candidate> displayCandidates_;
+    std::vector<Candidate> shapeCandidates_;
+    std::vector<View> views_;
+    // Scratch of Place: each view's cut, each candidate's key.
+    std::vector<std::optional<Rect>> viewClips_;
+    std::vector<DrawKey> keys_;
     std::vector<Item> displays_;
     std::vector<Item> shapes_;
-    std::unordered_map<const GameObject*, std::optional<Rect>> clips_;
-    std::uint64_t generation_ = 0;
 };
 
 } // namespace bf

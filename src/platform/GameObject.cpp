@@ -26,7 +26,7 @@ void GameObject::SetActive(bool active) {
         return;
     }
     activeSelf_ = active;
-    scene_->MarkQueriesStale();
+    scene_->MarkActivityStale();
     RefreshActivity(parent_ == nullptr || parent_->activeInHierarchy_);
 }
 

@@ -43,6 +43,15 @@ void Multiply(const Matrix& a, const Matrix& b, Matrix& out) {
 } // namespace
 
 Affine Affine::FromTRS(Vector3 position, Vector3 eulerDegrees, Vector3 scale) {
+    // Most objects are not turned: their placement is a scale and a move, with no trigonometry.
+    if (eulerDegrees == Vector3{}) {
+        Affine result;
+        result.m[0][0] = scale.x;
+        result.m[1][1] = scale.y;
+        result.m[2][2] = scale.z;
+        result.t = position;
+        return result;
+    }
     constexpr float toRadians = std::numbers::pi_v<float> / 180.0f;
     const float cx = std::cos(eulerDegrees.x * toRadians), sx = std::sin(eulerDegrees.x * toRadians);
     const float cy = std::cos(eulerDegrees.y * toRadians), sy = std::sin(eulerDegrees.y * toRadians);

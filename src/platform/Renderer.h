@@ -9,6 +9,7 @@ class DrawList;
 // the last step of the frame; a renderer draws the list's displays in the order given (back to
 // front), mapping scene placements to the screen through the camera and cutting each item to its
 // clip rectangle. Texts, images and colours are read from the displays as they are at that moment.
+// The list's hit shapes are not for drawing and may not be up to date here.
 class Renderer {
 public:
     virtual ~Renderer() = default;

@@ -154,7 +154,8 @@ void Scene::Step(double seconds, const InputFrame& input) {
 
 void Scene::Draw() {
     if (renderer_ != nullptr) {
-        renderer_->Draw(CurrentDrawList(), camera_);
+        // A renderer needs only the displays; the hit shapes are placed when a query asks.
+        renderer_->Draw(PictureList(), camera_);
     }
 }
 
@@ -261,17 +262,41 @@ void Scene::Collect(GameObject& object) {
     }
 }
 
-const DrawList& Scene::CurrentDrawList() {
+void Scene::CollectDrawList() {
     ComponentsInOrder();
-    if (drawList_.Generation() != generation_) {
-        drawList_.Build(displays_, shapes2D_);
-        drawList_.SetGeneration(generation_);
+    if (drawList_.collectedAt != structure_) {
+        drawList_.Collect(displays_, shapes2D_);
+        drawList_.collectedAt = structure_;
+        drawList_.displaysPlacedAt = 0;
+        drawList_.shapesPlacedAt = 0;
+    }
+}
+
+const DrawList& Scene::HitList() {
+    CollectDrawList();
+    if (drawList_.shapesPlacedAt != generation_) {
+        drawList_.PlaceShapes();
+        drawList_.shapesPlacedAt = generation_;
     }
     return drawList_;
 }
 
+const DrawList& Scene::PictureList() {
+    CollectDrawList();
+    if (drawList_.displaysPlacedAt != generation_) {
+        drawList_.PlaceDisplays();
+        drawList_.displaysPlacedAt = generation_;
+    }
+    return drawList_;
+}
+
+const DrawList& Scene::CurrentDrawList() {
+    HitList();
+    return PictureList();
+}
+
 std::vector<Shape2D*> Scene::ShapesAt(Vector2 point, std::string_view excludedLayer) {
-    return CurrentDrawList().ShapesAt(point, excludedLayer);
+    return HitList().ShapesAt(point, excludedLayer);
 }
 
 Shape2D* Scene::ShapeAt(Vector2 point, std::string_view excludedLayer) {
@@ -286,7 +311,7 @@ Shape2D* Scene::ShapeAt(Vector2 point, std::string_view excludedLayer) {
     } else if (lastAnswer_ && lastAnswerGeneration_ == generation_ && same(*lastAnswer_)) {
         return lastAnswer_->result;
     }
-    ShapeAnswer answer{point, std::string(excludedLayer), CurrentDrawList().ShapeAt(point, excludedLayer)};
+    ShapeAnswer answer{point, std::string(excludedLayer), HitList().ShapeAt(point, excludedLayer)};
     if (inFrame_) {
         frameAnswers_.push_back(answer);
     }

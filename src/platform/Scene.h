@@ -118,8 +118,14 @@ public:
 
     // Called by objects when their placement, activity or shapes change.
     void MarkQueriesStale() { ++generation_; }
+    // Called when objects or components are shown or hidden: the draw list is collected again.
+    void MarkActivityStale() {
+        ++structure_;
+        ++generation_;
+    }
     void MarkOrderStale() {
         orderStale_ = true;
+        ++structure_;
         ++generation_;
     }
     void MarkLifecycleDue() { lifecycleDue_ = true; }
@@ -139,6 +145,11 @@ private:
     void FixedSteps();
     void UpdateComponents();
     void Draw();
+    void CollectDrawList();
+    // The draw list with its hit shapes, or its displays, placed as things stand now (the other
+    // half may lag behind).
+    const DrawList& HitList();
+    const DrawList& PictureList();
     void ResumeRoutines();
     void RemoveDestroyed();
     void DestroyComponents(GameObject& object);
@@ -157,7 +168,10 @@ private:
     bool orderStale_ = true;
     bool lifecycleDue_ = true;
     bool started_ = false;
+    // Counts every change that queries and drawing see; structure_ only those that add, remove,
+    // show or hide something (placements, orders and shapes change without it).
     std::uint64_t generation_ = 1;
+    std::uint64_t structure_ = 1;
     std::int64_t fixedAccumulator_ = 0;
     Renderer* renderer_ = nullptr;
     DrawList drawList_;

@@ -47,21 +47,44 @@ std::uint32_t SeedOf(std::string_view name) {
     return hash;
 }
 
-// Rises over the attack, then falls exponentially with the decay's time constant (none: holds), and
-// fades out over the last 5 ms so that no sound ends with a click.
-double Envelope(double t, double length, double attack, double decay) {
-    if (t < 0 || t >= length) {
-        return 0;
+// Rises linearly over the attack, then falls exponentially with the decay's time constant (none:
+// holds), and fades out over the last 5 ms so that no sound ends with a click. Stepped one sample at
+// a time, so the exponential costs one multiplication per sample.
+class Envelope {
+public:
+    Envelope(double length, double attack, double decay)
+        : attackSamples_(attack * ClipSynth::SampleRate), tailStart_(std::max(0.0, length - 0.005)),
+          length_(length), fallStep_(decay > 0 ? std::exp(-1.0 / (decay * ClipSynth::SampleRate)) : 1.0) {}
+
+    // The level at sample i, for i counting up from 0 by one each call.
+    double Next(std::size_t i) {
+        const auto sample = static_cast<double>(i);
+        double level = 1;
+        if (sample < attackSamples_) {
+            level = sample / attackSamples_;
+        } else {
+            level = fall_;
+            fall_ *= fallStep_;
+        }
+        const double t = sample / ClipSynth::SampleRate;
+        if (t > tailStart_) {
+            level *= std::max(0.0, (length_ - t) / 0.005);
+        }
+        return level;
     }
-    const double rise = attack > 0 ? std::min(1.0, t / attack) : 1.0;
-    const double fall = decay > 0 && t > attack ? std::exp(-(t - attack) / decay) : 1.0;
-    const double tail = std::min(1.0, (length - t) / 0.005);
-    return rise * fall * tail;
-}
+
+private:
+    double attackSamples_;
+    double tailStart_;
+    double length_;
+    double fallStep_;
+    double fall_ = 1;
+};
 
 enum class Wave { Sine, Triangle, Reed };
 
-// One cycle of a wave at a phase in cycles; Reed is a soft, band-limited sawtooth.
+// One cycle of a wave at a phase in cycles; Reed is a soft, band-limited sawtooth of four
+// harmonics, its overtones found from one sine and cosine by the multiple-angle identities.
 double Oscillate(Wave wave, double phase) {
     const double cycle = phase - std::floor(phase);
     switch (wave) {
@@ -69,9 +92,15 @@ double Oscillate(Wave wave, double phase) {
         return std::sin(Tau * cycle);
     case Wave::Triangle:
         return cycle < 0.5 ? 4 * cycle - 1 : 3 - 4 * cycle;
-    case Wave::Reed:
-        return 0.6 * std::sin(Tau * cycle) + 0.3 * std::sin(2 * Tau * cycle) +
-               0.15 * std::sin(3 * Tau * cycle) + 0.07 * std::sin(4 * Tau * cycle);
+    case Wave::Reed: {
+        const double s1 = std::sin(Tau * cycle);
+        const double c1 = std::cos(Tau * cycle);
+        const double s2 = 2 * s1 * c1;
+        const double c2 = 1 - 2 * s1 * s1;
+        const double s3 = s1 * (3 - 4 * s1 * s1);
+        const double s4 = 2 * s2 * c2;
+        return 0.6 * s1 + 0.3 * s2 + 0.15 * s3 + 0.07 * s4;
+    }
     }
     return 0;
 }
@@ -110,14 +139,20 @@ void Add(Buffer& buffer, const Tone& tone) {
     const std::size_t begin = SampleAt(tone.start);
     const std::size_t count = SampleAt(tone.length);
     Grow(buffer, begin + count);
+    Envelope envelope(tone.length, tone.attack, tone.decay);
+    // The glide multiplies the frequency by the same step every sample.
+    const double glide = std::pow(tone.to / tone.from, 1.0 / (tone.length * ClipSynth::SampleRate));
+    double frequency = tone.from;
     double phase = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / ClipSynth::SampleRate;
-        double frequency = tone.from * std::pow(tone.to / tone.from, t / tone.length);
-        frequency *= 1 + tone.vibrato * std::sin(Tau * 6 * t);
-        phase += frequency / ClipSynth::SampleRate;
-        buffer[begin + i] += static_cast<float>(
-            tone.amplitude * Envelope(t, tone.length, tone.attack, tone.decay) * Oscillate(tone.wave, phase));
+        double now = frequency;
+        if (tone.vibrato != 0) {
+            now *= 1 + tone.vibrato * std::sin(Tau * 6 * static_cast<double>(i) / ClipSynth::SampleRate);
+        }
+        phase += now / ClipSynth::SampleRate;
+        frequency *= glide;
+        buffer[begin + i] +=
+            static_cast<float>(tone.amplitude * envelope.Next(i) * Oscillate(tone.wave, phase));
     }
 }
 
@@ -125,12 +160,11 @@ void Add(Buffer& buffer, const Burst& burst, Noise& noise) {
     const std::size_t begin = SampleAt(burst.start);
     const std::size_t count = SampleAt(burst.length);
     Grow(buffer, begin + count);
+    Envelope envelope(burst.length, burst.attack, burst.decay);
     double filtered = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / ClipSynth::SampleRate;
         filtered += burst.brightness * (noise.Next() - filtered);
-        buffer[begin + i] += static_cast<float>(
-            burst.amplitude * Envelope(t, burst.length, burst.attack, burst.decay) * filtered);
+        buffer[begin + i] += static_cast<float>(burst.amplitude * envelope.Next(i) * filtered);
     }
 }
 

@@ -22,7 +22,7 @@ TEST_F(DeviceRegistration, SendsTheThirtyEightDeviceFieldsInOrder) {
     device.supportsGyroscope = false;
     device.supportsShadows = true;
     device.supportsStencil = 8;
-    device.applicationVersion = "1.2.3";
+    engine.platform.configuration.Set(Configuration::Version, "1.2.3");
     server.ReplyWith(Ok(
         R"({"hasError":false,"device_id":1,"release_manager":{"update_required":false,"update_url":""}})"));
     services.RegisterDevice();

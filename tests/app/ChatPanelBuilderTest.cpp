@@ -77,7 +77,9 @@ TEST_F(ChatPanelBuilderTest, TypedTextTravelsEncodedAndShowsAsTheUsersBubbleInsi
     ASSERT_EQ(built.chat.bubblesList.size(), 1u);
     const auto& bubble = *built.chat.bubblesList[0];
     EXPECT_EQ(bubble.TextMesh->Text(), "Hej då, Åsa!");
-    EXPECT_FLOAT_EQ(bubble.BubbleImage->Size().y, 77.1f) << "one line of 30 layout units";
+    // One line of the bubble's font and the background's margin.
+    const float oneLine = ChatPanelBuilder::BubbleFontSize + 47.1f;
+    EXPECT_FLOAT_EQ(bubble.BubbleImage->Size().y, oneLine);
     EXPECT_EQ(built.input.Title, "");
     EXPECT_EQ(built.inputText.Text(), "");
 
@@ -87,7 +89,7 @@ TEST_F(ChatPanelBuilderTest, TypedTextTravelsEncodedAndShowsAsTheUsersBubbleInsi
     const auto panelAt = built.panel.Position();
     EXPECT_GT(centre.x, panelAt.x);
     EXPECT_LT(centre.x + half, panelAt.x + ChatPanelBuilder::PanelSize.x / 2);
-    const float bottom = centre.y - 77.1f * ChatPanelBuilder::LayoutScale / 2;
+    const float bottom = centre.y - oneLine * ChatPanelBuilder::LayoutScale / 2;
     EXPECT_NEAR(bottom, built.scrollRect.Object().Position().y + 0.2f, 1e-4);
     EXPECT_GT(bottom, built.sendButton.Object().Position().y + 0.55f) << "above the field and the button";
 }

@@ -2,7 +2,12 @@
 #include "account/Services.h"
 #include "app/AvatarSelectionBuilder.h"
 #include "app/SceneKit.h"
+#include "board/BoatHolder.h"
+#include "board/GameBoard.h"
+#include "board/GridMapping.h"
+#include "common/GameValidator.h"
 #include "match/GameFinish.h"
+#include "platform/AssetCatalogue.h"
 #include "platform/AudioSource.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
@@ -11,10 +16,12 @@
 #include "sound/SoundManager.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
+#include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
@@ -22,11 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace bf {
 namespace {
@@ -56,6 +64,13 @@ TEST_F(GameSceneTest, StartsWithTheStartSectionOnAScreenFifteenUnitsWide) {
     EXPECT_EQ(NavigationMain::Instance, &game.Navigation);
     EXPECT_EQ(engine.platform.ads.initializeCount, 1);
     EXPECT_NE(engine.scene.Find("Star"), nullptr);
+    // The art's licence asks for its authors to be credited where the game shows it.
+    const auto* credits = game.StartSection.Find("Credits");
+    ASSERT_NE(credits, nullptr);
+    const auto& line = credits->GetComponent<TextDisplay>()->Text();
+    EXPECT_NE(line.find("game-icons.net"), std::string::npos) << line;
+    EXPECT_NE(line.find("CC BY 3.0"), std::string::npos) << line;
+    EXPECT_NE(line.find("DejaVu"), std::string::npos) << line;
 }
 
 TEST_F(GameSceneTest, EveryClipTheSoundManagerCanPlayIsSynthesised) {
@@ -100,10 +115,9 @@ TEST_F(GameSceneTest, EveryImageTheScreensNameIsACommittedAssetAndEveryPortraitA
     for (int rank = 0; rank < 10; ++rank) {
         EXPECT_TRUE(named.contains(BasicRankIcon::IconImageName(rank))) << rank;
     }
+    AssetCatalogue catalogue(AssetCatalogue::DefaultRoot(Configuration::Defaults()), engine.platform.log);
     for (const auto& name : named) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(BRINEFLEET_ASSETS_DIR) / "images" /
-                                                     (name + ".svg")))
-            << name;
+        EXPECT_NE(catalogue.ImageFile(name), "") << name;
     }
     // Hits and misses differ in shape, not only in colour: each has its own picture.
     const auto& cell = *game.Match->board.cells[0];
@@ -190,8 +204,19 @@ protected:
 
     // The next line the game server received, frames running meanwhile.
     std::string NextLine(TlsTestServer::Connection& peer) {
-        auto line = peer.ReadLine(5000ms);
-        return line.value_or("<nothing>");
+        return test::ReadLineStepping(engine, peer).value_or("<nothing>");
+    }
+
+    // Presses Tab until the keyboard focus is on the object's button, at most 60 times.
+    bool TabTo(const GameObject& object) {
+        for (int presses = 0; presses < 60; ++presses) {
+            engine.PressKey(Key::Tab);
+            const auto* focused = client->Keyboard.Focused();
+            if (focused != nullptr && &focused->Object() == &object) {
+                return true;
+            }
+        }
+        return false;
     }
 
     test::HttpsTestServer account;
@@ -215,9 +240,27 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
     engine.StepSeconds(0.2);
     auto peer = game.NextConnection(5000ms);
     ASSERT_TRUE(peer && peer->WaitForHandshake());
-    EXPECT_EQ(NextLine(*peer), std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " +
-                                   engine.platform.configuration.GetString(Configuration::Version) + " ios");
+    const std::string version = engine.platform.configuration.ApplicationVersion();
+    EXPECT_EQ(NextLine(*peer),
+              std::string("\xEF\xBB\xBF") + "AUTH ann@example.com " + Session + " " + version + " ios");
     EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    // The device registration at start sent the same version (its request may still be on its way).
+    std::vector<std::string> registeredVersions;
+    const auto registered = [&] {
+        registeredVersions.clear();
+        for (const auto& request : account.Requests()) {
+            if (request.path == "/game_register/register_device.php") {
+                for (const auto& [key, value] : request.Fields()) {
+                    if (key == "game_version") {
+                        registeredVersions.push_back(value);
+                    }
+                }
+            }
+        }
+        return !registeredVersions.empty();
+    };
+    EXPECT_TRUE(StepUntil(registered));
+    EXPECT_EQ(registeredVersions, std::vector<std::string>{version});
 
     // The match found screen shows for three seconds, then the match.
     peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
@@ -259,6 +302,74 @@ TEST_F(WholeClient, FromTheStartScreenThroughAMatchAndBackToTheLobby) {
         EXPECT_EQ(line.find(Token), std::string::npos) << line;
         EXPECT_EQ(line.find(Session), std::string::npos) << line;
     }
+}
+
+// The same way from the start screen to a shot, with the keyboard alone.
+TEST_F(WholeClient, TheKeyboardAloneSignsInSearchesLaysTheFleetAndShoots) {
+    auto& lobby = client->Lobby->lobbySection;
+    ASSERT_TRUE(TabTo(client->Start->MultiPlayerButton.Object()));
+    engine.PressKey(Key::Enter);
+    ASSERT_TRUE(StepUntil([&] { return lobby.ActiveInHierarchy(); }));
+    ASSERT_TRUE(TabTo(client->Lobby->randomOpponentButton.Object()));
+    engine.PressKey(Key::Enter);
+    engine.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    engine.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+
+    // The size 3 ship goes down a cell (or past what is in its way) and turns; the fleet stays legal.
+    const Boat& ship = BoatHolder::RecordOf(*match.board.gameBoard.Boat3);
+    const Boat before = ship;
+    engine.PressKey(CharacterKey('3'));
+    engine.PressKey(Key::Down);
+    engine.PressKey(CharacterKey('r'));
+    EXPECT_NE(std::tuple(ship.X, ship.Y, ship.IsHorizontal),
+              std::tuple(before.X, before.Y, before.IsHorizontal));
+    EXPECT_TRUE(GameValidator::ValidateBoatPlacement(match.board.gameBoard.GetBoats()));
+    const auto shown = match.board.gameBoard.Boat3->LocalPosition();
+    EXPECT_FLOAT_EQ(shown.x, static_cast<float>(LargeBoardMapping.XOf(ship.X)))
+        << "the ship is shown where it lies";
+    EXPECT_FLOAT_EQ(shown.y, static_cast<float>(LargeBoardMapping.YOf(ship.Y)));
+
+    // Enter is Ready: the fleet goes out as laid.
+    std::string expected = "PLACE_SHIPS";
+    for (const auto& boat : match.board.gameBoard.GetBoats()) {
+        expected += " " + std::to_string(boat->Size) + " " + std::to_string(boat->X) + " " +
+                    std::to_string(boat->Y) + (boat->IsHorizontal ? " True" : " False");
+    }
+    engine.PressKey(Key::Enter);
+    EXPECT_EQ(NextLine(*peer), expected);
+    peer->SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    ASSERT_TRUE(StepUntil(
+        [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
+
+    // The arrows bring the crosshair into the grid and along it; Enter shoots the cell under it.
+    const auto& buttons = match.board.cellButtons;
+    const auto cellOfFocus = [&]() -> int {
+        const auto* focused = client->Keyboard.Focused();
+        const auto at = std::find_if(buttons.begin(), buttons.end(), [&](const GameObject* button) {
+            return focused != nullptr && button == &focused->Object();
+        });
+        return at == buttons.end() ? -1 : static_cast<int>(at - buttons.begin());
+    };
+    for (int presses = 0; presses < 12 && cellOfFocus() < 0; ++presses) {
+        engine.PressKey(Key::Down);
+    }
+    ASSERT_GE(cellOfFocus(), 0) << "the crosshair reached the grid";
+    const int first = cellOfFocus();
+    engine.PressKey(first % 10 < 9 ? Key::Right : Key::Left);
+    const int aimed = cellOfFocus();
+    EXPECT_EQ(aimed, first % 10 < 9 ? first + 1 : first - 1) << "one cell along the row";
+    EXPECT_TRUE(engine.renderer.Drew("Top")) << "the crosshair is drawn";
+    engine.PressKey(Key::Enter);
+    EXPECT_EQ(NextLine(*peer), "SHOOT " + std::to_string(aimed % 10) + " " + std::to_string(aimed / 10));
 }
 
 } // namespace

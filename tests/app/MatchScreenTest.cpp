@@ -208,6 +208,9 @@ TEST_F(MatchScreen, AShotResultOffTheBoardIsDroppedAndTheNextLineStillArrives) {
 }
 
 TEST_F(MatchScreen, TheResultCountsThePointsAndPlayAgainReturnsToTheLobbyAndSearches) {
+    // As in the program, the music's start-up check (0.6 s after it starts) is over before a match
+    // can end; a pause before it would be overwritten by it.
+    engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();
     Serve({"SHOOTING_STARTS YOU_FIRST"});
@@ -243,8 +246,9 @@ TEST_F(MatchScreen, TheResultCountsThePointsAndPlayAgainReturnsToTheLobbyAndSear
     engine.StepSeconds(0.12);
     auto next = server.NextConnection();
     ASSERT_TRUE(next && next->WaitForHandshake());
-    EXPECT_EQ(next->ReadLine().value_or(""), std::string(Bom) + "AUTH ann@example.test S3SS10N 2.0.1 ios");
-    EXPECT_EQ(next->ReadLine().value_or(""), "FIND_MATCH");
+    EXPECT_EQ(test::ReadLineStepping(engine, *next).value_or(""),
+              std::string(Bom) + "AUTH ann@example.test S3SS10N 2.0.1 ios");
+    EXPECT_EQ(test::ReadLineStepping(engine, *next).value_or(""), "FIND_MATCH");
 }
 
 TEST_F(MatchScreen, ADefeatAndTheLobbyButtonLeaveWithoutANewSearch) {
@@ -312,6 +316,24 @@ TEST_F(MatchScreen, TheChatButtonOpensAndClosesThePanelAndTheChatIsEmptiedAfterT
     Serve({"GAME_RESULT True 1090 1091 1234 1233"});
     Tap(match->backButton.Object());
     EXPECT_TRUE(chatPanel->chat.bubblesList.empty());
+}
+
+TEST_F(MatchScreen, TheSoundButtonShowsASilencedSpeakerWhileSoundIsOff) {
+    OpenMatch();
+    auto& button = match->musicButton.Object();
+    const auto shows = [&](const char* icon) { return button.Find(icon)->ActiveSelf(); };
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
+    Tap(button);
+    engine.Step();
+    EXPECT_FALSE(sound->IsSoundOn);
+    EXPECT_FALSE(shows("Icon"));
+    EXPECT_TRUE(shows("IconOff"));
+    // Switched back elsewhere (the settings screen), the button follows.
+    sound->IsSoundOn = true;
+    engine.Step();
+    EXPECT_TRUE(shows("Icon"));
+    EXPECT_FALSE(shows("IconOff"));
 }
 
 TEST_F(MatchScreen, WhileAChatLineHoldsThePanelOpenEveryCellOfTheGridCanStillBeShot) {

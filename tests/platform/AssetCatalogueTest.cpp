@@ -24,6 +24,8 @@ protected:
         Touch(root / "images" / "hull.png");
         Touch(root / "images" / "ranks" / "rank_1.png");
         Touch(root / "sounds" / "splash.wav");
+        std::filesystem::create_directories(root / "music");
+        Touch(root / "music" / "level.ogg");
         Touch(base / "secret.svg");
     }
     void TearDown() override { std::filesystem::remove_all(base); }
@@ -47,6 +49,13 @@ TEST_F(Assets, NamesResolveToFilesUnderTheirKindsFolderAndNothingElseDoes) {
         {K::Image, "hull", root / "images" / "hull.svg"}, // the vector image comes first
         {K::Image, "ranks/rank_1", root / "images" / "ranks" / "rank_1.png"},
         {K::Sound, "splash", root / "sounds" / "splash.wav"},
+        {K::Sound, "sounds/splash.wav",
+         root / "sounds" / "splash.wav"}, // a path as the sound manager names it
+        {K::Sound, "music/level.ogg", root / "music" / "level.ogg"},
+        {K::Sound, "music/../../secret.svg", {}},
+        {K::Image,
+         "music/level.ogg",
+         {}},                     // not an image's extension: looked for as images/music/level.ogg.svg
         {K::Sound, "hull", {}},   // an image is not a sound
         {K::Image, "folder", {}}, // a folder is not a file
         {K::Image, "missing", {}},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace bf {
@@ -139,6 +140,30 @@ TEST_F(Drawing, TheFrameIsDrawnOnceAfterItsStepsHaveRun) {
     EXPECT_EQ(TouchedAt({3, 0}), "Born");
 }
 
+// The list keeps last frame's order when things only move; moves that pass each other in depth, a
+// new draw order, or a depth that is not a number must still come out in the one order.
+TEST_F(Drawing, MovesAndOrderChangesReorderDrawingAndTouchingAlike) {
+    auto& a = Tile("A", {0, 0, 0});
+    auto& b = Tile("B", {0.5f, 0, 0});
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"A", "B"}));
+
+    a.SetLocalPosition({0, 0, -1});
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(TouchedAt({0.2f, 0}), "A");
+
+    b.SetDrawOrder(1);
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(TouchedAt({0.2f, 0}), "B");
+
+    b.SetDrawOrder(0);
+    b.SetLocalPosition({0.5f, 0, std::nanf("")});
+    engine.Step();
+    EXPECT_EQ(engine.renderer.DrawnNames(), (std::vector<std::string>{"B", "A"})) << "B stands at depth 0";
+}
+
 TEST_F(Drawing, TheTextBoxIsTheWrapWidthOrTheWidestLineByTheLinesHeight) {
     auto& object = engine.scene.CreateObject("Label");
     auto& text = object.AddComponent<TextDisplay>("ab\nabcd", 1.0f);
@@ -202,6 +227,15 @@ TEST_F(ScrolledRows, ARowScrolledOutOfTheViewportIsNeitherDrawnNorPressable) {
     EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"Row3", "Row4"}));
     EXPECT_EQ(TouchedAt({0, -1}), "Background") << "Row2 moved below the view";
     EXPECT_EQ(TouchedAt({0, 3}), "Row4");
+}
+
+TEST_F(ScrolledRows, AViewportThatGrowsShowsMoreRowsFromTheNextFrame) {
+    view->SetVerticalNormalizedPosition(0);
+    engine.Step();
+    view->viewportHeight = 6;
+    engine.Step();
+    EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"Row0", "Row1", "Row2"}));
+    EXPECT_EQ(TouchedAt({0, 5}), "Row2");
 }
 
 TEST_F(ScrolledRows, APartlyShownRowIsCutToTheViewportForDrawingAndTouching) {

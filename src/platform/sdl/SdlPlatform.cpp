@@ -23,20 +23,19 @@ SdlPlatform::SdlPlatform(const SdlContext&, const Options& options, Shared share
       audio(shared.log, options.clips, [this](const std::string& clip) { return assets.SoundFile(clip); }),
       renderer(window.Renderer(), fonts, textMetrics, shared.log,
                [this](const std::string& name) { return assets.ImageFile(name); }),
-      device(DesktopDeviceInfo(window, shared.configuration.GetString(Configuration::Version, "unknown"))),
-      services_{shared.log,
-                shared.random,
-                screen,
-                audio,
-                textMetrics,
-                keyboard,
-                shared.urlOpener,
-                shared.ads,
-                device,
-                shared.configuration,
-                shared.settings,
-                shared.credentials,
-                shared.socialSignIn} {
+      device(DesktopDeviceInfo(window)), services_{shared.log,
+                                                   shared.random,
+                                                   screen,
+                                                   audio,
+                                                   textMetrics,
+                                                   keyboard,
+                                                   shared.urlOpener,
+                                                   shared.ads,
+                                                   device,
+                                                   shared.configuration,
+                                                   shared.settings,
+                                                   shared.credentials,
+                                                   shared.socialSignIn} {
     UpdateScreen();
 }
 
@@ -57,8 +56,8 @@ void SdlPlatform::UpdateScreen() {
     input.SetGeometry(width, height, window.PixelScale());
 }
 
-DeviceInfo SdlPlatform::DesktopDeviceInfo(const SdlWindow& window, const std::string& version) {
-    DeviceInfo info = DeviceInfo::FromThisMachine(version);
+DeviceInfo SdlPlatform::DesktopDeviceInfo(const SdlWindow& window) {
+    DeviceInfo info = DeviceInfo::FromThisMachine();
     const int display = SDL_GetWindowDisplayIndex(window.Handle());
     if (SDL_DisplayMode mode{}; display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) {
         info.displayWidth = mode.w;

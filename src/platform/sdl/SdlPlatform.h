@@ -77,7 +77,7 @@ public:
     void UpdateScreen();
 
     // What the desktop reports about itself, with SDL's display, renderer and locale.
-    static DeviceInfo DesktopDeviceInfo(const SdlWindow& window, const std::string& version);
+    static DeviceInfo DesktopDeviceInfo(const SdlWindow& window);
 
 private:
     Platform services_;

@@ -2,6 +2,7 @@
 // registration's update demand, each driven through the client's own account library.
 #include "ServiceFixture.h"
 #include "common/FormUrlCodec.h"
+#include "platform/Configuration.h"
 #include "server/account/RequestFields.h"
 
 #include <httplib.h>
@@ -213,21 +214,21 @@ TEST_F(ClientFlows, ResetMailLinksToAFormThatSetsANewPasswordOnce) {
 TEST_F(ClientFlows, DeviceRegistrationIssuesAnIdAndDemandsAnUpdateFromOldVersions) {
     auto& device = engine.platform.device;
     device.deviceUniqueIdentifier = "device-'; DROP TABLE devices;--";
-    device.applicationVersion = "1.9.3";
+    engine.platform.configuration.Set(bf::Configuration::Version, "1.9.3");
     const auto old = Await(services.onRegisterDeviceCompleted, [&] { services.RegisterDevice(); });
     ASSERT_TRUE(old.success) << old.error.value_or("");
     EXPECT_GT(old.resultInt, 0);
     EXPECT_TRUE(services.updateRequired);
     EXPECT_EQ(bf::FormUrlCodec::Decode(services.updateUrl.value_or("")), settings.updateUrl);
 
-    device.applicationVersion = "2.0.1";
+    engine.platform.configuration.Set(bf::Configuration::Version, "2.0.1");
     const auto current = Await(services.onRegisterDeviceCompleted, [&] { services.RegisterDevice(); });
     ASSERT_TRUE(current.success);
     EXPECT_EQ(current.resultInt, old.resultInt) << "the same device keeps its id";
     EXPECT_FALSE(services.updateRequired);
 
     device.deviceUniqueIdentifier = "";
-    device.applicationVersion = "0.5";
+    engine.platform.configuration.Set(bf::Configuration::Version, "0.5");
     const auto refused = Await(services.onRegisterDeviceCompleted, [&] { services.RegisterDevice(); });
     EXPECT_FALSE(refused.success);
     EXPECT_TRUE(services.updateRequired) << "a refusal carries the update demand too";

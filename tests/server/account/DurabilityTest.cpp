@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -107,6 +108,8 @@ std::string IntegrityCheck(const std::filesystem::path& file) {
 }
 
 TEST(AccountDurability, AcknowledgedAccountsSurviveKillNineDuringABurst) {
+    // A client writing to the killed server's connection gets EPIPE, not the end of the test.
+    std::signal(SIGPIPE, SIG_IGN);
     TempFolder data("bf-durability");
     const int port = FreePort();
     std::vector<std::string> acknowledged;

@@ -95,6 +95,11 @@ protected:
         return client;
     }
 
+    // The end of a connection is logged on the server's next turn, after the client has seen it.
+    bool LoggedSoon(std::string_view text) {
+        return game.Eventually([&](GameServer&) { return game.Logged(text); });
+    }
+
     std::size_t Queued() {
         std::size_t queued = 0;
         game.OnLoop([&](GameServer& server) { queued = server.Coordinator().Queued(); });
@@ -131,7 +136,7 @@ TEST_F(GameServerEdges, MisbehavingConnectionsAreClosedAndHarmlessNonsenseIsIgno
     auto longLine = SignedInRawClient();
     longLine->Send("CHAT " + std::string(5000, 'x'));
     EXPECT_TRUE(longLine->WaitForClose());
-    EXPECT_TRUE(game.Logged("a line longer than 4096 bytes"));
+    EXPECT_TRUE(LoggedSoon("a line longer than 4096 bytes"));
 
     auto flood = SignedInRawClient();
     for (int i = 0; i < 500; ++i) {
@@ -176,7 +181,7 @@ TEST_F(GameServerEdges, AConnectionWithoutATlsHandshakeIsClosedInTime) {
     char byte = 0;
     EXPECT_EQ(::recv(socket, &byte, 1, 0), 0) << "the server ended the connection";
     ::close(socket);
-    EXPECT_TRUE(game.Logged("no TLS handshake in time"));
+    EXPECT_TRUE(LoggedSoon("no TLS handshake in time"));
 }
 
 // Bo leaves in each phase of a match; Ann, still there, learns what it means for her.

@@ -43,6 +43,8 @@ protected:
     // opens as the "match found" screen would open it.
     void FindMatch() {
         lobby->onRandomOpponentClicked();
+        // The lobby connects in the background; Ann is queued first once her AUTH has arrived.
+        ASSERT_TRUE(StepUntil([&] { return game.Logged("signed in as account 1"); }));
         engine.StepSeconds(0.12);
         bo = NewSeat(TestAccounts::BoEmail, TestAccounts::BoSession);
         bo->Search();

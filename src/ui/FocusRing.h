@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Math.h"
+
+#include <array>
+
+namespace bf {
+
+class GameObject;
+class Shape2D;
+
+// A ring drawn around something the keyboard has chosen: four thin bars just outside a rectangle,
+// above everything a screen draws, covering nothing of what they surround. It has no hit shape, so
+// touches pass through it.
+class FocusRing {
+public:
+    // Draw order of the bars.
+    static constexpr int Order = 30000;
+    // Width of the bars, in scene units.
+    static constexpr float Width = 0.08f;
+
+    // Builds the hidden ring below a parent.
+    FocusRing(GameObject& parent, const char* name, Colour colour);
+
+    // Shows the ring around a scene rectangle; an unchanged rectangle changes nothing in the scene.
+    void Surround(const Rect& rect);
+    void Hide();
+
+    // The scene rectangle a hit shape covers (around it, when turned).
+    static Rect BoundsOf(const Shape2D& shape);
+
+private:
+    GameObject* ring_;
+    std::array<GameObject*, 4> sides_{};
+};
+
+} // namespace bf

@@ -11,8 +11,8 @@
 //  - a touch frame with moving sprites after the CPU caches were flushed (64 MiB written between
 //    frames), as after the renderer, the audio mixer and the network have run.
 
+#include "SceneBench.h"
 #include "platform/Displays.h"
-#include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Shape.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -66,34 +66,11 @@ protected:
     }
 };
 
-// Moves its object a little every frame, as a sprite's animation does.
-class Bobbing : public Component {
-public:
-    float phase = 0;
-
-protected:
-    void Update() override {
-        phase += 0.1f;
-        const Vector3 at = Object().LocalPosition();
-        Object().SetLocalPosition({at.x, 0.01f * std::sin(phase), at.z});
-        Object().SetLocalScale({1.0f + 0.05f * std::sin(phase), 1.0f + 0.05f * std::cos(phase), 1.0f});
-    }
-};
-
 enum class Motion { Still, SpritesAnimating };
-
-// Takes each frame's draw list and draws nothing: the scene's own part of a drawn frame, without the
-// copy the tests' recording renderer keeps.
-class ListSink : public Renderer {
-public:
-    void Draw(const DrawList& list, const Camera&) override {
-        benchmark::DoNotOptimize(list.Displays().data());
-    }
-};
 
 struct MatchLikeScene {
     HeadlessEngine engine;
-    ListSink sink;
+    bench::ListSink sink;
     std::vector<GameObject*> cells;
     int objects = 0;
 
@@ -118,7 +95,7 @@ struct MatchLikeScene {
                 auto& sprite = Make(cell, "Sprite");
                 sprite.AddComponent<ImageDisplay>(Vector2{0.48f, 0.48f}, Colour{});
                 if (motion == Motion::SpritesAnimating) {
-                    sprite.AddComponent<Bobbing>().phase = 0.37f * static_cast<float>(x + 10 * y);
+                    sprite.AddComponent<bench::Bobbing>().phase = 0.37f * static_cast<float>(x + 10 * y);
                 }
                 cells.push_back(&cell);
             }
@@ -149,17 +126,12 @@ struct MatchLikeScene {
     }
 
     InputFrame TouchOn(const GameObject& cell, TouchPhase phase) const {
-        InputFrame frame;
-        frame.touches.push_back({1, engine.ScreenPointOf(cell), phase});
-        return frame;
+        return bench::TouchOn(engine, cell, phase);
     }
 };
 
 double TimedStep(Scene& scene, const InputFrame& frame) {
-    const auto start = std::chrono::steady_clock::now();
-    scene.Step(FrameBudget, frame);
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
+    return bench::TimedStep(scene, frame, FrameBudget);
 }
 
 // Writes over more memory than the last-level cache holds, so the next frame finds none of the

@@ -5,8 +5,8 @@
 // touch costs, whatever the number of buttons times shapes. Both frames are measured in one run,
 // with a renderer that takes the frame's draw list and draws nothing; only Scene::Step is timed.
 
+#include "SceneBench.h"
 #include "platform/Displays.h"
-#include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/Shape.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,27 +23,6 @@ namespace {
 
 constexpr double Frame = 1.0 / 60.0;
 constexpr int Buttons = 100;
-
-// Takes the draw list of every frame and draws nothing.
-class ListSink : public Renderer {
-public:
-    void Draw(const DrawList& list, const Camera&) override {
-        benchmark::DoNotOptimize(list.Displays().data());
-    }
-};
-
-// Moves its object a little every frame.
-class Bob : public Component {
-public:
-    float phase = 0;
-
-protected:
-    void Update() override {
-        phase += 0.1f;
-        const Vector3 at = Object().LocalPosition();
-        Object().SetLocalPosition({at.x, at.y + 0.001f * std::sin(phase), at.z});
-    }
-};
 
 // A target that counts the presses delivered to it.
 class Presses : public Component {
@@ -57,7 +35,7 @@ public:
 
 struct MovingScene {
     HeadlessEngine engine;
-    ListSink sink;
+    bench::ListSink sink;
     std::vector<GameObject*> buttons;
 
     explicit MovingScene(int objects) {
@@ -76,7 +54,7 @@ struct MovingScene {
             object.SetLocalPosition({x, y, 0});
             object.AddComponent<ImageDisplay>(Vector2{0.45f, 0.45f}, Colour{});
             object.AddComponent<BoxShape2D>(Vector2{0.45f, 0.45f});
-            object.AddComponent<Bob>().phase = 0.37f * static_cast<float>(i);
+            object.AddComponent<bench::Bobbing>().phase = 0.37f * static_cast<float>(i);
             if (button) {
                 auto& pressable = object.AddComponent<GenericButton>();
                 pressable.target = &target;
@@ -88,16 +66,12 @@ struct MovingScene {
     }
 
     InputFrame TouchOn(const GameObject& button, TouchPhase phase) const {
-        InputFrame frame;
-        frame.touches.push_back({1, engine.ScreenPointOf(button), phase});
-        return frame;
+        return bench::TouchOn(engine, button, phase);
     }
 };
 
 double TimedStep(Scene& scene, const InputFrame& frame) {
-    const auto start = std::chrono::steady_clock::now();
-    scene.Step(Frame, frame);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::TimedStep(scene, frame, Frame);
 }
 
 // The baseline: frames in which everything moves and nobody touches.

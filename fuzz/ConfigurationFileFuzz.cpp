@@ -112,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.LoadText(text, "fuzz.conf", log);
     Check(config, log, expected, "fuzz.conf");
 
-    std::string written;
+    // A byte order mark is dropped only at the very start of a file, so a key that begins with one
+    // (possible anywhere else) is written after a comment line to come back as it was.
+    std::string written = "# written back\n";
     for (const auto& [key, value] : expected.values) {
         written += key + " = " + value + "\n";
     }

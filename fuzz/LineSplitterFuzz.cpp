@@ -2,7 +2,7 @@
 // or received into the room it offers) and checks the result against a plain one-pass reading of
 // the same bytes, then checks that every line cut into its fields puts back together into the same
 // line.
-#include "net/LineSplitter.h"
+#include "common/LineSplitter.h"
 #include "net/NetworkEventArgsBase.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 // libFuzzer target: answers every request of Services with the input, through DB's responder, and
 // checks that each request raises exactly one completion event (none for the leaderboard's empty
 // reply), and that no log line holds a secret the requests sent or a "session" value of the input,
-// nor a failure text that quotes the reply.
+// nor a failure text that quotes the reply. The log is searched in every way a peer may spell a
+// value (as it stands, JSON-escaped, percent- and form-encoded), by decoding each line here rather
+// than by asking the client's mask which spellings it knows.
 //
 // Input: the first byte chooses how the answer arrives (by its low two bits): 0 and 1 a reply with
 // a status below 400 whose body is the rest; 2 a status of 500 with the rest as body; 3 a
@@ -13,15 +15,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,23 +51,190 @@ const std::string Base = "https://127.0.0.1:9";
     std::abort();
 }
 
-// The spellings in which a text may stand in a reply: as is, JSON-escaped with and without
-// non-ASCII escapes, and each with escaped slashes.
-std::vector<std::string> Spellings(const std::string& text) {
-    std::vector<std::string> forms{text};
-    for (const bool ascii : {false, true}) {
-        const auto quoted =
-            nlohmann::json(text).dump(-1, ' ', ascii, nlohmann::json::error_handler_t::replace);
-        forms.push_back(quoted.substr(1, quoted.size() - 2));
+bool HexValue(char c, unsigned& value) {
+    if (c >= '0' && c <= '9') {
+        value = static_cast<unsigned>(c - '0');
+    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+        value = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+    } else {
+        return false;
     }
-    for (std::size_t k = 0, count = forms.size(); k < count; ++k) {
-        std::string slashed;
-        for (const char c : forms[k]) {
-            slashed += c == '/' ? std::string("\\/") : std::string(1, c);
+    return true;
+}
+
+bool Hex4(std::string_view text, std::size_t at, unsigned& code) {
+    code = 0;
+    for (std::size_t k = at; k < at + 4; ++k) {
+        unsigned digit = 0;
+        if (k >= text.size() || !HexValue(text[k], digit)) {
+            return false;
         }
-        forms.push_back(std::move(slashed));
+        code = code * 16 + digit;
     }
-    return forms;
+    return true;
+}
+
+void PutUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+        return;
+    }
+    char bytes[4];
+    int count = 0;
+    unsigned lead = 0;
+    if (code < 0x800) {
+        count = 2;
+        lead = 0xC0;
+    } else if (code < 0x10000) {
+        count = 3;
+        lead = 0xE0;
+    } else {
+        count = 4;
+        lead = 0xF0;
+    }
+    for (int k = count - 1; k > 0; --k) {
+        bytes[k] = static_cast<char>(0x80 | (code & 0x3F));
+        code >>= 6;
+    }
+    bytes[0] = static_cast<char>(lead | code);
+    out.append(bytes, static_cast<std::size_t>(count));
+}
+
+// The length of the JSON escape at text[at] == '\\' and what it stands for, or 0 when it is none
+// (a lone surrogate, too few digits, an unknown letter).
+std::size_t JsonEscape(std::string_view text, std::size_t at, std::string& out) {
+    if (at + 1 >= text.size()) {
+        return 0;
+    }
+    const char letter = text[at + 1];
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        out += letter;
+        return 2;
+    case 'b':
+        out += '\b';
+        return 2;
+    case 'f':
+        out += '\f';
+        return 2;
+    case 'n':
+        out += '\n';
+        return 2;
+    case 'r':
+        out += '\r';
+        return 2;
+    case 't':
+        out += '\t';
+        return 2;
+    case 'u':
+        break;
+    default:
+        return 0;
+    }
+    unsigned code = 0;
+    if (!Hex4(text, at + 2, code) || (code >= 0xDC00 && code < 0xE000)) {
+        return 0;
+    }
+    if (code < 0xD800 || code >= 0xE000) {
+        PutUtf8(out, code);
+        return 6;
+    }
+    unsigned low = 0;
+    if (at + 7 < text.size() && text[at + 6] == '\\' && text[at + 7] == 'u' && Hex4(text, at + 8, low) &&
+        low >= 0xDC00 && low < 0xE000) {
+        PutUtf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+        return 12;
+    }
+    return 0;
+}
+
+// The text with its JSON string escapes resolved; what is not an escape stays as it stands.
+std::string JsonDecoded(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t taken = text[i] == '\\' ? JsonEscape(text, i, out) : 0;
+        if (taken == 0) {
+            out += text[i];
+        }
+        i += std::max<std::size_t>(taken, 1);
+    }
+    return out;
+}
+
+// The text with %XX escapes (either case) resolved, and with "+" as a blank when it is a form.
+std::string PercentDecoded(std::string_view text, bool form) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned high = 0;
+        unsigned low = 0;
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1], high) &&
+            HexValue(text[i + 2], low)) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (form && text[i] == '+') {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Every reading of a text in which a peer's echo may spell a value.
+std::vector<std::string> Decodings(std::string_view text) {
+    std::vector<std::string> decodings{std::string(text), JsonDecoded(text)};
+    for (std::size_t k = 0; k < 2; ++k) {
+        for (const bool form : {false, true}) {
+            decodings.push_back(PercentDecoded(decodings[k], form));
+        }
+    }
+    return decodings;
+}
+
+bool SpelledIn(const std::vector<std::string>& decodings, const std::string& value) {
+    for (const auto& decoding : decodings) {
+        if (decoding.find(value) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The string values after every quoted "session" and a colon, in any reading of the text, whether
+// or not the text as a whole is JSON.
+std::vector<std::string> LooseSessionValues(std::string_view text) {
+    std::vector<std::string> values;
+    for (const auto& decoding : Decodings(text)) {
+        const std::string key = "\"session\"";
+        for (auto at = decoding.find(key); at != std::string::npos; at = decoding.find(key, at + 1)) {
+            std::size_t k = at + key.size();
+            const auto blanks = [&] {
+                while (k < decoding.size() && (decoding[k] == ' ' || decoding[k] == '\t' ||
+                                               decoding[k] == '\r' || decoding[k] == '\n')) {
+                    ++k;
+                }
+            };
+            blanks();
+            if (k >= decoding.size() || decoding[k] != ':') {
+                continue;
+            }
+            ++k;
+            blanks();
+            if (k >= decoding.size() || decoding[k] != '"') {
+                continue;
+            }
+            std::size_t end = k + 1;
+            while (end < decoding.size() && decoding[end] != '"') {
+                end += decoding[end] == '\\' ? 2 : 1;
+            }
+            values.push_back(JsonDecoded(
+                std::string_view(decoding).substr(k + 1, std::min(end, decoding.size()) - k - 1)));
+        }
+    }
+    return values;
 }
 
 // Collects the string values of "session" keys, at any depth, as far as the text reads as JSON:
@@ -109,20 +281,20 @@ private:
     std::vector<std::string> found_;
 };
 
-// The prefixes of the lines that carry a masked reply.
-const std::vector<std::string> ReplyPrefixes{
-    "loginImpl => ",
-    "loginViaTokenImpl=>",
-    "registerUserImpl=>",
-    "RegisterDeviceImpl=>",
-    "reset response ",
-    "changePasswordImpl=>",
-    "requestDeleteAccountImpl response ",
-    "searchFriendImpl=>",
-    "addFriendImpl=>",
-    "removeFriendImpl=>",
-    "getFriendsListImpl=>",
-    "getLeaderboardImpl=>",
+// The prefixes of the lines that carry a masked reply, each with the path of its request.
+const std::vector<std::pair<std::string, std::string>> ReplyPrefixes{
+    {"loginImpl => ", "/login.php"},
+    {"loginViaTokenImpl=>", "/login_via_token.php"},
+    {"registerUserImpl=>", "/register.php"},
+    {"RegisterDeviceImpl=>", "/game_register/register_device.php"},
+    {"reset response ", "/request_reset_password.php"},
+    {"changePasswordImpl=>", "/change_password.php"},
+    {"requestDeleteAccountImpl response ", "/delete_account.php"},
+    {"searchFriendImpl=>", "/find_user.php"},
+    {"addFriendImpl=>", "/friend_add.php"},
+    {"removeFriendImpl=>", "/friend_remove.php"},
+    {"getFriendsListImpl=>", "/friends_list.php"},
+    {"getLeaderboardImpl=>", "/leaderboard.php"},
 };
 
 // Every other line a request may write: fixed texts and failure descriptions naming only keys the
@@ -178,12 +350,50 @@ std::optional<std::string_view> AnswerPart(std::string_view line, const std::vec
         }
         return std::string_view();
     }
-    for (const auto& prefix : ReplyPrefixes) {
+    for (const auto& [prefix, path] : ReplyPrefixes) {
         if (line.starts_with(prefix)) {
             return line.substr(prefix.size());
         }
     }
     return std::nullopt;
+}
+
+// One request as the runner received it.
+struct Sent {
+    std::string url;
+    std::string body;
+};
+
+// The request a log line belongs to, when the line tells: an exchange line by its address, a reply
+// line by its prefix. Failure lines of the exchanges ("WWW Error: ") do not tell.
+const Sent* RequestOf(std::string_view line, const std::vector<Sent>& requests) {
+    std::string_view path;
+    for (const auto& [prefix, prefixPath] : ReplyPrefixes) {
+        if (line.starts_with(prefix)) {
+            path = prefixPath;
+        }
+    }
+    for (const auto& request : requests) {
+        const bool byAddress = line.starts_with("WWW Ok!: ") && line.ends_with(" url:" + request.url);
+        if (byAddress || (!path.empty() && request.url.ends_with(path))) {
+            return &request;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the request's form carried the secret as one of its values.
+bool Carries(const Sent& request, const std::string& secret) {
+    std::string_view body = request.body;
+    while (!body.empty()) {
+        const auto field = body.substr(0, body.find('&'));
+        body.remove_prefix(std::min(body.size(), field.size() + 1));
+        const auto equals = field.find('=');
+        if (equals != std::string_view::npos && PercentDecoded(field.substr(equals + 1), true) == secret) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The scene that every input reuses: a fresh object with DB and Services per input.
@@ -302,39 +512,52 @@ void CheckEvents(const Events& events, bool emptyText) {
     }
 }
 
-// Every spelling of each text, without the empty ones and those that contain the placeholder's
-// "*" (the placeholder itself may make those up).
-std::vector<std::string> SpellingsOf(const std::vector<std::string>& texts) {
-    std::vector<std::string> forms;
-    for (const auto& text : texts) {
-        if (text.empty() || text.find('*') != std::string::npos) {
-            continue;
-        }
-        for (auto& form : Spellings(text)) {
-            forms.push_back(std::move(form));
+// Values worth looking for: not empty, and without the placeholder's "*" (the placeholder itself
+// may make those up).
+std::vector<std::string> Searchable(const std::vector<std::string>& values) {
+    std::vector<std::string> kept;
+    for (const auto& value : values) {
+        if (!value.empty() && value.find('*') == std::string::npos) {
+            kept.push_back(value);
         }
     }
-    return forms;
+    return kept;
 }
 
 void CheckLog(const std::vector<std::string>& lines, std::string_view input,
-              const std::vector<std::string>& urls, const std::vector<std::string>& sessionValues,
+              const std::vector<Sent>& requests, const std::vector<std::string>& sessionValues,
               const std::optional<std::string>& ownError) {
-    static const auto secrets = SpellingsOf({Password, NewPassword, Token, ProviderToken, Session});
-    std::vector<std::string> unsent;
+    static const std::vector<std::string> secrets{Password, NewPassword, Token, ProviderToken, Session};
+    std::vector<std::string> urls;
+    for (const auto& request : requests) {
+        urls.push_back(request.url);
+    }
+    // A reply may carry a secret that its own request did not send; the lines of the other
+    // requests may then show it, since each exchange masks only what it sent.
+    const auto inputDecodings = Decodings(input);
+    std::map<std::string, int> notSending;
+    std::map<std::string, int> failureLinesWith;
     for (const auto& secret : secrets) {
-        // A reply may carry a secret that its own request did not send.
-        if (input.find(secret) == std::string_view::npos) {
-            unsent.push_back(secret);
+        for (const auto& request : requests) {
+            notSending[secret] += !Carries(request, secret);
         }
     }
-    const auto sessions = SpellingsOf(sessionValues);
+    const auto sessions = Searchable(sessionValues);
     int exchanges = 0;
     for (const auto& line : lines) {
-        for (const auto& secret : unsent) {
-            if (line.find(secret) != std::string::npos) {
+        const auto lineDecodings = Decodings(line);
+        const Sent* request = RequestOf(line, requests);
+        for (const auto& secret : secrets) {
+            if (!SpelledIn(lineDecodings, secret)) {
+                continue;
+            }
+            if (request && Carries(*request, secret)) {
+                Fail("a secret is in a log line of the request that sent it: " + secret, line);
+            }
+            if (!SpelledIn(inputDecodings, secret)) {
                 Fail("a secret the client sent is in the log: " + secret, line);
             }
+            failureLinesWith[secret] += !request && line.starts_with("WWW Error: ");
         }
         const auto answer = AnswerPart(line, urls, ownError);
         if (!answer) {
@@ -344,10 +567,16 @@ void CheckLog(const std::vector<std::string>& lines, std::string_view input,
             continue;
         }
         exchanges += line.starts_with("WWW ");
+        const auto answerDecodings = Decodings(*answer);
         for (const auto& session : sessions) {
-            if (answer->find(session) != std::string_view::npos) {
+            if (SpelledIn(answerDecodings, session)) {
                 Fail("a session value of the reply is in the log: " + session, line);
             }
+        }
+    }
+    for (const auto& secret : secrets) {
+        if (failureLinesWith[secret] > notSending[secret]) {
+            Fail("more failure lines hold a secret than requests did not send it: " + secret);
         }
     }
     if (exchanges != RequestCount) {
@@ -378,9 +607,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& object = engine.scene.CreateObject("Services");
     auto& db = object.AddComponent<bf::DB>();
     auto& services = object.AddComponent<Services>();
-    std::vector<std::string> urls;
-    db.responder = [&](const std::string& url, const std::optional<std::string>&) {
-        urls.push_back(url);
+    std::vector<Sent> requests;
+    db.responder = [&](const std::string& url, const std::optional<std::string>& body) {
+        requests.push_back({url, body.value_or("")});
         return answer;
     };
     engine.scene.Flush();
@@ -396,7 +625,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             engine.Step();
         }
-        if (static_cast<int>(urls.size()) != RequestCount) {
+        if (static_cast<int>(requests.size()) != RequestCount) {
             Fail("not every request reached the request runner");
         }
         CheckEvents(events, answer.Text.empty());
@@ -404,12 +633,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("the device registration is still marked under way");
         }
     }
-    auto sessionValues = SessionValues::Of(answer.Text);
-    if (answer.Error) {
-        const auto inError = SessionValues::Of(*answer.Error);
-        sessionValues.insert(sessionValues.end(), inError.begin(), inError.end());
+    std::vector<std::string> sessionValues;
+    for (const auto* text : {&answer.Text, answer.Error ? &*answer.Error : nullptr}) {
+        if (text) {
+            for (auto values : {SessionValues::Of(*text), LooseSessionValues(*text)}) {
+                sessionValues.insert(sessionValues.end(), values.begin(), values.end());
+            }
+        }
     }
-    CheckLog(engine.platform.log.Lines(), rest, urls, sessionValues,
+    CheckLog(engine.platform.log.Lines(), rest, requests, sessionValues,
              mode == 2 ? answer.Error : std::optional<std::string>());
 
     engine.scene.Destroy(object);

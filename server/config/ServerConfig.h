@@ -27,6 +27,13 @@ struct ServerConfig {
         bool developmentProvider = false; // accept the development provider's sign-in tokens
         std::string minimumClientVersion; // dotted numbers; empty: every version is accepted
         std::string clientStoreAddress;   // where a client below the minimum finds a newer one
+        // Google and Apple sign-in: the providers' JWKS key files and the application's client
+        // identifiers (token audiences); a provider without both is not offered.
+        std::string googleJwksFile;
+        std::string googleClientId;
+        std::string appleJwksFile;
+        std::string appleClientId;
+        int concurrentHashes = 2; // password hashes (64 MiB each) running at once
     } accounts;
 
     // The match timer settings every sign-in reply carries, in whole seconds.

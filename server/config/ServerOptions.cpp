@@ -80,6 +80,18 @@ void AddAccountOptions(CLI::App& app, ServerConfig& config) {
     app.add_option("--client-store-url", config.accounts.clientStoreAddress,
                    "Where a client that must update finds the new version")
         ->group(group);
+    app.add_option("--google-jwks", config.accounts.googleJwksFile, "Google's signing keys (JWKS file)")
+        ->group(group);
+    app.add_option("--google-client-id", config.accounts.googleClientId, "Audience of Google identity tokens")
+        ->group(group);
+    app.add_option("--apple-jwks", config.accounts.appleJwksFile, "Apple's signing keys (JWKS file)")
+        ->group(group);
+    app.add_option("--apple-client-id", config.accounts.appleClientId, "Audience of Apple identity tokens")
+        ->group(group);
+    app.add_option("--concurrent-hashes", config.accounts.concurrentHashes,
+                   "Password hashes (64 MiB each) that may run at once")
+        ->group(group)
+        ->check(CLI::Range(1, 64));
 }
 
 void AddTimerOptions(CLI::App& app, ServerConfig& config) {

@@ -1,5 +1,7 @@
 #include "server/program/ServerProgram.h"
 
+#include "server/program/AccountProgramService.h"
+#include "server/gameservice/GameService.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -118,15 +120,23 @@ bool ServerProgram::PrepareCertificates() {
 
 // The account service (HTTPS, config.network.accountPort) starts here.
 bool ServerProgram::StartAccountService() {
-    // FIXME: the account service is not written yet. It will be
-    //   services_.push_back(std::make_unique<AccountService>(Context()));
-    // with its failure to start reported on err_ and answered as false.
+    try {
+        services_.push_back(std::make_unique<AccountProgramService>(Context()));
+    } catch (const std::exception& error) {
+        err_ << Name << "account service: " << error.what() << std::endl;
+        return false;
+    }
     return true;
 }
 
 // The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
 bool ServerProgram::StartGameService() {
-    // FIXME: the game server is not written yet; it starts the same way as the account service.
+    try {
+        services_.push_back(std::make_unique<GameService>(Context()));
+    } catch (const std::exception& error) {
+        err_ << Name << "game server: " << error.what() << std::endl;
+        return false;
+    }
     return true;
 }
 

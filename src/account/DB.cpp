@@ -13,12 +13,10 @@ namespace bf {
 
 namespace {
 
-long Millis(const Configuration& configuration, std::string_view key, double fallbackSeconds) {
-    double seconds = configuration.GetDouble(key, fallbackSeconds);
-    // A limit of zero or less would mean "wait for ever" to libcurl: keep the default instead.
-    if (!(seconds > 0)) {
-        seconds = fallbackSeconds;
-    }
+// A time limit in milliseconds. Zero would mean "wait for ever" to libcurl; GetSeconds refuses it
+// with the other values outside its range, so every limit is at least one millisecond.
+long Millis(const Configuration& configuration, std::string_view key, double fallbackSeconds, Log& log) {
+    const double seconds = configuration.GetSeconds(key, fallbackSeconds, log);
     return std::max(1L, static_cast<long>(std::lround(seconds * 1000)));
 }
 
@@ -40,8 +38,9 @@ void DB::Update() {
 HttpOptions DB::Options() const {
     const auto& configuration = GetPlatform().configuration;
     HttpOptions options;
-    options.connectTimeoutMillis = Millis(configuration, Configuration::HttpConnectTimeoutSeconds, 10);
-    options.totalTimeoutMillis = Millis(configuration, Configuration::HttpTotalTimeoutSeconds, 30);
+    options.connectTimeoutMillis =
+        Millis(configuration, Configuration::HttpConnectTimeoutSeconds, 10, GetLog());
+    options.totalTimeoutMillis = Millis(configuration, Configuration::HttpTotalTimeoutSeconds, 30, GetLog());
     options.caBundle = configuration.GetString(Configuration::HttpCaBundle);
     return options;
 }

@@ -1,8 +1,7 @@
 #include "account/ReplyMask.h"
 
+#include "account/EchoReadings.h"
 #include "common/HexDigits.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -113,7 +112,7 @@ std::string Unescape(std::string_view inner) {
 }
 
 // The end of the JSON-like value starting at `start`: a string, a balanced object or array, or a
-// bare word ending at a separator or white space.
+// bare word ending at a separator, a quote or white space.
 std::size_t ValueEnd(std::string_view text, std::size_t start) {
     if (start >= text.size()) {
         return start;
@@ -140,39 +139,93 @@ std::size_t ValueEnd(std::string_view text, std::size_t start) {
         }
         return text.size();
     }
+    // A bare word (a number, true, false, null) cannot hold a quote either: one ends it, so that in
+    // broken text the word stops before the next string.
     std::size_t i = start;
-    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !IsSpace(text[i])) {
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && text[i] != '"' &&
+           !IsSpace(text[i])) {
         ++i;
     }
     return i;
 }
 
-std::string JsonEscaped(const std::string& value, bool asciiOnly) {
-    const auto quoted =
-        nlohmann::json(value).dump(-1, ' ', asciiOnly, nlohmann::json::error_handler_t::replace);
-    return quoted.substr(1, quoted.size() - 2);
-}
-
-// The forms in which a secret may stand in a text: as is, JSON-escaped, with escaped slashes.
-std::vector<std::string> Spellings(const std::string& secret) {
-    std::vector<std::string> forms{secret, JsonEscaped(secret, false), JsonEscaped(secret, true)};
-    const auto count = forms.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        std::string slashed;
-        for (const char c : forms[k]) {
-            slashed += c == '/' ? std::string("\\/") : std::string(1, c);
+// A value to mask wherever else it stands: as written and, for a string, also its content with
+// the escapes resolved.
+void AppendValue(std::string_view value, std::vector<std::string>& found) {
+    if (!value.empty() && value.front() == '"') {
+        value.remove_prefix(1);
+        if (!value.empty() && value.back() == '"') {
+            value.remove_suffix(1);
         }
-        forms.push_back(std::move(slashed));
+        found.push_back(Unescape(value));
     }
-    return forms;
+    found.emplace_back(value);
 }
 
-void ReplaceAll(std::string& text, const std::string& what, std::string_view with) {
-    std::size_t at = 0;
-    while ((at = text.find(what, at)) != std::string::npos) {
-        text.replace(at, what.size(), with);
-        at += with.size();
+bool IsWordByte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The values of "session" keys wherever they stand in a text, whether or not it is well-formed
+// JSON: after every quoted "session" followed by a colon, and after every session= of a form. A
+// stray quote earlier in the text cannot hide them, as it can from a reading of the whole text.
+void AppendLooseSessionValues(std::string_view text, std::vector<std::string>& found) {
+    constexpr std::string_view key = "\"session\"";
+    for (auto at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        std::size_t k = at + key.size();
+        while (k < text.size() && IsSpace(text[k])) {
+            ++k;
+        }
+        if (k >= text.size() || text[k] != ':') {
+            continue;
+        }
+        ++k;
+        while (k < text.size() && IsSpace(text[k])) {
+            ++k;
+        }
+        if (k >= text.size() || text[k] == '{' || text[k] == '[') {
+            continue; // a container is read for the keys inside it, which this search finds too
+        }
+        AppendValue(text.substr(k, ValueEnd(text, k) - k), found);
     }
+    constexpr std::string_view field = "session=";
+    for (auto at = text.find(field); at != std::string_view::npos; at = text.find(field, at + 1)) {
+        if (at > 0 && IsWordByte(text[at - 1])) {
+            continue;
+        }
+        const auto start = at + field.size();
+        const auto end = std::min(text.find_first_of("&=\"' \t\r\n<>;,", start), text.size());
+        found.emplace_back(text.substr(start, end - start));
+    }
+}
+
+// The text with every range in which one of the values is spelled, in any reading, replaced by
+// one placeholder; overlapping and touching ranges become one.
+std::string MaskSpelled(const std::string& text, const std::vector<std::string>& values) {
+    const EchoReadings readings(text);
+    std::vector<EchoReadings::Span> spans;
+    for (const auto& value : values) {
+        readings.AppendSpans(value, spans);
+    }
+    if (spans.empty()) {
+        return text;
+    }
+    std::sort(spans.begin(), spans.end());
+    std::string out;
+    out.reserve(text.size());
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < spans.size();) {
+        const std::size_t first = spans[k].first;
+        std::size_t last = spans[k].second;
+        for (++k; k < spans.size() && spans[k].first <= last; ++k) {
+            last = std::max(last, spans[k].second);
+        }
+        out.append(text, written, first - written);
+        out += ReplyMask::Placeholder;
+        written = last;
+    }
+    out.append(text, written, std::string::npos);
+    return out;
 }
 
 } // namespace
@@ -227,38 +280,26 @@ std::string ReplyMask::Mask(std::string_view text, const std::vector<std::string
             continue;
         }
         const std::size_t valueEnd = ValueEnd(text, k);
-        auto value = text.substr(k, valueEnd - k);
-        if (!value.empty() && value.front() == '"') {
-            value.remove_prefix(1);
-            if (!value.empty() && value.back() == '"') {
-                value.remove_suffix(1);
-            }
-            found.push_back(Unescape(value));
-        }
-        found.emplace_back(value);
+        AppendValue(text.substr(k, valueEnd - k), found);
         hiddenUntil = std::max(hiddenUntil, valueEnd);
         i = container ? k + 1 : valueEnd;
     }
 
-    std::vector<std::string> forms;
-    for (const auto& secret : found) {
-        if (secret.empty()) {
-            continue;
-        }
-        for (auto& form : Spellings(secret)) {
-            forms.push_back(std::move(form));
+    // The same keys read loosely, in the text as it stands and in each of its decoded readings.
+    const EchoReadings readings(text);
+    for (const auto reading : readings.Texts()) {
+        AppendLooseSessionValues(reading, found);
+    }
+    // A value is masked in its decoded readings too (a session string that holds "%2F" also as "/").
+    for (std::size_t k = 0, count = found.size(); k < count; ++k) {
+        const EchoReadings valueReadings(found[k]);
+        for (const auto reading : valueReadings.Texts()) {
+            found.emplace_back(reading);
         }
     }
-    // Longer spellings first, so a secret that contains another is masked whole.
-    std::sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
-    for (const auto& form : forms) {
-        if (!form.empty()) {
-            ReplaceAll(out, form, Placeholder);
-        }
-    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    out = MaskSpelled(out, found);
     return out;
 }
 

@@ -72,8 +72,9 @@ Routine<> LoggedIncontroller::startConnecting() {
         co_return;
     }
     try {
-        // Blocks the frame until the TLS connection stands or the connect time limit runs out.
-        multiplayerGameManager->Connect();
+        // The connection is made on a worker thread; frames go on meanwhile, and stopping the
+        // search ends this routine, which abandons the attempt.
+        co_await multiplayerGameManager->ConnectInBackground();
     } catch (const std::exception& error) {
         GetLog().Write(std::string("Could not connect to the game server: ") + error.what());
         co_return;

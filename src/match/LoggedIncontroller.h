@@ -80,8 +80,8 @@ public:
     // percent (0 for a range without width).
     void setProgress(int points, const RankPointsRange& range);
 
-    // Waits ConnectDelaySeconds, connects and authenticates, then asks for a match; a failed
-    // connection is logged and leaves the modal up.
+    // Waits ConnectDelaySeconds, connects (on a worker thread, frames running meanwhile) and
+    // authenticates, then asks for a match; a failed connection is logged and leaves the modal up.
     Routine<> startConnecting();
 
 protected:

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "sound/SoundManager.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace bf {
@@ -45,23 +46,175 @@ template <typename Entry> std::optional<Entry> TakeOldest(std::mutex& mutex, std
 
 MultiplayerGameManager::MultiplayerGameManager() = default;
 
-// The client's destructor closes its connection without a notice and joins its reader.
-MultiplayerGameManager::~MultiplayerGameManager() = default;
+// The client's destructor closes its connection without a notice and joins its reader, which must
+// not be left waiting for room in the queue.
+MultiplayerGameManager::~MultiplayerGameManager() {
+    CloseClient();
+    client.reset();
+    // An abandoned attempt still connecting ends within its connect time limit.
+    JoinConnectors(true);
+}
+
+// One connection attempt, shared by the worker thread that makes it and the routine that waits.
+struct MultiplayerGameManager::PendingConnection {
+    std::mutex mutex;
+    bool done = false;      // the attempt has succeeded or failed
+    bool abandoned = false; // the waiting routine has ended; a late connection is closed
+    bool finished = false;  // the worker has nothing left to do and can be joined
+    std::unique_ptr<NetworkClient> client;
+    std::exception_ptr error;
+
+    // The worker thread's body.
+    void Make(const NetworkClient::Options& options, Log& log) {
+        std::unique_ptr<NetworkClient> made;
+        std::exception_ptr failure;
+        try {
+            made = std::make_unique<NetworkClient>(options, log);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::unique_lock lock(mutex);
+        if (!abandoned) {
+            client = std::move(made);
+            error = failure;
+            done = true;
+        }
+        finished = true;
+        lock.unlock();
+        // An abandoned connection is closed here, without a notice; it never sent a line.
+        made.reset();
+    }
+
+    bool Done() {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+
+    // The connection made, or the attempt's failure thrown.
+    std::unique_ptr<NetworkClient> Take() {
+        std::lock_guard lock(mutex);
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(client);
+    }
+
+    void Abandon() {
+        std::unique_ptr<NetworkClient> late;
+        {
+            std::lock_guard lock(mutex);
+            abandoned = true;
+            late = std::move(client);
+        }
+        // A connection that stood but was not taken is closed here, outside the lock.
+    }
+};
+
+void MultiplayerGameManager::JoinConnectors(bool all) {
+    std::erase_if(connectors_, [all](auto& entry) {
+        bool finished = all;
+        if (!finished) {
+            std::lock_guard lock(entry.first->mutex);
+            finished = entry.first->finished;
+        }
+        if (finished) {
+            entry.second.join();
+        }
+        return finished;
+    });
+}
+
+void MultiplayerGameManager::CloseClient() {
+    if (!client) {
+        return;
+    }
+    client->Disconnect();
+    // Taking the lock orders the flag's setting before a waiting reader's next test of it.
+    { std::lock_guard lock(queueMutex_); }
+    queueRoom_.notify_all();
+}
+
+void MultiplayerGameManager::Enqueue(const NetworkClient& from, const NetworkEventArgsBase& line) {
+    std::unique_lock lock(queueMutex_);
+    // An empty queue takes any line, so that one longer than the byte limit still gets through.
+    queueRoom_.wait(lock, [&] {
+        return from.Disconnecting() || _executeOnMainThreadQueue.empty() ||
+               (_executeOnMainThreadQueue.size() < queueLineLimit_ && queuedBytes_ < queueByteLimit_);
+    });
+    if (from.Disconnecting()) {
+        return; // closed on purpose: nothing of it is handled any more
+    }
+    AppendLine(line);
+}
+
+void MultiplayerGameManager::AppendLine(const NetworkEventArgsBase& line) {
+    _executeOnMainThreadQueue.push_back(line);
+    queuedBytes_ += line.Line().size();
+}
+
+std::size_t MultiplayerGameManager::WaitingLineCount() {
+    std::lock_guard lock(queueMutex_);
+    return _executeOnMainThreadQueue.size();
+}
+
+std::optional<NetworkEventArgsBase> MultiplayerGameManager::TakeLine() {
+    std::lock_guard lock(queueMutex_);
+    if (_executeOnMainThreadQueue.empty()) {
+        return std::nullopt;
+    }
+    auto line = std::move(_executeOnMainThreadQueue.front());
+    _executeOnMainThreadQueue.pop_front();
+    queuedBytes_ -= line.Line().size();
+    queueRoom_.notify_one();
+    return line;
+}
 
 NetworkClient* MultiplayerGameManager::Client() const {
     return client.get();
 }
 
 void MultiplayerGameManager::Connect() {
+    Adopt(std::make_unique<NetworkClient>(
+        NetworkClient::Options::FromConfiguration(GetPlatform().configuration, GetLog()), GetLog()));
+}
+
+Routine<> MultiplayerGameManager::ConnectInBackground() {
+    JoinConnectors(false);
+    auto pending = std::make_shared<PendingConnection>();
+    // The configuration is read here, on the main thread; the worker gets its own copy.
+    auto options = NetworkClient::Options::FromConfiguration(GetPlatform().configuration, GetLog());
+    Log& log = GetLog();
+    connectors_.emplace_back(
+        pending, std::thread([pending, options = std::move(options), &log] { pending->Make(options, log); }));
+    // Ending this routine before the connection is taken (by stopping it, or by a failure below)
+    // abandons the attempt.
+    struct AbandonOnExit {
+        std::shared_ptr<PendingConnection> pending;
+        ~AbandonOnExit() { pending->Abandon(); }
+    } abandonOnExit{pending};
+    // A plain pointer: the frame keeps the attempt alive, and g++ 12 mishandles a temporary with a
+    // destructor inside a co_await expression.
+    PendingConnection* attempt = pending.get();
+    co_await WaitUntil{[attempt] { return attempt->Done(); }};
+    Adopt(pending->Take());
+}
+
+void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     auto& platform = GetPlatform();
-    auto fresh = std::make_unique<NetworkClient>(
-        NetworkClient::Options::FromConfiguration(platform.configuration), GetLog());
+    {
+        std::lock_guard lock(queueMutex_);
+        queueLineLimit_ = static_cast<std::size_t>(platform.configuration.GetCount(
+            Configuration::ServerQueueLines, DefaultQueueLines, 1, 1'000'000'000, GetLog()));
+        queueByteLimit_ = static_cast<std::size_t>(platform.configuration.GetCount(
+            Configuration::ServerQueueBytes, DefaultQueueBytes, 1, 1LL << 40, GetLog()));
+    }
     fresh->OnServerCommandReceived.Subscribe(
-        [this](NetworkClient&, const NetworkEventArgsBase& line) { ClientOnOnServerCommandReceived(line); });
+        [this](NetworkClient& from, const NetworkEventArgsBase& line) { Enqueue(from, line); });
     fresh->OnDisconnect.Subscribe(
         [this](NetworkClient&, const NetworkEventArgsDisconnect& notice) { ClientOnOnDisconnect(notice); });
     // A connection left open from an earlier search would keep feeding its lines into this
     // session's queues: replacing it destroys it, which closes it without a notice.
+    CloseClient();
     client = std::move(fresh);
 
     const std::string email = services && services->email ? *services->email : "";
@@ -74,7 +227,7 @@ void MultiplayerGameManager::Connect() {
 
 void MultiplayerGameManager::ClientOnOnServerCommandReceived(const NetworkEventArgsBase& line) {
     std::lock_guard lock(queueMutex_);
-    _executeOnMainThreadQueue.push_back(line);
+    AppendLine(line);
 }
 
 void MultiplayerGameManager::ClientOnOnDisconnect(const NetworkEventArgsDisconnect& notice) {
@@ -118,9 +271,7 @@ void MultiplayerGameManager::CancelFindMatch() {
 }
 
 void MultiplayerGameManager::Disconnect() {
-    if (client) {
-        client->Disconnect();
-    }
+    CloseClient();
 }
 
 void MultiplayerGameManager::Send(const std::string& line) {
@@ -141,7 +292,13 @@ void MultiplayerGameManager::Update() {
             gamePlayController->onDisconnect(notice->Message);
         }
     }
-    while (auto line = TakeOldest(queueMutex_, _executeOnMainThreadQueue)) {
+    // Lines that arrive while this runs are handled in the same pass, up to the queue's limit: a
+    // server that never stops sending cannot keep one frame going for ever.
+    for (std::size_t handled = 0; handled < queueLineLimit_; ++handled) {
+        auto line = TakeLine();
+        if (!line) {
+            break;
+        }
         std::string entry = "COMMAND ";
         entry.append(line->Command()).append(" ").append(line->argsString());
         GetLog().Write(entry);
@@ -239,9 +396,7 @@ void MultiplayerGameManager::HandleChat(std::string_view argsString) {
 }
 
 void MultiplayerGameManager::OnDestroyed() {
-    if (client) {
-        client->Disconnect();
-    }
+    CloseClient();
 }
 
 } // namespace bf

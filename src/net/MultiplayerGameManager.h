@@ -7,12 +7,17 @@
 #include "net/NetworkEventArgsDisconnect.h"
 #include "net/OpponentModel.h"
 #include "platform/Component.h"
+#include "platform/Routine.h"
 
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace bf {
@@ -41,6 +46,24 @@ public:
     // Connects to the configured game server (blocking until TLS stands, bounded by the connect
     // time limit; failures are thrown) and sends "AUTH".
     void Connect();
+
+    // Connect without holding up the frame loop: the connection is made on a worker thread while
+    // the routine waits frame by frame; then it becomes the client and "AUTH" is sent, on the main
+    // thread, exactly as Connect does. A failure is thrown from the routine as Connect throws it.
+    // When the routine is ended before the connection stands (the search was stopped), the attempt
+    // is abandoned: a connection that stands later is closed with nothing sent.
+    Routine<> ConnectInBackground();
+
+    // How many received lines, and how many of their bytes, may wait for the main thread before the
+    // reader thread waits for room: then it reads no more, and TCP holds the server back. No line is
+    // ever dropped. Set from server.received_queue_lines and server.received_queue_bytes at each
+    // Connect. One frame handles at most QueueLineLimit lines, so a flood cannot stretch a frame.
+    static constexpr long long DefaultQueueLines = 4096;
+    static constexpr long long DefaultQueueBytes = 4 * 1024 * 1024;
+    std::size_t QueueLineLimit() const { return queueLineLimit_; }
+    // How many received lines wait for the main thread now.
+    std::size_t WaitingLineCount();
+
     // "FIND_MATCH".
     void FindMatch();
     // "PLACE_SHIPS" with the four ships in list order.
@@ -61,9 +84,10 @@ public:
     // The current connection, or null.
     NetworkClient* Client() const;
 
-    // What the client's two events do on the reader thread: queue a received line, or a disconnect
-    // notice, for the dispatch of the next frame. Safe from any thread. A scene without a connection
-    // (a benchmark, a fuzz target) feeds the dispatch through them too.
+    // Queue a received line, or a disconnect notice, for the dispatch of the next frame: what the
+    // client's two events do on the reader thread, where a line first waits for room in the queue.
+    // These two never wait, so they are safe from any thread, the main thread too: a scene without a
+    // connection (a benchmark, a fuzz target) feeds the dispatch through them.
     void ClientOnOnServerCommandReceived(const NetworkEventArgsBase& line);
     void ClientOnOnDisconnect(const NetworkEventArgsDisconnect& notice);
 
@@ -74,18 +98,38 @@ protected:
     void OnDestroyed() override;
 
 private:
+    struct PendingConnection; // a connection being made on a worker thread
+
+    // Makes the connection the client: handlers, queue limits, then "AUTH".
+    void Adopt(std::unique_ptr<NetworkClient> fresh);
+    // Joins the worker threads whose attempt has ended; all of them when `all` is set.
+    void JoinConnectors(bool all);
     void Send(const std::string& line);
+    // Called on the reader thread: waits for room, then appends the line.
+    void Enqueue(const NetworkClient& from, const NetworkEventArgsBase& line);
+    // Appends a line to the queue; the caller holds queueMutex_.
+    void AppendLine(const NetworkEventArgsBase& line);
+    // The oldest waiting line, taken under the lock; makes room for a waiting reader.
+    std::optional<NetworkEventArgsBase> TakeLine();
+    // Disconnects the client, if any, and wakes its reader if it waits for room.
+    void CloseClient();
     void Handle(const NetworkEventArgsBase& line);
     void HandleChat(std::string_view argsString);
     void HandleShotResult(const NetworkEventArgsBase& line, bool mine);
 
     // Filled on the reader thread, emptied on the main thread; each under its own lock.
     std::mutex queueMutex_;
+    std::condition_variable queueRoom_; // the line queue has room, or a client is disconnecting
     std::deque<NetworkEventArgsBase> _executeOnMainThreadQueue;
+    std::size_t queuedBytes_ = 0;
+    std::size_t queueLineLimit_ = DefaultQueueLines;
+    std::size_t queueByteLimit_ = DefaultQueueBytes;
     std::mutex noticeMutex_;
     std::deque<NetworkEventArgsDisconnect> _executeOnMainThreadQueue2;
     // Declared after the queues: destroyed first, so its reader thread never outlives them.
     std::unique_ptr<NetworkClient> client;
+    // Worker threads of ConnectInBackground, each with its attempt; joined before the manager goes.
+    std::vector<std::pair<std::shared_ptr<PendingConnection>, std::thread>> connectors_;
 };
 
 } // namespace bf

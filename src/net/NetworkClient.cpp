@@ -2,7 +2,7 @@
 
 #include "common/HexDigits.h"
 
-#include "net/LineSplitter.h"
+#include "common/LineSplitter.h"
 #include "platform/Configuration.h"
 #include "platform/Log.h"
 
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -285,13 +286,19 @@ NetworkClient::ConnectError::ConnectError(ConnectStep step, const std::string& m
     : std::runtime_error("NetworkClient: " + std::string(StepName(step)) + " failed: " + message),
       step_(step) {}
 
-NetworkClient::Options NetworkClient::Options::FromConfiguration(const Configuration& configuration) {
+NetworkClient::Options NetworkClient::Options::FromConfiguration(const Configuration& configuration,
+                                                                 Log& log) {
     Options options;
     options.host = configuration.GetString(Configuration::ServerHost);
     options.port = configuration.GetInt(Configuration::ServerPort, options.port);
     options.thumbprint = configuration.GetString(Configuration::ServerThumbprint);
-    const double seconds = configuration.GetDouble(Configuration::ServerConnectTimeoutSeconds, 10.0);
-    options.connectTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+    // GetSeconds keeps the values within an hour, so the milliseconds fit with room to spare.
+    const auto millis = [&](std::string_view key, std::chrono::milliseconds fallback) {
+        const double seconds = configuration.GetSeconds(key, fallback.count() / 1000.0, log);
+        return std::chrono::milliseconds(std::llround(seconds * 1000.0));
+    };
+    options.connectTimeout = millis(Configuration::ServerConnectTimeoutSeconds, options.connectTimeout);
+    options.writeTimeout = millis(Configuration::ServerWriteTimeoutSeconds, options.writeTimeout);
     return options;
 }
 
@@ -446,6 +453,7 @@ void NetworkClient::WriteLine(std::unique_lock<std::mutex>& lock, std::string_vi
     payload += '\n';
 
     writing_ = true;
+    const auto deadline = Clock::now() + options_.writeTimeout;
     struct TurnRelease {
         NetworkClient& client;
         ~TurnRelease() {
@@ -472,17 +480,33 @@ void NetworkClient::WriteLine(std::unique_lock<std::mutex>& lock, std::string_vi
         // Let the reader use the session while the socket has no room; the rest of this line still
         // goes out before any other line, since the write turn stays taken.
         lock.unlock();
+        bool roomInTime = true;
         if (error == SSL_ERROR_WANT_WRITE) {
-            PollForever(session_->socket.fd, POLLOUT);
+            roomInTime = PollUntil(session_->socket.fd, POLLOUT, deadline) != 0;
         } else {
-            PollUntil(session_->socket.fd, POLLIN, Clock::now() + std::chrono::milliseconds(10));
+            PollUntil(session_->socket.fd, POLLIN,
+                      std::min(deadline, Clock::now() + std::chrono::milliseconds(10)));
+            roomInTime = Clock::now() < deadline;
         }
         lock.lock();
         if (closed_) {
             log_.Write("NetworkClient: connection closed while writing, rest of the line dropped");
             return;
         }
+        if (!roomInTime) {
+            FailWrite("write timed out: the server took no data for " +
+                      std::to_string(options_.writeTimeout.count()) + " ms");
+        }
     }
+}
+
+void NetworkClient::FailWrite(const std::string& reason) {
+    // Part of a TLS record may be on the wire: the session cannot go on. Closing the socket wakes
+    // the reader, which reports the loss.
+    writeFailure_ = reason;
+    session_->failed = true;
+    CloseLocked();
+    throw WriteError("NetworkClient: " + reason);
 }
 
 void NetworkClient::Disconnect() {
@@ -546,6 +570,18 @@ void NetworkClient::RaiseDisconnect(std::string_view message) {
     log_.Write("NetworkClient: connection lost: " + std::string(message));
     const NetworkEventArgsDisconnect args{std::string(message)};
     OnDisconnect.Raise(*this, args);
+}
+
+void NetworkClient::RaiseConnectionLost() {
+    std::string writeFailure;
+    {
+        std::lock_guard lock(mutex_);
+        writeFailure.swap(writeFailure_);
+    }
+    if (!writeFailure.empty()) {
+        RaiseDisconnect(writeFailure);
+    }
+    RaiseDisconnect(ConnectionLostMessage);
 }
 
 void NetworkClient::ListenForMessages() {
@@ -642,13 +678,13 @@ void NetworkClient::ListenForMessages() {
                 PollForever(session_->socket.fd, static_cast<short>(waitFor));
             }
         }
-        RaiseDisconnect(ConnectionLostMessage);
+        RaiseConnectionLost();
     } catch (const std::exception& error) {
         log_.Write(std::string("NetworkClient: reader stopped: ") + error.what());
-        RaiseDisconnect(ConnectionLostMessage);
+        RaiseConnectionLost();
     } catch (...) {
         log_.Write("NetworkClient: reader stopped by an unknown failure");
-        RaiseDisconnect(ConnectionLostMessage);
+        RaiseConnectionLost();
     }
     std::lock_guard lock(mutex_);
     CloseLocked();

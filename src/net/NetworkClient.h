@@ -40,9 +40,13 @@ public:
         std::string thumbprint;
         // Bound on resolving, connecting and the TLS handshake together.
         std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+        // Bound on writing one line once the socket has no room: a server that stops reading
+        // loses the connection instead of holding the sender for ever.
+        std::chrono::milliseconds writeTimeout{std::chrono::seconds(10)};
 
-        // Reads server.host, server.port, server.thumbprint and server.connect_timeout_seconds.
-        static Options FromConfiguration(const Configuration& configuration);
+        // Reads server.host, server.port, server.thumbprint, server.connect_timeout_seconds and
+        // server.write_timeout_seconds; a refused time limit is logged and keeps its default.
+        static Options FromConfiguration(const Configuration& configuration, Log& log);
     };
 
     // The step of creation that failed.
@@ -78,12 +82,18 @@ public:
     // Sends one line (without terminator). Before the reader thread is ready the line is kept and
     // sent, in order, ahead of every later line. Otherwise it is written completely before this
     // returns; on a closed connection it is dropped. A line holding CR or LF is refused and logged.
-    // Throws WriteError when the write itself fails.
+    // Throws WriteError when the write itself fails, or when the socket takes no more bytes within
+    // the write time limit: the connection is then lost, and the reader raises OnDisconnect with
+    // the reason and then ConnectionLostMessage, as for a failed read.
     void SendMessage(std::string_view message);
 
     // Ends the connection at the caller's request; no disconnect notice follows. Does not wait for
     // the reader thread.
     void Disconnect();
+
+    // Whether Disconnect has been called; a handler that waits (for room in a queue) stops waiting
+    // when it is.
+    bool Disconnecting() const { return IntentionalDisconnecting; }
 
     // Raised on the reader thread for every received line. The record lives for the call only (the
     // reader reuses its storage for the next line); a handler that keeps it keeps a copy.
@@ -104,6 +114,10 @@ private:
     bool SocketConnected() const;
     void HandleServerMessage(std::string_view line);
     void RaiseDisconnect(std::string_view message);
+    // The notices of a connection lost without Disconnect: a write failure's reason, if any, then
+    // ConnectionLostMessage.
+    void RaiseConnectionLost();
+    [[noreturn]] void FailWrite(const std::string& reason);
     void WriteLine(std::unique_lock<std::mutex>& lock, std::string_view message);
     void CloseLocked();
 
@@ -119,6 +133,7 @@ private:
     bool writing_ = false;           // a line is being written; others wait for their turn
     bool byteOrderMarkSent_ = false; // the writer puts EF BB BF ahead of the first line
     bool closed_ = false;            // shut down by Disconnect or by the reader's end
+    std::string writeFailure_;       // why a write gave up the connection; raised by the reader
 
     NetworkEventArgsBase lineRecord_; // the reader thread's record of the current line
     // The reader thread's way to raise OnServerCommandReceived, once for each line.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,13 @@ std::string_view Trim(std::string_view text) {
     }
     const auto last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
+}
+
+// Shortest text that reads back as the same double, for log lines ("10", "2.5").
+std::string NumberText(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::to_string(value);
 }
 
 } // namespace
@@ -44,6 +52,7 @@ Configuration Configuration::Defaults() {
     config.Set(HttpCaBundle, "");
     config.Set(HttpConnectTimeoutSeconds, "10");
     config.Set(HttpTotalTimeoutSeconds, "30");
+    config.Set(ServerWriteTimeoutSeconds, "10");
     config.Set(Version, build::Version);
     config.Set(AssetsDirectory, build::AssetsDirectory);
     return config;
@@ -149,6 +158,54 @@ double Configuration::GetDouble(std::string_view key, double fallback) const {
     char* end = nullptr;
     const double value = std::strtod(text->c_str(), &end);
     return end == text->c_str() + text->size() ? value : fallback;
+}
+
+void Configuration::Refuse(std::string_view key, const std::string& value, const std::string& expected,
+                           const std::string& fallback, Log& log) const {
+    std::string entry(key);
+    entry += '=';
+    entry += value;
+    if (!refused_.insert(entry).second) {
+        return;
+    }
+    log.Write("Configuration: " + std::string(key) + " = \"" + value + "\" is not " + expected + "; using " +
+              fallback);
+}
+
+double Configuration::GetSeconds(std::string_view key, double fallback, Log& log) const {
+    const auto text = Find(key);
+    if (!text || text->empty()) {
+        return fallback;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    // Written as a comparison that nan fails, so nan is refused with the rest.
+    const bool inRange = value >= MinimumSeconds && value <= MaximumSeconds;
+    if (end != text->c_str() + text->size() || !std::isfinite(value) || !inRange) {
+        Refuse(key, *text,
+               "a number of seconds from " + NumberText(MinimumSeconds) + " to " + NumberText(MaximumSeconds),
+               NumberText(fallback), log);
+        return fallback;
+    }
+    return value;
+}
+
+long long Configuration::GetCount(std::string_view key, long long fallback, long long minimum,
+                                  long long maximum, Log& log) const {
+    const auto text = Find(key);
+    if (!text || text->empty()) {
+        return fallback;
+    }
+    long long value = 0;
+    const auto* end = text->data() + text->size();
+    const auto [ptr, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || ptr != end || value < minimum || value > maximum) {
+        Refuse(key, *text,
+               "a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum),
+               std::to_string(fallback), log);
+        return fallback;
+    }
+    return value;
 }
 
 } // namespace bf

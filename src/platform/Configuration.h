@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     static constexpr std::string_view HttpCaBundle = "http.ca_bundle";
     static constexpr std::string_view HttpConnectTimeoutSeconds = "http.connect_timeout_seconds";
     static constexpr std::string_view HttpTotalTimeoutSeconds = "http.total_timeout_seconds";
+    static constexpr std::string_view ServerWriteTimeoutSeconds = "server.write_timeout_seconds";
+    static constexpr std::string_view ServerQueueLines = "server.received_queue_lines";
+    static constexpr std::string_view ServerQueueBytes = "server.received_queue_bytes";
     static constexpr std::string_view Version = "app.version";
     static constexpr std::string_view AssetsDirectory = "assets.dir";
 
@@ -58,8 +62,27 @@ public:
     int GetInt(std::string_view key, int fallback) const;
     double GetDouble(std::string_view key, double fallback) const;
 
+    // The shortest and longest time limit a duration setting may name, in seconds.
+    static constexpr double MinimumSeconds = 0.001;
+    static constexpr double MaximumSeconds = 3600;
+
+    // A duration setting in seconds: a finite number from MinimumSeconds to MaximumSeconds. Any
+    // other value (not a number, inf, nan, zero, negative, too large) is refused with one log line
+    // naming the key, and the fallback is used; the same refused value is logged only once.
+    double GetSeconds(std::string_view key, double fallback, Log& log) const;
+
+    // A count setting: a whole number from minimum to maximum, refused like GetSeconds otherwise.
+    long long GetCount(std::string_view key, long long fallback, long long minimum, long long maximum,
+                       Log& log) const;
+
 private:
+    // Logs a refused value once per key and value.
+    void Refuse(std::string_view key, const std::string& value, const std::string& expected,
+                const std::string& fallback, Log& log) const;
+
     std::map<std::string, std::string, std::less<>> values_;
+    // "key=value" of every refusal already logged (read on the main thread only).
+    mutable std::set<std::string, std::less<>> refused_;
 };
 
 } // namespace bf

@@ -53,6 +53,14 @@ void ScrollView::Update() {
     if (content != nullptr && ContentHeight() != placedHeight_) {
         PlaceContent();
     }
+    // The viewport's size is a plain field: a change of it places the content again and is told to
+    // the scene, so that what is drawn and touched is cut anew.
+    const Vector2 viewport{viewportWidth, viewportHeight};
+    if (viewport != cutViewport_) {
+        cutViewport_ = viewport;
+        PlaceContent();
+        GetScene().MarkQueriesStale();
+    }
 }
 
 float ScrollView::ContentHeight() const {

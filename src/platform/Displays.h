@@ -113,6 +113,8 @@ private:
     void PlaceContent();
     Vector2 normalized_{0, 1};
     float placedHeight_ = -1;
+    // The viewport size the scene was last told of.
+    Vector2 cutViewport_{-1, -1};
 };
 
 } // namespace bf

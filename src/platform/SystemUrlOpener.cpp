@@ -3,6 +3,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
 extern char** environ;
 
 namespace bf {
@@ -14,10 +18,18 @@ bool SystemUrlOpener::Launch(const std::string& url) {
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
         return false;
     }
-    // xdg-open hands the address on and exits quickly; reap it so no zombie is left.
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The handler may take seconds (it can start a browser and wait for it), and this runs on the
+    // frame loop: a thread of its own waits for it, so that no zombie is left and no frame waits.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the handler still runs, and is reaped when the program ends.
+    }
+    return true;
 }
 
 } // namespace bf

@@ -209,6 +209,10 @@ TEST_F(DBTest, LimitsOfZeroOrGarbageKeepTheDefaults) {
     engine.platform.configuration.Set(Configuration::HttpTotalTimeoutSeconds, "soon");
     EXPECT_EQ(db.Options().connectTimeoutMillis, 10000);
     EXPECT_EQ(db.Options().totalTimeoutMillis, 30000);
+    EXPECT_EQ(engine.platform.log.Count("Configuration: http.connect_timeout_seconds = \"0\""), 1);
+    EXPECT_EQ(engine.platform.log.Count("Configuration: http.total_timeout_seconds = \"soon\""), 1);
+    engine.platform.configuration.Set(Configuration::HttpConnectTimeoutSeconds, "1e300");
+    EXPECT_EQ(db.Options().connectTimeoutMillis, 10000);
     engine.platform.configuration.Set(Configuration::HttpTotalTimeoutSeconds, "2.5");
     EXPECT_EQ(db.Options().totalTimeoutMillis, 2500);
 }

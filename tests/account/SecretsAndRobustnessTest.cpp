@@ -64,6 +64,54 @@ TEST_F(AccountTest, AWholeSessionLeavesNoSecretInTheLogEvenWhenTheServiceEchoesT
     }
 }
 
+TEST_F(AccountTest, AServiceThatEchoesTheFormInOtherSpellingsStillLeavesNoSecretInTheLog) {
+    // The secrets, and the spellings the service echoes them in, written out here by hand.
+    const std::string password = "Hunter2/\xC3\xB6 x";
+    const std::string newPassword = "N3w/Pa55";
+    const std::string session = "S3ss/ion";
+    const std::vector<std::string> spellings{
+        password,
+        "Hunter2%2F%C3%B6+x",      // form-URL-encoded, as posted
+        "Hunter2%2f%c3%b6%20x",    // percent-encoded, lowercase digits
+        "Hunter2\\u002F\\u00F6 x", // JSON with uppercase \u escapes
+        "Hunter2\\/\\u00f6 x",     // JSON with lowercase ones
+        newPassword,
+        "N3w%2FPa55",
+        session,
+        "S3ss%2Fion",
+        "S3ss\\/ion",
+        "S3ss\\u002Fion",
+    };
+    server.SetHandler([&](const HttpsTestServer::Request& request) {
+        if (request.path == "/login.php") {
+            // A stray quote ahead of the JSON: no JSON reader takes this text as a whole.
+            return Ok(R"(Notice: can't "x {"session":")" + session + R"(","e1":")" + spellings[1] +
+                      R"(","e2":")" + spellings[2] + R"(","e3":")" + spellings[3] + R"(","e4":")" +
+                      spellings[4] + R"(","e5":")" + spellings[10] + R"("})");
+        }
+        // A failure whose reason phrase quotes the posted form.
+        return Reply{400, "Bad Request " + request.body,
+                     R"({"hasError":true,"error":"echo )" + request.body + R"("})", false};
+    });
+    EventSpy login(services.onLogin);
+    services.login("ann@x", password);
+    ASSERT_TRUE(StepUntil([&] { return login.Count() == 1; }));
+    services.sessionString = session;
+    services.changePassword(password, newPassword);
+    ASSERT_TRUE(Settle(2));
+
+    const auto lines = Lines();
+    int echoLines = 0;
+    for (const auto& line : lines) {
+        for (const auto& spelling : spellings) {
+            EXPECT_EQ(line.find(spelling), std::string::npos) << spelling << " in: " << line;
+        }
+        echoLines += line.starts_with("WWW Ok!: ") || line.starts_with("WWW Error: ") ||
+                     line.starts_with("loginImpl => ") || line.starts_with("changePasswordImpl=>");
+    }
+    EXPECT_EQ(echoLines, 4) << "each exchange line and reply line was written";
+}
+
 // Texts built from well-formed replies by cutting, flipping and splicing, fed to every request.
 std::vector<std::string> MutatedReplies(int count) {
     const std::vector<std::string> seeds{

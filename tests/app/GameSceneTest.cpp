@@ -16,6 +16,7 @@
 #include "sound/SoundManager.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
+#include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
@@ -203,8 +204,7 @@ protected:
 
     // The next line the game server received, frames running meanwhile.
     std::string NextLine(TlsTestServer::Connection& peer) {
-        auto line = peer.ReadLine(5000ms);
-        return line.value_or("<nothing>");
+        return test::ReadLineStepping(engine, peer).value_or("<nothing>");
     }
 
     // Presses Tab until the keyboard focus is on the object's button, at most 60 times.

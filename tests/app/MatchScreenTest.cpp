@@ -246,8 +246,9 @@ TEST_F(MatchScreen, TheResultCountsThePointsAndPlayAgainReturnsToTheLobbyAndSear
     engine.StepSeconds(0.12);
     auto next = server.NextConnection();
     ASSERT_TRUE(next && next->WaitForHandshake());
-    EXPECT_EQ(next->ReadLine().value_or(""), std::string(Bom) + "AUTH ann@example.test S3SS10N 2.0.1 ios");
-    EXPECT_EQ(next->ReadLine().value_or(""), "FIND_MATCH");
+    EXPECT_EQ(test::ReadLineStepping(engine, *next).value_or(""),
+              std::string(Bom) + "AUTH ann@example.test S3SS10N 2.0.1 ios");
+    EXPECT_EQ(test::ReadLineStepping(engine, *next).value_or(""), "FIND_MATCH");
 }
 
 TEST_F(MatchScreen, ADefeatAndTheLobbyButtonLeaveWithoutANewSearch) {

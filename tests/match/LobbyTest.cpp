@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/SoundManager.h"
+#include "support/GatedTlsPeer.h"
 #include "support/LobbyTestSession.h"
 #include "support/SilentTcpListener.h"
 #include "ui/BasicAvatar.h"
@@ -233,18 +234,24 @@ TEST_F(LobbyTest, AnExpiredSessionWhileSearchingStopsTheSearchAndWaitsForOkBefor
     EXPECT_EQ(engine.platform.credentials.Get("loginToken"), "T0KEN") << "remembered credentials stay";
 }
 
-TEST_F(LobbyTest, AFailedConnectionIsLoggedWithinTheTimeLimitAndTheModalWaitsForStop) {
+TEST_F(LobbyTest, FramesRunOnWhileTheConnectionIsMadeAndAFailureIsLoggedWithinTheTimeLimit) {
     test::SilentTcpListener silent;
     engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(silent.Port()));
     engine.platform.configuration.Set(Configuration::ServerConnectTimeoutSeconds, "0.3");
     lobby.onRandomOpponentClicked();
     const auto start = std::chrono::steady_clock::now();
-    engine.StepSeconds(0.12);
-    const auto blocked = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(blocked, 250ms) << "the frame waits for the connection";
-    EXPECT_LT(blocked, 2s) << "but no longer than the time limit";
+    auto longestFrame = std::chrono::steady_clock::duration::zero();
+    while (!engine.platform.log.Contains("Could not connect to the game server: ") &&
+           std::chrono::steady_clock::now() - start < 5s) {
+        const auto frameStart = std::chrono::steady_clock::now();
+        engine.Step();
+        longestFrame = std::max(longestFrame, std::chrono::steady_clock::now() - frameStart);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(longestFrame, 100ms) << "a frame waited for the connection";
+    EXPECT_GE(waited, 250ms) << "the failure comes at the time limit";
+    EXPECT_LT(waited, 2s);
     EXPECT_TRUE(engine.platform.log.Contains("Could not connect to the game server: "));
-    EXPECT_FALSE(engine.platform.log.Contains("FIND_MATCH"));
     engine.StepSeconds(1);
     EXPECT_TRUE(modal.ActiveInHierarchy());
     EXPECT_EQ(session.manager.Client(), nullptr);
@@ -252,6 +259,26 @@ TEST_F(LobbyTest, AFailedConnectionIsLoggedWithinTheTimeLimitAndTheModalWaitsFor
     lobby.onStopSearching();
     EXPECT_FALSE(modal.ActiveSelf());
     EXPECT_EQ(session.manager.Client(), nullptr) << "nothing to cancel, nothing to close";
+}
+
+TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItAndTheLateConnectionClosesUnused) {
+    test::GatedTlsPeer gated;
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(gated.Port()));
+    lobby.onRandomOpponentClicked();
+    engine.StepSeconds(0.12);
+    ASSERT_TRUE(gated.WaitForClient()) << "the search is connecting";
+    lobby.onStopSearching();
+    EXPECT_FALSE(modal.ActiveSelf());
+
+    // The connection stands only now, after the stop: it is closed with nothing on it.
+    gated.Open();
+    const auto received = gated.ReceivedUntilClose();
+    ASSERT_TRUE(received) << "the late connection was not closed";
+    EXPECT_EQ(*received, "") << "no line was sent on it";
+    engine.StepSeconds(0.5);
+    EXPECT_EQ(session.manager.Client(), nullptr);
+    EXPECT_EQ(lobby.RoutineCount(), 0);
+    EXPECT_FALSE(engine.platform.log.Contains("Could not connect"));
 }
 
 TEST_F(LobbyTest, AnUpgradeDemandShowsTheUpdateScreenWhoseButtonOpensOnlyWebAddresses) {

@@ -5,6 +5,7 @@
 #include "platform/Configuration.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/SoundManager.h"
+#include "support/GatedTlsPeer.h"
 #include "support/LobbyTestSession.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,10 @@ TEST_F(SessionManager, ServerLinesReachTheirReceiversDecodedAndInOrder) {
           "SESSION_EXPIRED", "NOT_A_COMMAND whatever"}) {
         peer->SendLine(line);
     }
-    ASSERT_TRUE(session.StepUntil([&] { return receivers.calls.size() >= 11; }));
+    // The last line reaches no receiver, only the log: wait for that too.
+    ASSERT_TRUE(session.StepUntil([&] {
+        return receivers.calls.size() >= 11 && engine.platform.log.Contains("COMMAND NOT_A_COMMAND whatever");
+    }));
     EXPECT_EQ(
         receivers.calls,
         (std::vector<std::string>{
@@ -182,6 +186,111 @@ TEST_F(SessionManager, ALostConnectionIsHandledBeforeTheLinesThatCameWithIt) {
     EXPECT_EQ(receivers.calls.front().rfind("onDisconnect ", 0), 0u);
     EXPECT_EQ(receivers.calls[receivers.calls.size() - 2], "onMyShotResult false 4 4 false 0 0 0 false");
     EXPECT_EQ(receivers.calls.back(), "onGameResult false 1000 990 1000 1010");
+}
+
+TEST_F(SessionManager, AFloodOfLinesIsHeldBackAtTheQueueLimitAndNoLineIsLost) {
+    engine.platform.configuration.Set(Configuration::ServerQueueLines, "50");
+    auto peer = ConnectAndAuthenticate();
+    constexpr int count = 20000;
+    std::string flood;
+    for (int i = 0; i < count; ++i) {
+        flood += "CHAT s:" + std::to_string(i) + "\n";
+    }
+    peer->Send(flood);
+
+    // With no frame running, the reader fills the queue to its limit and then waits, however much
+    // the server has sent.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (manager->WaitingLineCount() < 50 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(manager->WaitingLineCount(), 50u);
+
+    // Each frame handles at most the limit; every line arrives once, in order.
+    std::size_t largestFrame = 0;
+    ASSERT_TRUE(session.StepUntil([&] {
+        const auto before = receivers.calls.size();
+        engine.Step();
+        largestFrame = std::max(largestFrame, receivers.calls.size() - before);
+        return receivers.calls.size() >= count;
+    }));
+    EXPECT_LE(largestFrame, 50u);
+    ASSERT_EQ(receivers.calls.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(receivers.calls[i], "onNewMessage " + std::to_string(i));
+    }
+}
+
+TEST_F(SessionManager, DisconnectingWakesAReaderThatWaitsForRoom) {
+    engine.platform.configuration.Set(Configuration::ServerQueueLines, "2");
+    auto peer = ConnectAndAuthenticate();
+    for (int i = 0; i < 10; ++i) {
+        peer->SendLine("PING");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (manager->WaitingLineCount() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    // The replaced client's reader waits in the queue; the new connection must not wait for it.
+    manager->Connect();
+    auto second = session.Accept();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(peer->WaitForPeerClose());
+}
+
+// Runs the manager's background connect as the lobby does: connect, then "FIND_MATCH".
+class Searcher : public Component {
+public:
+    MultiplayerGameManager* manager = nullptr;
+    std::string failure;
+
+    void Search() { StartRoutine(Run()); }
+
+private:
+    Routine<> Run() {
+        try {
+            co_await manager->ConnectInBackground();
+        } catch (const std::exception& error) {
+            failure = error.what();
+            co_return;
+        }
+        manager->FindMatch();
+    }
+};
+
+TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandonsWhenStopped) {
+    auto& searcher = session.object.AddComponent<Searcher>();
+    searcher.manager = manager;
+    engine.Step();
+
+    searcher.Search();
+    auto peer = session.AcceptSearch(); // AUTH, then FIND_MATCH
+    ASSERT_TRUE(peer);
+    EXPECT_NE(manager->Client(), nullptr);
+    EXPECT_EQ(searcher.RoutineCount(), 0);
+
+    // Stopped while its connection is being made: the connection that stands later goes unused.
+    test::GatedTlsPeer gated;
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(gated.Port()));
+    searcher.Search();
+    engine.Step();
+    ASSERT_TRUE(gated.WaitForClient());
+    searcher.StopAllRoutines();
+    gated.Open();
+    const auto received = gated.ReceivedUntilClose();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(*received, "");
+    engine.StepFrames(3);
+    EXPECT_TRUE(searcher.failure.empty());
+    EXPECT_FALSE(peer->WaitForPeerClose(50ms)) << "the connection in use stays as it was";
+
+    // A failure reaches the caller as Connect throws it.
+    engine.platform.configuration.Set(Configuration::ServerThumbprint, std::string(40, '0'));
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(session.server.Port()));
+    searcher.Search();
+    ASSERT_TRUE(session.StepUntil([&] { return !searcher.failure.empty(); }));
+    EXPECT_NE(searcher.failure.find("certificate pin"), std::string::npos) << searcher.failure;
 }
 
 TEST_F(SessionManager, SendingWithoutAConnectionDoesNothingAndAFailedConnectSendsNothing) {

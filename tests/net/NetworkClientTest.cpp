@@ -4,6 +4,7 @@
 #include "support/HttpsTestServer.h"
 #include "support/NetworkClientSpy.h"
 #include "support/SilentTcpListener.h"
+#include "support/StalledTlsPeer.h"
 #include "support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +43,9 @@ struct Connected {
 };
 
 TEST(NetworkClient, OptionsComeFromTheConfiguration) {
+    RecordingLog log;
     auto configuration = Configuration::Defaults();
-    const auto defaults = NetworkClient::Options::FromConfiguration(configuration);
+    const auto defaults = NetworkClient::Options::FromConfiguration(configuration, log);
     EXPECT_EQ(defaults.port, 8085);
     EXPECT_EQ(defaults.connectTimeout, 10s);
 
@@ -50,11 +53,69 @@ TEST(NetworkClient, OptionsComeFromTheConfiguration) {
     configuration.Set(Configuration::ServerPort, "9000");
     configuration.Set(Configuration::ServerThumbprint, "ABCDEF");
     configuration.Set(Configuration::ServerConnectTimeoutSeconds, "2.5");
-    const auto options = NetworkClient::Options::FromConfiguration(configuration);
+    const auto options = NetworkClient::Options::FromConfiguration(configuration, log);
     EXPECT_EQ(options.host, "game.example");
     EXPECT_EQ(options.port, 9000);
     EXPECT_EQ(options.thumbprint, "ABCDEF");
     EXPECT_EQ(options.connectTimeout, 2500ms);
+    EXPECT_EQ(options.writeTimeout, 10s);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(NetworkClient, TimeLimitsOutsideTheirRangeKeepTheDefaults) {
+    RecordingLog log;
+    auto configuration = Configuration::Defaults();
+    configuration.Set(Configuration::ServerConnectTimeoutSeconds, "1e300");
+    configuration.Set(Configuration::ServerWriteTimeoutSeconds, "9.3e12");
+    const auto options = NetworkClient::Options::FromConfiguration(configuration, log);
+    EXPECT_EQ(options.connectTimeout, 10s);
+    EXPECT_EQ(options.writeTimeout, 10s);
+    EXPECT_EQ(log.Count("server.connect_timeout_seconds"), 1);
+    EXPECT_EQ(log.Count("server.write_timeout_seconds"), 1);
+}
+
+TEST(NetworkClient, ASendToAServerThatStopsReadingReturnsAtTheDeadlineAndTheConnectionIsLost) {
+    RecordingLog log;
+    test::StalledTlsPeer peer;
+    auto options = peer.ClientOptions();
+    options.writeTimeout = 300ms;
+    NetworkClient client(options, log);
+    NetworkClientSpy spy(client);
+    ASSERT_TRUE(peer.WaitForHandshake());
+    peer.Greet();
+    ASSERT_TRUE(spy.WaitForLines(1)); // the reader runs, so lines go straight to the socket
+
+    // Sent from another thread, so that a send that never returns fails the test instead of hanging
+    // it. 2,000 lines of 64 KiB are far more than the sockets hold.
+    auto sending = std::async(std::launch::async, [&client]() -> std::optional<double> {
+        const std::string line = "CHAT " + std::string(64 * 1024, 'x');
+        for (int sent = 0; sent < 2000; ++sent) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                client.SendMessage(line);
+            } catch (const NetworkClient::WriteError&) {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        }
+        return std::nullopt;
+    });
+    if (sending.wait_for(5s) != std::future_status::ready) {
+        client.Disconnect(); // wakes the stuck writer
+        sending.wait();
+        FAIL() << "a send to a server that does not read never returned";
+    }
+    const auto waited = sending.get();
+    ASSERT_TRUE(waited) << "no send failed";
+    EXPECT_GE(*waited, 0.29);
+    EXPECT_LT(*waited, 3.0);
+
+    // Lost as for a failed read: the reason, then the reader's end.
+    ASSERT_TRUE(spy.WaitForNotices(2));
+    const auto notices = spy.Notices();
+    EXPECT_NE(notices[0].find("write timed out"), std::string::npos) << notices[0];
+    EXPECT_EQ(notices[1], "?");
+    client.SendMessage("RING"); // dropped at once on the closed connection
+    EXPECT_TRUE(log.Contains("connection closed, line dropped"));
 }
 
 TEST(NetworkClient, LinesTravelBothWaysWithTheByteOrderMarkFirst) {

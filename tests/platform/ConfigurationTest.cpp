@@ -48,6 +48,30 @@ TEST(Configuration, MalformedNumbersFallBack) {
     EXPECT_FALSE(config.LoadFile("/nonexistent/brinefleet.conf", log));
 }
 
+TEST(Configuration, DurationsOutsideASaneRangeAreRefusedByNameAndKeepTheDefault) {
+    const char* const refused[] = {"1e300", "inf",    "-inf",   "nan",  "0",
+                                   "-2",    "9.3e12", "0.0001", "soon", "3s"};
+    for (const char* value : refused) {
+        RecordingLog log;
+        auto config = Configuration::Defaults();
+        config.Set(Configuration::HttpTotalTimeoutSeconds, value);
+        EXPECT_EQ(config.GetSeconds(Configuration::HttpTotalTimeoutSeconds, 30, log), 30) << value;
+        EXPECT_EQ(config.GetSeconds(Configuration::HttpTotalTimeoutSeconds, 30, log), 30) << value;
+        const auto lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u) << value << ": refused once, whatever how often it is read";
+        EXPECT_NE(lines[0].find("http.total_timeout_seconds"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(value), std::string::npos) << lines[0];
+    }
+    RecordingLog log;
+    auto config = Configuration::Defaults();
+    for (const auto& [text, seconds] : std::vector<std::pair<std::string, double>>{
+             {"0.001", 0.001}, {"2.5", 2.5}, {"3600", 3600}, {"", 30}}) {
+        config.Set(Configuration::HttpTotalTimeoutSeconds, text);
+        EXPECT_DOUBLE_EQ(config.GetSeconds(Configuration::HttpTotalTimeoutSeconds, 30, log), seconds) << text;
+    }
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST(Configuration, TheApplicationVersionIsTheBuildsUnlessAUsableOneIsConfigured) {
     auto config = Configuration::Defaults();
     EXPECT_EQ(config.ApplicationVersion(), build::Version);

@@ -229,6 +229,15 @@ TEST_F(ScrolledRows, ARowScrolledOutOfTheViewportIsNeitherDrawnNorPressable) {
     EXPECT_EQ(TouchedAt({0, 3}), "Row4");
 }
 
+TEST_F(ScrolledRows, AViewportThatGrowsShowsMoreRowsFromTheNextFrame) {
+    view->SetVerticalNormalizedPosition(0);
+    engine.Step();
+    view->viewportHeight = 6;
+    engine.Step();
+    EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"Row0", "Row1", "Row2"}));
+    EXPECT_EQ(TouchedAt({0, 5}), "Row2");
+}
+
 TEST_F(ScrolledRows, APartlyShownRowIsCutToTheViewportForDrawingAndTouching) {
     view->SetVerticalNormalizedPosition(0.5f); // content lowered by 3: Row1 spans -1 to 1, Row3 3 to 5
     engine.Step();

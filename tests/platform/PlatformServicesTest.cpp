@@ -1,7 +1,17 @@
 #include "platform/Displays.h"
+#include "platform/SystemUrlOpener.h"
 #include "platform/headless/HeadlessEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace bf {
 namespace {
@@ -30,6 +40,70 @@ TEST(UrlOpener, OnlyWebAddressesReachTheSystemHandler) {
     EXPECT_EQ(opener.opened,
               (std::vector<std::string>{"https://store.example/app?id=1", "HTTP://store.example/"}));
     EXPECT_EQ(log.Count("Refused to open"), 7);
+}
+
+// A slow system handler: an "xdg-open" first on PATH that writes its process id and arguments to a
+// file, then takes its time before it exits.
+class SlowHandler : public testing::Test {
+protected:
+    void SetUp() override {
+        directory_ =
+            std::filesystem::path(testing::TempDir()) / ("slow-handler-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory_);
+        const auto script = directory_ / "xdg-open";
+        std::ofstream(script)
+            << "#!/bin/sh\n"
+               "printf '%s\\n' \"$$\" \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"
+               "sleep 0.8\n";
+        ::chmod(script.c_str(), 0755);
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (directory_.string() + ":" + oldPath_).c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", oldPath_.c_str(), 1);
+        std::filesystem::remove_all(directory_);
+    }
+
+    // What the handler wrote: its process id, its argument count and first argument.
+    std::vector<std::string> Written() const {
+        std::ifstream file(directory_ / "xdg-open.args");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::filesystem::path directory_;
+    std::string oldPath_;
+};
+
+TEST_F(SlowHandler, OpeningReturnsAtOnceAndTheHandlerIsReapedWhenItEnds) {
+    RecordingLog log;
+    SystemUrlOpener opener(log);
+    const std::string url = "https://store.example/app?id=1&x=$(touch%20y);z";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(opener.Open(url));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400))
+        << "the frame waited for the handler";
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Written().size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto written = Written();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1], "1") << "the address is the handler's one argument";
+    EXPECT_EQ(written[2], url);
+    // A handler that has exited but was not waited for stays in /proc as a zombie.
+    const auto process = std::filesystem::path("/proc") / written[0];
+    while (std::filesystem::exists(process) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(std::filesystem::exists(process)) << "the handler was not reaped";
+
+    EXPECT_FALSE(opener.Open("file:///etc/passwd"));
+    EXPECT_TRUE(log.Contains("Refused to open"));
 }
 
 TEST(Random, ScriptedValuesComeFirstAndMustFitTheRangeAsked) {

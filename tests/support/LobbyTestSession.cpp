@@ -1,5 +1,6 @@
 #include "support/LobbyTestSession.h"
 #include "support/StepUntil.h"
+#include "support/SteppedRead.h"
 
 #include "account/Services.h"
 #include "net/MultiplayerGameManager.h"
@@ -63,8 +64,8 @@ std::shared_ptr<TlsTestServer::Connection> LobbyTestSession::AcceptSearch() {
     auto peer = Accept();
     EXPECT_NE(peer, nullptr);
     if (peer != nullptr) {
-        EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), AuthLine());
-        EXPECT_EQ(peer->ReadLine().value_or("<nothing>"), "FIND_MATCH");
+        EXPECT_EQ(test::ReadLineStepping(engine, *peer).value_or("<nothing>"), AuthLine());
+        EXPECT_EQ(test::ReadLineStepping(engine, *peer).value_or("<nothing>"), "FIND_MATCH");
     }
     return peer;
 }

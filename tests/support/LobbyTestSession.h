@@ -38,7 +38,8 @@ public:
     Accept(TlsTestServer::Duration timeout = TlsTestServer::DefaultTimeout);
 
     // As Accept, then expects the two lines a search sends first, AuthLine() and "FIND_MATCH", and
-    // reads them; null (and a failed expectation) when no connection came.
+    // reads them, running frames until they come; null (and a failed expectation) when no
+    // connection came.
     std::shared_ptr<TlsTestServer::Connection> AcceptSearch();
 
     HeadlessEngine& engine;

@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "support/BoatPrinting.h"
 #include "support/StepUntil.h"
+#include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
@@ -147,9 +148,9 @@ protected:
         if (!connection) {
             return connection;
         }
-        EXPECT_EQ(connection->ReadLine().value_or(""),
+        EXPECT_EQ(test::ReadLineStepping(engine, *connection).value_or(""),
                   std::string(Bom) + "AUTH ann@example.test S3SS10N 2.0.1 ios");
-        EXPECT_EQ(connection->ReadLine().value_or(""), "FIND_MATCH");
+        EXPECT_EQ(test::ReadLineStepping(engine, *connection).value_or(""), "FIND_MATCH");
         return connection;
     }
 

@@ -1,4 +1,4 @@
-#include "net/LineSplitter.h"
+#include "common/LineSplitter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "server/account/IdentityProviders.h"
+#include "server/account/PasswordHasher.h"
+#include "server/account/SignInBackoff.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace bfs {
+
+// The match timer settings that every sign-in reply carries, in whole seconds.
+struct MatchTimers {
+    int maxSecondsPerShoot = 20;
+    int maxSecondsForPlacement = 60;
+    int secondsBeforeShootingTimerAppears = 10;
+    int secondsBeforePlacementTimerAppears = 30;
+};
+
+// Everything the account service is configured with; the defaults suit local play.
+struct AccountSettings {
+    // Where it listens; port 0 lets the system pick one (tests).
+    std::string host = "127.0.0.1";
+    int port = 8443;
+    // The certificate chain and private key it serves, PEM files.
+    std::string certificateFile;
+    std::string privateKeyFile;
+    // The address at which users reach the service, used in the links of reset mails; empty for
+    // "https://<host>:<port>".
+    std::string publicUrl;
+
+    MatchTimers timers;
+
+    // Clients older than this version (dotted numbers) are asked to update; empty for none.
+    std::string minimumClientVersion;
+    // Where a newer client is found, sent with an update demand.
+    std::string updateUrl;
+
+    // How long a session lives after its last use.
+    std::chrono::hours sessionLifetime{24 * 30};
+    // How long a reset link works.
+    std::chrono::minutes resetLifetime{60};
+    // Rows of the leaderboard and most results of a user search.
+    int leaderboardSize = 50;
+    int searchLimit = 20;
+    // Highest avatar index accepted.
+    int maxAvatar = 99;
+
+    // Argon2id's cost and how many hashes may run at once.
+    PasswordHasher::Cost hashCost = PasswordHasher::Cost::Interactive();
+    int concurrentHashes = 2;
+
+    // Failed sign-ins per account and per client address (the address gets more free failures,
+    // since several people may share one).
+    SignInBackoff::Rules accountBackoff{};
+    SignInBackoff::Rules addressBackoff{20, std::chrono::seconds(300), std::chrono::seconds(900)};
+
+    // Provider sign-ins.
+    IdentityProviders::Rules providers;
+
+    // Reset mails go to files in this folder unless an SMTP relay is set.
+    std::string outboxFolder;
+    // An SMTP relay ("smtp://host:port" or "smtps://..."), the sender address, and optional login.
+    std::string smtpUrl;
+    std::string smtpFrom = "Brinefleet <no-reply@localhost>";
+    std::string smtpUser;
+    std::string smtpPassword;
+
+    // HTTP worker threads; more than the hashes at once, so that requests without a hash are not
+    // held up behind a burst of sign-ins.
+    int threads = 16;
+    // How long an idle kept-alive connection stays open; stopping the service waits for it.
+    int keepAliveSeconds = 5;
+
+    // Where the service writes its log lines; they never hold a password, session string, token or
+    // form value.
+    std::function<void(const std::string&)> log;
+};
+
+} // namespace bfs

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "server/account/AccountSettings.h"
+#include "server/account/Mailer.h"
+#include "server/account/PasswordHasher.h"
+#include "server/account/SignInBackoff.h"
+#include "server/account/SignInHandlers.h"
+#include "server/store/Store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace bfs {
+
+class RequestFields;
+
+// The forgotten-password flow: a request mails a one-time link; the link opens a small HTML form,
+// served by the service, that sets a new password and ends every session of the account.
+class PasswordReset {
+public:
+    // The path of the link and of the form's post.
+    static constexpr std::string_view FormPath = "/reset_password";
+
+    PasswordReset(Store& store, const AccountSettings& settings, PasswordHasher& hasher, Mailer& mailer);
+
+    // Sets the address at which users reach the service, the start of every link.
+    void SetPublicUrl(std::string publicUrl) { publicUrl_ = std::move(publicUrl); }
+
+    // "/request_reset_password.php": "email" (an address or a user name). The reply is the same
+    // whether or not an account has that address, and a burst of requests mails at most a few links.
+    nlohmann::json Request(const RequestFields& fields, const Caller& caller);
+
+    // The page of a link (GET with "token"): the form, or a page saying the link no longer works.
+    std::string FormPage(const std::string& token, const Caller& caller);
+
+    // The form's post ("token", "password", "confirm"): the page that tells how it went.
+    std::string Submit(const RequestFields& fields, const Caller& caller);
+
+private:
+    void SendMail(const std::string& to, const std::string& subject, const std::string& body);
+    static std::string Page(const std::string& title, const std::string& body);
+    static std::string Form(const std::string& token, const std::string& problem);
+
+    Store& store_;
+    const AccountSettings& settings_;
+    PasswordHasher& hasher_;
+    Mailer& mailer_;
+    std::string publicUrl_;
+    SignInBackoff mails_;
+};
+
+// Text with &, <, >, " and ' written as HTML character references.
+std::string HtmlEscaped(std::string_view text);
+
+} // namespace bfs

@@ -1,0 +1,501 @@
+#include "server/game/GameCoordinator.h"
+
+#include "common/FormUrlCodec.h"
+#include "common/ProtocolFields.h"
+#include "common/ProtocolWords.h"
+#include "server/game/ClientVersion.h"
+#include "server/game/Utf8.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace bfs {
+
+namespace {
+
+// Splits a line at every space: the command word, then its fields (two spaces give an empty one).
+std::vector<std::string_view> SplitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const auto space = line.find(' ', start);
+        fields.push_back(line.substr(start, space == std::string_view::npos ? space : space - start));
+        if (space == std::string_view::npos) {
+            return fields;
+        }
+        start = space + 1;
+    }
+}
+
+// A command word fit for the log: printable ASCII, at most 32 characters.
+std::string Printable(std::string_view word) {
+    std::string shown;
+    for (const char c : word.substr(0, 32)) {
+        shown += (c >= 0x21 && c <= 0x7E) ? c : '?';
+    }
+    return shown;
+}
+
+const char* ReasonWord(MatchJudge::EndReason reason) {
+    switch (reason) {
+    case MatchJudge::EndReason::FleetSunk:
+        return "sunk";
+    case MatchJudge::EndReason::GaveUp:
+        return "give_up";
+    case MatchJudge::EndReason::Left:
+        return "disconnect";
+    case MatchJudge::EndReason::TimedOut:
+        return "timeouts";
+    }
+    return "unknown";
+}
+
+const char* VerdictWord(MatchJudge::Verdict verdict) {
+    switch (verdict) {
+    case MatchJudge::Verdict::Accepted:
+        return "accepted";
+    case MatchJudge::Verdict::WrongPhase:
+        return "not in this phase";
+    case MatchJudge::Verdict::NotYourTurn:
+        return "out of turn";
+    case MatchJudge::Verdict::OffBoard:
+        return "off the board";
+    case MatchJudge::Verdict::AlreadyShot:
+        return "at a cell already shot";
+    case MatchJudge::Verdict::AlreadyPlaced:
+        return "after the fleet was fixed";
+    }
+    return "?";
+}
+
+std::chrono::sys_seconds WallNow() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+} // namespace
+
+struct GameCoordinator::Player {
+    enum class State { AwaitingAuth, Lobby, Queued, Playing };
+
+    Player(ConnectionId id, GameTime now, const Options& options)
+        : id(id), openedAt(now), chat(options.chatBurst, options.chatInterval),
+          ring(options.ringBurst, options.ringInterval), lines(options.lineBurst, options.lineInterval) {}
+
+    ConnectionId id;
+    GameTime openedAt;
+    State state = State::AwaitingAuth;
+    PlayerAccount account;
+    RateLimiter chat;
+    RateLimiter ring;
+    RateLimiter lines;
+    std::uint64_t match = 0;
+    int seat = 0;
+    bool closing = false;
+};
+
+// Hands the judge's lines for a seat to the connection that holds it, if it is still there.
+class GameCoordinator::SeatOutput : public MatchJudge::Output {
+public:
+    SeatOutput(Transport& transport, std::array<ConnectionId, 2>& seats)
+        : transport_(transport), seats_(seats) {}
+    void Send(int seat, std::string line) override {
+        if (const auto connection = seats_[static_cast<std::size_t>(seat)]) {
+            transport_.Send(connection, line);
+        }
+    }
+
+private:
+    Transport& transport_;
+    std::array<ConnectionId, 2>& seats_;
+};
+
+struct GameCoordinator::Match {
+    Match(const Options& options, Transport& transport, std::uint32_t seed, GameTime now,
+          std::array<ConnectionId, 2> seatsIn, std::array<PlayerAccount, 2> accountsIn)
+        : seats(seatsIn), accounts(std::move(accountsIn)), output(transport, seats),
+          judge(options.match, output, seed, now), startedAt(WallNow()) {}
+
+    std::array<ConnectionId, 2> seats; // 0 once the seat's connection is gone
+    std::array<PlayerAccount, 2> accounts;
+    SeatOutput output;
+    MatchJudge judge;
+    std::chrono::sys_seconds startedAt;
+};
+
+GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
+                                 std::function<void(std::string_view)> log)
+    : options_(std::move(options)), store_(store), transport_(transport), log_(std::move(log)),
+      rating_(options_.points), queue_(options_.queue), nextSeed_(options_.seed) {}
+
+GameCoordinator::~GameCoordinator() = default;
+
+void GameCoordinator::Log(std::string text) {
+    if (log_) {
+        log_(text);
+    }
+}
+
+GameCoordinator::Player* GameCoordinator::Find(ConnectionId connection) {
+    const auto found = players_.find(connection);
+    return found == players_.end() ? nullptr : found->second.get();
+}
+
+void GameCoordinator::Opened(ConnectionId connection, GameTime now) {
+    players_[connection] = std::make_unique<Player>(connection, now, options_);
+    if (!nextPing_) {
+        nextPing_ = now + options_.pingInterval;
+    }
+}
+
+void GameCoordinator::Drop(ConnectionId connection, std::string_view why) {
+    auto* player = Find(connection);
+    if (player == nullptr || player->closing) {
+        return;
+    }
+    player->closing = true;
+    Log("connection " + std::to_string(connection) + " closed: " + std::string(why));
+    transport_.Close(connection);
+}
+
+void GameCoordinator::Received(ConnectionId connection, std::string_view line, GameTime now) {
+    auto* player = Find(connection);
+    if (player == nullptr || player->closing) {
+        return;
+    }
+    if (!player->lines.Allow(now)) {
+        Drop(connection, "too many lines");
+        return;
+    }
+    if (!IsValidUtf8(line)) {
+        Log("connection " + std::to_string(connection) + ": a line that is not UTF-8 was ignored");
+        return;
+    }
+    const auto fields = SplitFields(line);
+    const auto command = fields.front();
+    const auto argsString = fields.size() > 1 ? line.substr(command.size() + 1) : std::string_view{};
+
+    if (player->state == Player::State::AwaitingAuth) {
+        if (command != bf::ProtocolWords::Auth) {
+            Drop(connection, "the first line was not AUTH");
+            return;
+        }
+        Authenticate(*player, fields, now);
+        return;
+    }
+    if (command == bf::ProtocolWords::Auth) {
+        Log("connection " + std::to_string(connection) + ": a second AUTH was ignored");
+        return;
+    }
+    if (player->state == Player::State::Playing) {
+        HandleMatch(*player, command, argsString, fields, now);
+    } else {
+        HandleLobby(*player, command, now);
+    }
+}
+
+void GameCoordinator::Authenticate(Player& player, const std::vector<std::string_view>& fields,
+                                   GameTime now) {
+    // "AUTH identity session version platform"; the identity is whatever stands before the last
+    // three fields, so that a user name holding spaces still reads.
+    if (fields.size() < 5) {
+        transport_.Send(player.id, bf::ProtocolWords::SessionExpired);
+        Drop(player.id, "malformed AUTH");
+        return;
+    }
+    const auto platform = fields[fields.size() - 1];
+    const auto version = fields[fields.size() - 2];
+    const auto session = fields[fields.size() - 3];
+    std::string identity(fields[1]);
+    for (std::size_t i = 2; i + 3 < fields.size(); ++i) {
+        identity.append(" ").append(fields[i]);
+    }
+    auto account = session.empty() ? std::nullopt : store_.FindBySession(session);
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    if (!account || (lower(account->email) != lower(identity) && account->username != identity)) {
+        // The session string never reaches the log; the identity the client claimed does.
+        Log("connection " + std::to_string(player.id) + ": AUTH as " + Printable(identity) + " refused");
+        transport_.Send(player.id, bf::ProtocolWords::SessionExpired);
+        Drop(player.id, "unknown session");
+        return;
+    }
+    if (ClientVersion::Compare(version, options_.minimumVersion) < 0) {
+        transport_.Send(player.id, std::string(bf::ProtocolWords::UpgradeNeeded) + " " +
+                                       bf::FormUrlCodec::Encode(options_.storeUrl));
+        Drop(player.id, "client version " + Printable(version) + " is too old");
+        return;
+    }
+    // One connection per account: a new sign-in replaces an older connection of the same account.
+    std::optional<ConnectionId> older;
+    for (const auto& [id, other] : players_) {
+        if (id != player.id && other->state != Player::State::AwaitingAuth &&
+            other->account.id == account->id) {
+            older = id;
+            break;
+        }
+    }
+    if (older) {
+        Drop(*older, "replaced by a newer connection of the same account");
+        Closed(*older, now);
+    }
+    player.account = std::move(*account);
+    player.state = Player::State::Lobby;
+    Log("connection " + std::to_string(player.id) + ": signed in as account " +
+        std::to_string(player.account.id) + (player.account.isBot ? " (bot)" : "") + " on " +
+        Printable(platform) + " " + Printable(version));
+}
+
+void GameCoordinator::HandleLobby(Player& player, std::string_view command, GameTime now) {
+    if (command == bf::ProtocolWords::FindMatch) {
+        if (player.state == Player::State::Queued) {
+            return;
+        }
+        player.state = Player::State::Queued;
+        queue_.Add(player.id, player.account.points, player.account.isBot, now);
+        if (player.account.isBot && !botsComing_.empty()) {
+            botsComing_.pop_front();
+        }
+        Pair(now);
+    } else if (command == bf::ProtocolWords::CancelMatchmaking) {
+        if (queue_.Remove(player.id)) {
+            player.state = Player::State::Lobby;
+        }
+    } else {
+        Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
+            " ignored outside a match");
+    }
+}
+
+void GameCoordinator::HandleMatch(Player& player, std::string_view command, std::string_view argsString,
+                                  const std::vector<std::string_view>& fields, GameTime now) {
+    const std::uint64_t matchId = player.match;
+    auto& match = *matches_.at(matchId);
+    auto& judge = match.judge;
+    const int seat = player.seat;
+    if (command == bf::ProtocolWords::PlaceShips) {
+        const auto verdict = judge.PlaceShips(seat, std::span(fields).subspan(1), now);
+        if (verdict != MatchJudge::Verdict::Accepted) {
+            Log("connection " + std::to_string(player.id) + ": PLACE_SHIPS ignored " + VerdictWord(verdict));
+        }
+    } else if (command == bf::ProtocolWords::Shoot) {
+        int x = 0;
+        int y = 0;
+        try {
+            if (fields.size() != 3) {
+                throw std::invalid_argument("SHOOT takes two fields");
+            }
+            x = bf::ProtocolFields::ParseInt(fields[1]);
+            y = bf::ProtocolFields::ParseInt(fields[2]);
+        } catch (const std::invalid_argument&) {
+            Log("connection " + std::to_string(player.id) + ": malformed SHOOT ignored");
+            return;
+        }
+        const auto verdict = judge.Shoot(seat, x, y, now);
+        if (verdict != MatchJudge::Verdict::Accepted) {
+            Log("connection " + std::to_string(player.id) + ": SHOOT " + std::to_string(x) + " " +
+                std::to_string(y) + " ignored " + VerdictWord(verdict));
+        }
+    } else if (command == bf::ProtocolWords::GiveUp) {
+        judge.GiveUp(seat, now);
+    } else if (command == bf::ProtocolWords::Chat || command == bf::ProtocolWords::Ring) {
+        Relay(player, command, argsString, now);
+    } else {
+        Log("connection " + std::to_string(player.id) + ": " + Printable(command) + " ignored in a match");
+    }
+    SettleIfOver(matchId);
+}
+
+void GameCoordinator::Relay(Player& player, std::string_view command, std::string_view argsString,
+                            GameTime now) {
+    auto& match = *matches_.at(player.match);
+    const auto opponent = match.seats[static_cast<std::size_t>(1 - player.seat)];
+    if (match.judge.CurrentPhase() == MatchJudge::Phase::Over || opponent == 0) {
+        return;
+    }
+    if (command == bf::ProtocolWords::Ring) {
+        if (player.ring.Allow(now)) {
+            transport_.Send(opponent, bf::ProtocolWords::Ring);
+        } else {
+            Log("connection " + std::to_string(player.id) + ": RING over the rate limit ignored");
+        }
+        return;
+    }
+    // "CHAT text": the text travels encoded; it is decoded, checked and encoded again, so that what
+    // the opponent receives is always well-formed.
+    const auto text = bf::FormUrlCodec::Decode(argsString);
+    if (text.empty() || text.size() > options_.chatMaxBytes || !IsValidUtf8(text)) {
+        Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(text.size()) +
+            " bytes ignored (empty, too long or not UTF-8)");
+        return;
+    }
+    if (!player.chat.Allow(now)) {
+        Log("connection " + std::to_string(player.id) + ": CHAT over the rate limit ignored");
+        return;
+    }
+    // The name is encoded too, so that a ":" in it cannot move the client's split.
+    transport_.Send(opponent, std::string(bf::ProtocolWords::Chat) + " " +
+                                  bf::FormUrlCodec::Encode(player.account.username) + ":" +
+                                  bf::FormUrlCodec::Encode(text));
+}
+
+void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
+    const auto found = players_.find(connection);
+    if (found == players_.end()) {
+        return;
+    }
+    auto player = std::move(found->second);
+    players_.erase(found);
+    if (player->state == Player::State::Queued) {
+        queue_.Remove(connection);
+    } else if (player->state == Player::State::Playing) {
+        const auto matchId = player->match;
+        auto& match = *matches_.at(matchId);
+        match.seats[static_cast<std::size_t>(player->seat)] = 0;
+        match.judge.Leave(player->seat, now);
+        SettleIfOver(matchId);
+    }
+}
+
+void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTime now) {
+    auto& a = *players_.at(first);
+    auto& b = *players_.at(second);
+    const std::uint64_t id = nextMatchId_++;
+    matches_[id] = std::make_unique<Match>(options_, transport_, nextSeed_++, now,
+                                           std::array<ConnectionId, 2>{first, second},
+                                           std::array<PlayerAccount, 2>{a.account, b.account});
+    for (auto* player : {&a, &b}) {
+        player->state = Player::State::Playing;
+        player->match = id;
+        player->seat = player == &a ? 0 : 1;
+        const auto& other = player == &a ? b.account : a.account;
+        transport_.Send(player->id, std::string(bf::ProtocolWords::MatchFound) + " " +
+                                        bf::FormUrlCodec::Encode(other.username) + " " +
+                                        std::to_string(other.avatar) + " " + std::to_string(other.points));
+    }
+    Log("match " + std::to_string(id) + ": account " + std::to_string(a.account.id) + " against account " +
+        std::to_string(b.account.id));
+}
+
+void GameCoordinator::SettleIfOver(std::uint64_t matchId) {
+    const auto found = matches_.find(matchId);
+    if (found == matches_.end() || !found->second->judge.Result()) {
+        return;
+    }
+    auto match = std::move(found->second);
+    matches_.erase(found);
+    Settle(*match);
+}
+
+void GameCoordinator::Settle(Match& match) {
+    const auto& outcome = *match.judge.Result();
+    const int winner = outcome.winner;
+    const int loser = 1 - winner;
+    PlayedMatch record;
+    for (int seat = 0; seat < 2; ++seat) {
+        const auto s = static_cast<std::size_t>(seat);
+        record.playerIds[s] = match.accounts[s].id;
+        record.oldPoints[s] = match.accounts[s].points;
+        if (const auto& fleet = match.judge.FleetOf(seat)) {
+            record.fleets[s] = fleet->Fields();
+        }
+    }
+    const auto rated = rating_.Rate(record.oldPoints[static_cast<std::size_t>(winner)],
+                                    record.oldPoints[static_cast<std::size_t>(loser)]);
+    record.newPoints[static_cast<std::size_t>(winner)] = rated.winnerPoints;
+    record.newPoints[static_cast<std::size_t>(loser)] = rated.loserPoints;
+    record.winnerSeat = winner;
+    record.reason = ReasonWord(outcome.reason);
+    for (const auto& shot : match.judge.Shots()) {
+        record.shots.push_back({shot.seat, shot.x, shot.y, shot.hit, shot.sunkSize != 0, shot.automatic,
+                                shot.at - match.judge.StartedAt()});
+    }
+    record.started = match.startedAt;
+    record.ended = WallNow();
+    if (!store_.RecordMatch(record)) {
+        // Nothing was written, so nobody's points moved: the result says so.
+        Log("match result could not be stored; points stay as they were");
+        record.newPoints[0] = record.oldPoints[0];
+        record.newPoints[1] = record.oldPoints[1];
+    }
+    Log("match over: seat " + std::to_string(winner) + " won (" + record.reason + "), points " +
+        std::to_string(record.oldPoints[0]) + "->" + std::to_string(record.newPoints[0]) + " and " +
+        std::to_string(record.oldPoints[1]) + "->" + std::to_string(record.newPoints[1]));
+    for (int seat = 0; seat < 2; ++seat) {
+        const auto s = static_cast<std::size_t>(seat);
+        const auto o = static_cast<std::size_t>(1 - seat);
+        const auto connection = match.seats[s];
+        auto* player = connection ? Find(connection) : nullptr;
+        if (player == nullptr) {
+            continue;
+        }
+        player->state = Player::State::Lobby;
+        player->match = 0;
+        player->account.points = record.newPoints[s];
+        transport_.Send(connection,
+                        std::string(bf::ProtocolWords::GameResult) + " " +
+                            (seat == winner ? "True" : "False") + " " + std::to_string(record.oldPoints[s]) +
+                            " " + std::to_string(record.newPoints[s]) + " " +
+                            std::to_string(record.oldPoints[o]) + " " + std::to_string(record.newPoints[o]));
+    }
+}
+
+void GameCoordinator::Advance(GameTime now) {
+    std::vector<ConnectionId> late;
+    for (const auto& [id, player] : players_) {
+        if (player->state == Player::State::AwaitingAuth && now - player->openedAt >= options_.authTimeout) {
+            late.push_back(id);
+        }
+    }
+    for (const auto id : late) {
+        Drop(id, "no AUTH in time");
+    }
+
+    std::vector<std::uint64_t> ids;
+    ids.reserve(matches_.size());
+    for (auto& [id, match] : matches_) {
+        if (const auto deadline = match->judge.Deadline(); deadline && now >= *deadline) {
+            match->judge.Advance(now);
+            ids.push_back(id);
+        }
+    }
+    for (const auto id : ids) {
+        SettleIfOver(id);
+    }
+
+    Pair(now);
+
+    if (nextPing_ && now >= *nextPing_) {
+        for (const auto& [id, player] : players_) {
+            if (!player->closing) {
+                transport_.Send(id, bf::ProtocolWords::Ping);
+            }
+        }
+        nextPing_ = now + options_.pingInterval;
+    }
+}
+
+void GameCoordinator::Pair(GameTime now) {
+    for (const auto& pair : queue_.TakePairs(now)) {
+        StartMatch(pair.first, pair.second, now);
+    }
+    SummonBots(now);
+}
+
+void GameCoordinator::SummonBots(GameTime now) {
+    while (!botsComing_.empty() && now - botsComing_.front() >= options_.botArrivalLimit) {
+        botsComing_.pop_front();
+    }
+    if (bots_ == nullptr) {
+        return;
+    }
+    int wanted = queue_.PeopleWaitingForBots(now) - static_cast<int>(botsComing_.size());
+    while (wanted-- > 0 && bots_->Summon()) {
+        botsComing_.push_back(now);
+    }
+}
+
+} // namespace bfs

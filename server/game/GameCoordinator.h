@@ -1,0 +1,128 @@
+#pragma once
+
+#include "server/game/EloRating.h"
+#include "server/game/GameClock.h"
+#include "server/game/MatchJudge.h"
+#include "server/game/MatchQueue.h"
+#include "server/game/PlayerStore.h"
+#include "server/game/RateLimiter.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace bfs {
+
+// The game server's rules over connections, without the network: it is told when a connection
+// opens, what line it sent and when it closed, and answers through a transport. It authenticates,
+// queues and pairs players, runs their matches through a MatchJudge, moves points and records the
+// match, relays chat and rings, sends PING, and closes connections that misbehave. One thread calls
+// it; time comes with every call.
+class GameCoordinator {
+public:
+    using ConnectionId = std::uint64_t;
+
+    // Where the coordinator's lines go.
+    class Transport {
+    public:
+        virtual ~Transport() = default;
+        // Queues one line (without terminator) for the connection.
+        virtual void Send(ConnectionId connection, std::string_view line) = 0;
+        // Closes the connection once what was queued for it has been written.
+        virtual void Close(ConnectionId connection) = 0;
+    };
+
+    // Starts computer opponents when people have waited too long.
+    class BotSummoner {
+    public:
+        virtual ~BotSummoner() = default;
+        // Starts one bot that will connect and look for a match; false when none is free.
+        virtual bool Summon() = 0;
+    };
+
+    struct Options {
+        MatchSettings match;
+        MatchQueue::Options queue;
+        EloRating::Options points;
+        // Clients older than this get "UPGRADE_NEEDED" with the store address.
+        std::string minimumVersion = "0";
+        std::string storeUrl = "https://127.0.0.1/download";
+        GameTime authTimeout{5000};
+        GameTime pingInterval{15000};
+        // Chat: the longest text, decoded, in bytes; a burst and one more line per interval.
+        std::size_t chatMaxBytes = 300;
+        int chatBurst = 5;
+        GameTime chatInterval{2000};
+        int ringBurst = 2;
+        GameTime ringInterval{5000};
+        // Lines of any kind: beyond a burst and one per interval the connection is closed.
+        int lineBurst = 60;
+        GameTime lineInterval{50};
+        // A summoned bot that has not joined the queue by then no longer counts as coming.
+        GameTime botArrivalLimit{10000};
+        std::uint32_t seed = 0;
+    };
+
+    GameCoordinator(Options options, PlayerStore& store, Transport& transport,
+                    std::function<void(std::string_view)> log);
+    ~GameCoordinator();
+
+    // The computer opponents, if any.
+    void SetBotSummoner(BotSummoner* summoner) { bots_ = summoner; }
+
+    // A new connection (its TLS handshake done).
+    void Opened(ConnectionId connection, GameTime now);
+    // One received line, without terminator.
+    void Received(ConnectionId connection, std::string_view line, GameTime now);
+    // The connection is gone (closed by either side).
+    void Closed(ConnectionId connection, GameTime now);
+    // Applies the time limits, pairs players and sends PING; called often by the owner's timer.
+    void Advance(GameTime now);
+
+    // Counts for tests and the benchmark.
+    std::size_t Connections() const { return players_.size(); }
+    std::size_t MatchesRunning() const { return matches_.size(); }
+    std::size_t Queued() const { return queue_.Size(); }
+
+private:
+    struct Player;
+    struct Match;
+    class SeatOutput;
+
+    void Authenticate(Player& player, const std::vector<std::string_view>& fields, GameTime now);
+    void HandleLobby(Player& player, std::string_view command, GameTime now);
+    void HandleMatch(Player& player, std::string_view command, std::string_view argsString,
+                     const std::vector<std::string_view>& fields, GameTime now);
+    void Relay(Player& player, std::string_view command, std::string_view argsString, GameTime now);
+    void StartMatch(ConnectionId first, ConnectionId second, GameTime now);
+    void Settle(Match& match);
+    void SettleIfOver(std::uint64_t matchId);
+    // Starts the matches the queue allows now, and calls bots for those who waited too long.
+    void Pair(GameTime now);
+    void SummonBots(GameTime now);
+    void Drop(ConnectionId connection, std::string_view why);
+    void Log(std::string text);
+    Player* Find(ConnectionId connection);
+
+    Options options_;
+    PlayerStore& store_;
+    Transport& transport_;
+    std::function<void(std::string_view)> log_;
+    BotSummoner* bots_ = nullptr;
+    EloRating rating_;
+    MatchQueue queue_;
+    std::uint32_t nextSeed_;
+    std::uint64_t nextMatchId_ = 1;
+    std::optional<GameTime> nextPing_;
+    std::deque<GameTime> botsComing_; // when each summoned bot that has not queued yet was summoned
+    std::unordered_map<ConnectionId, std::unique_ptr<Player>> players_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Match>> matches_;
+};
+
+} // namespace bfs

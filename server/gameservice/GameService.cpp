@@ -1,0 +1,137 @@
+#include "server/gameservice/GameService.h"
+
+#include "server/bots/BotPool.h"
+#include "server/crypto/Tokens.h"
+#include "server/gameservice/StorePlayers.h"
+#include "server/line/GameServer.h"
+
+#include <chrono>
+#include <mutex>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+
+namespace bfs {
+
+namespace {
+
+constexpr auto BotSessionLife = std::chrono::hours(24 * 7);
+
+GameServer::Options GameServerOptions(const ServerContext& context) {
+    const auto& config = context.config;
+    GameServer::Options options;
+    options.bindAddress = config.network.listenAddress;
+    options.port = config.network.gamePort;
+    options.certificateFile = context.certificates.certificateFile;
+    options.privateKeyFile = context.certificates.keyFile;
+    auto& rules = options.rules;
+    rules.match.maxSecondsPerShoot = config.timers.maxSecondsPerShoot;
+    rules.match.maxSecondsForPlacement = config.timers.maxSecondsForPlacement;
+    rules.match.secondsBeforeShootingTimerAppears = config.timers.secondsBeforeShootingTimerAppears;
+    rules.match.secondsBeforePlacementTimerAppears = config.timers.secondsBeforePlacementTimerAppears;
+    rules.points = {.k = static_cast<double>(config.points.eloK),
+                    .floor = config.points.minimum,
+                    .ceiling = config.points.maximum};
+    rules.queue.botDelay =
+        std::chrono::milliseconds(static_cast<long long>(config.game.botWaitSeconds * 1000));
+    rules.minimumVersion =
+        config.accounts.minimumClientVersion.empty() ? "0" : config.accounts.minimumClientVersion;
+    if (!config.accounts.clientStoreAddress.empty()) {
+        rules.storeUrl = config.accounts.clientStoreAddress;
+    }
+    rules.seed = std::random_device{}();
+    return options;
+}
+
+// The bot accounts with a session each, made at start; the session strings live only in memory.
+std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count) {
+    std::vector<BotClient::Account> accounts;
+    if (count <= 0) {
+        return accounts;
+    }
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto bots = store.EnsureBots(count, now);
+    if (!bots) {
+        throw std::runtime_error(std::string("bot accounts: ") + StoreErrorName(bots.Error()));
+    }
+    int index = 0;
+    for (const auto& bot : *bots) {
+        auto session = NewRandomToken();
+        if (!store.CreateSession({TokenDigest(session), bot.id, now, now + BotSessionLife})) {
+            throw std::runtime_error("bot session for " + bot.username);
+        }
+        accounts.push_back(
+            {bot.username, std::move(session), index++ % 2 == 0 ? BotLevel::Hard : BotLevel::Easy});
+    }
+    return accounts;
+}
+
+} // namespace
+
+struct GameService::Running {
+    explicit Running(const ServerContext& context)
+        : out(context.out), players(context.store, [this](std::string_view line) { Log(line); }),
+          server(loop, GameServerOptions(context), players, clock,
+                 [this](std::string_view line) { Log(line); }) {
+        BotClient::Options botOptions;
+        // Bots reach the server where it listens; an address of every interface has loopback too.
+        const auto& listen = context.config.network.listenAddress;
+        botOptions.host = listen == "0.0.0.0" || listen == "::" || listen.empty() ? "127.0.0.1" : listen;
+        botOptions.port = server.Port();
+        botOptions.thumbprint = context.certificates.thumbprint;
+        bots = std::make_unique<BotPool>(
+            loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots),
+            std::random_device{}(), [this](std::string_view line) { Log(line); });
+        server.Coordinator().SetBotSummoner(bots.get());
+        thread = std::thread([this] { loop.run(); });
+    }
+
+    void Log(std::string_view line) {
+        std::lock_guard lock(logMutex);
+        out << "game: " << line << '\n';
+    }
+
+    std::ostream& out;
+    std::mutex logMutex;
+    asio::io_context loop;
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(loop);
+    SteadyGameClock clock;
+    StorePlayers players;
+    GameServer server;
+    std::unique_ptr<BotPool> bots;
+    std::thread thread;
+    std::string listenAddress;
+};
+
+GameService::GameService(const ServerContext& context) : running_(std::make_unique<Running>(context)) {
+    running_->listenAddress = context.config.network.listenAddress;
+}
+
+GameService::~GameService() {
+    Stop();
+}
+
+std::string GameService::Description() const {
+    return "game server on " + running_->listenAddress + ":" + std::to_string(running_->server.Port());
+}
+
+void GameService::Stop() {
+    if (!running_ || !running_->thread.joinable()) {
+        return;
+    }
+    auto& running = *running_;
+    asio::post(running.loop, [&running] {
+        running.server.Coordinator().SetBotSummoner(nullptr);
+        running.bots->StopAll();
+        running.server.Stop();
+    });
+    // Lets the closing connections say goodbye, then ends the loop.
+    running.work.reset();
+    asio::post(running.loop, [&running] {
+        auto timer = std::make_shared<asio::steady_timer>(running.loop, std::chrono::milliseconds(200));
+        timer->async_wait([&running, timer](const boost::system::error_code&) { running.loop.stop(); });
+    });
+    running.thread.join();
+}
+
+} // namespace bfs

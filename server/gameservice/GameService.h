@@ -1,0 +1,27 @@
+#pragma once
+
+#include "server/program/ServerProgram.h"
+#include "server/program/ServerService.h"
+
+#include <memory>
+#include <string>
+
+namespace bfs {
+
+// The game server as a service of the server program: its event loop on a thread of its own, the
+// store behind it, and the configured number of bot accounts with fresh sessions for its bots.
+class GameService : public ServerService {
+public:
+    // Starts listening and serving; throws std::runtime_error when it cannot.
+    explicit GameService(const ServerContext& context);
+    ~GameService() override;
+
+    std::string Description() const override;
+    void Stop() override;
+
+private:
+    struct Running;
+    std::unique_ptr<Running> running_;
+};
+
+} // namespace bfs

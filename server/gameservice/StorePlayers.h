@@ -1,0 +1,25 @@
+#pragma once
+
+#include "server/game/PlayerStore.h"
+#include "server/store/Store.h"
+
+#include <functional>
+#include <string_view>
+
+namespace bfs {
+
+// The game server's view of the account store: sessions are looked up by their digest, and a
+// finished match goes in with both players' points in the store's one transaction.
+class StorePlayers : public PlayerStore {
+public:
+    StorePlayers(Store& store, std::function<void(std::string_view)> log);
+
+    std::optional<PlayerAccount> FindBySession(std::string_view session) override;
+    bool RecordMatch(const PlayedMatch& match) override;
+
+private:
+    Store& store_;
+    std::function<void(std::string_view)> log_;
+};
+
+} // namespace bfs

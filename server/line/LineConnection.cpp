@@ -1,0 +1,249 @@
+#include "server/line/LineConnection.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace bfs {
+
+namespace {
+
+constexpr std::size_t ReadChunk = 4096;
+
+// The reason of the last OpenSSL failure, or the system's for a failed socket call.
+std::string FailureText(int error) {
+    if (error == SSL_ERROR_SYSCALL) {
+        return errno != 0 ? std::string(std::strerror(errno)) : "connection ended without TLS close";
+    }
+    const unsigned long code = ERR_peek_last_error();
+    if (code == 0) {
+        return "TLS error " + std::to_string(error);
+    }
+    std::array<char, 256> text{};
+    ERR_error_string_n(code, text.data(), text.size());
+    return text.data();
+}
+
+} // namespace
+
+LineConnection::LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits)
+    : socket_(std::move(socket)), timer_(socket_.get_executor()), ssl_(SSL_new(context)), id_(id),
+      hooks_(hooks), limits_(limits), splitter_(limits.maxLineBytes) {}
+
+LineConnection::~LineConnection() {
+    SSL_free(ssl_);
+}
+
+void LineConnection::Start() {
+    boost::system::error_code error;
+    socket_.set_option(tcp::no_delay(true), error);
+    socket_.non_blocking(true, error);
+    if (ssl_ == nullptr || error || SSL_set_fd(ssl_, socket_.native_handle()) != 1) {
+        Finish("could not set up TLS");
+        return;
+    }
+    SSL_set_accept_state(ssl_);
+    timer_.expires_after(limits_.handshakeTimeout);
+    timer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        if (!error && !self->open_) {
+            self->Finish("no TLS handshake in time");
+        }
+    });
+    Handshake();
+}
+
+void LineConnection::WaitFor(Wait wait, void (LineConnection::*step)()) {
+    bool& waiting = wait == Wait::Read ? waitingToRead_ : waitingToWrite_;
+    if (waiting) {
+        return;
+    }
+    waiting = true;
+    socket_.async_wait(wait == Wait::Read ? tcp::socket::wait_read : tcp::socket::wait_write,
+                       [self = shared_from_this(), wait, step](const boost::system::error_code& error) {
+                           (wait == Wait::Read ? self->waitingToRead_ : self->waitingToWrite_) = false;
+                           if (self->finished_) {
+                               return;
+                           }
+                           if (error) {
+                               self->Finish(error.message());
+                               return;
+                           }
+                           ((*self).*step)();
+                       });
+}
+
+bool LineConnection::Retry(int result, void (LineConnection::*step)(), std::string_view what) {
+    const int error = SSL_get_error(ssl_, result);
+    if (error == SSL_ERROR_WANT_READ) {
+        WaitFor(Wait::Read, step);
+        return true;
+    }
+    if (error == SSL_ERROR_WANT_WRITE) {
+        WaitFor(Wait::Write, step);
+        return true;
+    }
+    if (error == SSL_ERROR_ZERO_RETURN) {
+        Finish("closed by the client");
+        return false;
+    }
+    Finish(std::string(what) + ": " + FailureText(error));
+    return false;
+}
+
+void LineConnection::Handshake() {
+    ERR_clear_error();
+    errno = 0;
+    const int result = SSL_do_handshake(ssl_);
+    if (result != 1) {
+        Retry(result, &LineConnection::Handshake, "TLS handshake failed");
+        return;
+    }
+    open_ = true;
+    timer_.cancel();
+    hooks_.Opened(id_);
+    Receive();
+    Flush();
+}
+
+void LineConnection::Receive() {
+    auto self = shared_from_this(); // a hook may drop the owner's reference
+    while (!finished_ && !lingering_) {
+        const auto space = splitter_.Space(ReadChunk);
+        ERR_clear_error();
+        errno = 0;
+        const int count = SSL_read(ssl_, space.data(), static_cast<int>(space.size()));
+        if (count <= 0) {
+            splitter_.Commit(0);
+            Retry(count, &LineConnection::Receive, "read failed");
+            return;
+        }
+        splitter_.Commit(static_cast<std::size_t>(count));
+        // A closing connection only drains what the peer still sends.
+        while (!closing_ && !finished_) {
+            const auto line = splitter_.Next();
+            if (!line) {
+                break;
+            }
+            hooks_.Line(id_, *line);
+        }
+        if (finished_) {
+            return;
+        }
+        if (splitter_.Overflowed() && !closing_) {
+            Finish("a line longer than " + std::to_string(limits_.maxLineBytes) + " bytes");
+            return;
+        }
+        if (closing_) {
+            splitter_ = bf::LineSplitter(limits_.maxLineBytes);
+        }
+    }
+}
+
+void LineConnection::Send(std::string_view line) {
+    if (closing_ || finished_) {
+        return;
+    }
+    if (pending_.size() - written_ + line.size() + 1 > limits_.maxPendingBytes) {
+        Finish("the client does not read what it is sent");
+        return;
+    }
+    pending_.append(line).push_back('\n');
+    if (open_ && !waitingToWrite_) {
+        Flush();
+    }
+}
+
+void LineConnection::Flush() {
+    while (!finished_ && written_ < pending_.size()) {
+        ERR_clear_error();
+        errno = 0;
+        const int count =
+            SSL_write(ssl_, pending_.data() + written_, static_cast<int>(pending_.size() - written_));
+        if (count <= 0) {
+            Retry(count, &LineConnection::Flush, "write failed");
+            return;
+        }
+        written_ += static_cast<std::size_t>(count);
+    }
+    if (finished_) {
+        return;
+    }
+    pending_.clear();
+    written_ = 0;
+    if (pending_.capacity() > ReadChunk) {
+        pending_.shrink_to_fit(); // a burst of output leaves no large buffer behind
+    }
+    if (closing_) {
+        Linger();
+    }
+}
+
+void LineConnection::Close() {
+    if (closing_ || finished_) {
+        return;
+    }
+    closing_ = true;
+    if (!open_) {
+        Finish("closed before the handshake");
+    } else if (written_ >= pending_.size()) {
+        Linger();
+    }
+}
+
+void LineConnection::Linger() {
+    // close_notify and the TCP end go out after the last line; reading goes on until the client's
+    // end, so that the kernel never answers unread bytes with a reset that could destroy the last
+    // lines before the client has read them.
+    if (lingering_) {
+        return;
+    }
+    lingering_ = true;
+    ERR_clear_error();
+    SSL_shutdown(ssl_);
+    boost::system::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    timer_.expires_after(limits_.lingerTimeout);
+    timer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        if (!error) {
+            self->Finish("closed by the server");
+        }
+    });
+    Drain();
+}
+
+void LineConnection::Drain() {
+    std::array<char, 1024> discard{};
+    while (!finished_) {
+        boost::system::error_code error;
+        socket_.read_some(asio::buffer(discard), error);
+        if (error == asio::error::would_block) {
+            WaitFor(Wait::Read, &LineConnection::Drain);
+            return;
+        }
+        if (error) {
+            Finish("closed by the server");
+            return;
+        }
+    }
+}
+
+void LineConnection::Finish(std::string_view why) {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    timer_.cancel();
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+    pending_.clear();
+    pending_.shrink_to_fit();
+    // Told from the loop, never from inside a call of the owner's (a Close from the coordinator
+    // may end the connection at once).
+    asio::post(socket_.get_executor(),
+               [self = shared_from_this(), why = std::string(why)] { self->hooks_.Ended(self->id_, why); });
+}
+
+} // namespace bfs

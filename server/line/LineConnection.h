@@ -1,0 +1,93 @@
+#pragma once
+
+#include "common/LineSplitter.h"
+#include "server/line/Asio.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct ssl_st;     // OpenSSL's SSL
+struct ssl_ctx_st; // OpenSSL's SSL_CTX
+
+namespace bfs {
+
+// One client's TLS connection: runs the handshake within a time limit, cuts what arrives into
+// lines of bounded length, and writes queued lines as the socket takes them (all waiting lines go
+// out together). OpenSSL works straight on the non-blocking socket and Asio only says when the
+// socket is ready, so an idle connection holds little more than OpenSSL's session (its buffers go
+// back to the pool while idle). Every callback keeps the connection alive; the owner learns of each
+// line and of the end through its hooks, all on the event loop's thread.
+class LineConnection : public std::enable_shared_from_this<LineConnection> {
+public:
+    using Id = std::uint64_t;
+
+    // What the owner is told.
+    class Hooks {
+    public:
+        virtual ~Hooks() = default;
+        // The handshake succeeded.
+        virtual void Opened(Id id) = 0;
+        // A complete line arrived (without terminator; a byte-order mark at the start is dropped).
+        virtual void Line(Id id, std::string_view line) = 0;
+        // The connection is gone; called once, also when the handshake never completed.
+        virtual void Ended(Id id, std::string_view why) = 0;
+    };
+
+    struct Limits {
+        std::size_t maxLineBytes = 4096;
+        // Output waiting for a slow reader beyond this closes the connection.
+        std::size_t maxPendingBytes = 256 * 1024;
+        std::chrono::milliseconds handshakeTimeout{5000};
+        // How long a closing connection waits for the peer's end before it lets go.
+        std::chrono::milliseconds lingerTimeout{2000};
+    };
+
+    LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits);
+    ~LineConnection();
+
+    LineConnection(const LineConnection&) = delete;
+    LineConnection& operator=(const LineConnection&) = delete;
+
+    // Starts the handshake, then reading.
+    void Start();
+    // Queues one line; LF is added.
+    void Send(std::string_view line);
+    // Ends the connection once the queued lines are written; nothing more is read or handed on.
+    void Close();
+
+    Id GetId() const { return id_; }
+
+private:
+    enum class Wait { Read, Write };
+
+    void Handshake();
+    void Receive();
+    void Flush();
+    void Linger();
+    void Drain();
+    void WaitFor(Wait wait, void (LineConnection::*step)());
+    // What to do after an OpenSSL call returned `result`: true when it only has to wait.
+    bool Retry(int result, void (LineConnection::*step)(), std::string_view what);
+    void Finish(std::string_view why);
+
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    ssl_st* ssl_ = nullptr;
+    Id id_;
+    Hooks& hooks_;
+    Limits limits_;
+    bf::LineSplitter splitter_;
+    std::string pending_; // bytes waiting to be written; the first `written_` are gone
+    std::size_t written_ = 0;
+    bool waitingToRead_ = false;
+    bool waitingToWrite_ = false;
+    bool open_ = false; // the handshake succeeded
+    bool closing_ = false;
+    bool lingering_ = false;
+    bool finished_ = false;
+};
+
+} // namespace bfs

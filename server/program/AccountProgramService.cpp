@@ -1,0 +1,65 @@
+#include "server/program/AccountProgramService.h"
+
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+namespace bfs {
+
+AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
+                                                   const CertificateFiles& certificates) {
+    AccountSettings settings;
+    settings.host = config.network.listenAddress;
+    settings.port = config.network.accountPort;
+    settings.certificateFile = certificates.certificateFile;
+    settings.privateKeyFile = certificates.keyFile;
+    settings.timers = MatchTimers{config.timers.maxSecondsPerShoot, config.timers.maxSecondsForPlacement,
+                                  config.timers.secondsBeforeShootingTimerAppears,
+                                  config.timers.secondsBeforePlacementTimerAppears};
+    settings.minimumClientVersion = config.accounts.minimumClientVersion;
+    settings.updateUrl = config.accounts.clientStoreAddress;
+    settings.concurrentHashes = config.accounts.concurrentHashes;
+    settings.providers.development = config.accounts.developmentProvider;
+    if (!config.accounts.googleJwksFile.empty() && !config.accounts.googleClientId.empty()) {
+        settings.providers.google = JwtVerifier::Rules{"google",
+                                                       config.accounts.googleJwksFile,
+                                                       {"https://accounts.google.com", "accounts.google.com"},
+                                                       {config.accounts.googleClientId}};
+    }
+    if (!config.accounts.appleJwksFile.empty() && !config.accounts.appleClientId.empty()) {
+        settings.providers.apple = JwtVerifier::Rules{"apple",
+                                                      config.accounts.appleJwksFile,
+                                                      {"https://appleid.apple.com"},
+                                                      {config.accounts.appleClientId}};
+    }
+    settings.outboxFolder = (std::filesystem::path(config.dataFolder) / "outbox").string();
+    settings.smtpUrl = config.mail.smtpUrl;
+    settings.smtpUser = config.mail.smtpUser;
+    settings.smtpPassword = config.mail.smtpPassword;
+    settings.smtpFrom = config.mail.from;
+    return settings;
+}
+
+AccountProgramService::AccountProgramService(const ServerContext& context) : out_(context.out) {
+    auto settings = SettingsFor(context.config, context.certificates);
+    settings.log = [&out = out_, mutex = logMutex_](const std::string& line) {
+        std::lock_guard lock(*mutex);
+        out << "account: " << line << std::endl;
+    };
+    service_ = std::make_unique<AccountService>(context.store, std::move(settings));
+    if (!service_->Start()) {
+        throw std::runtime_error("the account service cannot listen on " +
+                                 context.config.network.listenAddress + ":" +
+                                 std::to_string(context.config.network.accountPort));
+    }
+}
+
+std::string AccountProgramService::Description() const {
+    return "account service on " + service_->BaseUrl();
+}
+
+void AccountProgramService::Stop() {
+    service_->Stop();
+}
+
+} // namespace bfs

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "server/account/AccountService.h"
+#include "server/program/ServerProgram.h"
+#include "server/program/ServerService.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace bfs {
+
+// The account service as a service of the server program: its settings from the configuration,
+// the program's certificate, the outbox in the data folder, its log lines on the program's log.
+class AccountProgramService : public ServerService {
+public:
+    // Builds and starts the service; throws std::runtime_error when it cannot.
+    explicit AccountProgramService(const ServerContext& context);
+
+    std::string Description() const override;
+    void Stop() override;
+
+    // The account service's settings for a configuration (the log is left to the caller).
+    static AccountSettings SettingsFor(const ServerConfig& config, const CertificateFiles& certificates);
+
+private:
+    std::ostream& out_;
+    std::shared_ptr<std::mutex> logMutex_ = std::make_shared<std::mutex>();
+    std::unique_ptr<AccountService> service_;
+};
+
+} // namespace bfs

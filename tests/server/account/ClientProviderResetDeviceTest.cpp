@@ -1,0 +1,307 @@
+// Provider sign-ins with the user-name claim, the password-reset mail and its form, and the device
+// registration's update demand, each driven through the client's own account library.
+#include "ServiceFixture.h"
+#include "common/FormUrlCodec.h"
+#include "platform/Configuration.h"
+#include "server/account/RequestFields.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <regex>
+
+namespace bfs::test {
+namespace {
+
+using nlohmann::json;
+
+class ClientFlows : public ServiceFixture {
+protected:
+    ClientFlows() { StartService(); }
+
+    json GoogleClaims(const std::string& subject) const {
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        return json{{"iss", "https://accounts.google.com"},
+                    {"aud", "test-google-client"},
+                    {"sub", subject},
+                    {"iat", now},
+                    {"exp", now + 600}};
+    }
+
+    // Every mail in the outbox.
+    std::vector<std::string> Mails() const {
+        std::vector<std::string> mails;
+        if (!std::filesystem::exists(settings.outboxFolder)) {
+            return mails;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(settings.outboxFolder)) {
+            if (entry.path().extension() == ".eml") {
+                std::ifstream file(entry.path());
+                mails.emplace_back((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            }
+        }
+        return mails;
+    }
+
+    // A browser's view of the service: HTTPS trusting the service's certificate.
+    std::unique_ptr<httplib::SSLClient> Browser() const {
+        auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", service->Port());
+        client->set_ca_cert_path(certificates.caFile.c_str());
+        client->enable_server_certificate_verification(true);
+        return client;
+    }
+};
+
+TEST_F(ClientFlows, GoogleSignInClaimsAFreeNameThenSignsInDirectly) {
+    RegisterAndSignIn("Taken", "taken@example.com", "long enough");
+    const auto token = keys.Sign("ES256", GoogleClaims("google-user-1"));
+
+    const auto first = Await(services.onGoogleLogin, [&] { services.googleLogin(token, std::nullopt); });
+    ASSERT_TRUE(first.success) << first.error.value_or("");
+    EXPECT_TRUE(services.googleLoginUsernameNeeded);
+    EXPECT_FALSE(services.googleLoginUsernameTaken);
+
+    const auto taken =
+        Await(services.onGoogleLogin, [&] { services.googleLogin(*services.googleToken, "TAKEN"); });
+    ASSERT_TRUE(taken.success);
+    EXPECT_TRUE(services.googleLoginUsernameTaken);
+    const auto invalid =
+        Await(services.onGoogleLogin, [&] { services.googleLogin(*services.googleToken, "a b"); });
+    EXPECT_TRUE(services.googleLoginUsernameTaken) << "a name that cannot be had reads as taken";
+
+    const auto claimed =
+        Await(services.onGoogleLogin, [&] { services.googleLogin(*services.googleToken, "Gus"); });
+    ASSERT_TRUE(claimed.success);
+    EXPECT_FALSE(services.googleLoginUsernameTaken);
+    EXPECT_FALSE(services.googleLoginUsernameNeeded);
+    EXPECT_EQ(services.myUsername, "Gus");
+    EXPECT_EQ(services.email, "Gus") << "an account without an address is named by its user name";
+    EXPECT_EQ(services.myPoints, 1000);
+    // Later requests accept that name in the address field.
+    EXPECT_TRUE(Await(services.onGetLeaderboardListCompleted, [&] { services.getLeaderboard(); }).success);
+
+    const auto again = Await(services.onGoogleLogin, [&] {
+        services.googleLogin(keys.Sign("RS256", GoogleClaims("google-user-1")), std::nullopt);
+    });
+    ASSERT_TRUE(again.success);
+    EXPECT_FALSE(services.googleLoginUsernameNeeded);
+    EXPECT_EQ(services.myUsername, "Gus");
+}
+
+TEST_F(ClientFlows, AVerifiedProviderAddressJoinsItsAccount) {
+    RegisterAndSignIn("Hal", "hal@example.com", "long enough");
+    auto claims = GoogleClaims("google-hal");
+    claims["email"] = "HAL@example.com";
+    claims["email_verified"] = true;
+    const auto signedIn = Await(services.onGoogleLogin,
+                                [&] { services.googleLogin(keys.Sign("ES256", claims), std::nullopt); });
+    ASSERT_TRUE(signedIn.success);
+    EXPECT_FALSE(services.googleLoginUsernameNeeded);
+    EXPECT_EQ(services.myUsername, "Hal");
+
+    claims["sub"] = "google-other";
+    claims["email_verified"] = false;
+    Await(services.onGoogleLogin, [&] { services.googleLogin(keys.Sign("ES256", claims), std::nullopt); });
+    EXPECT_TRUE(services.googleLoginUsernameNeeded)
+        << "an address the provider does not vouch for joins nothing";
+}
+
+TEST_F(ClientFlows, ForgedAndMisdirectedTokensAreRefused) {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    auto wrongAudience = GoogleClaims("u");
+    wrongAudience["aud"] = "someone-else";
+    auto expired = GoogleClaims("u");
+    expired["exp"] = now - 3600;
+    auto wrongIssuer = GoogleClaims("u");
+    wrongIssuer["iss"] = "https://appleid.apple.com";
+    auto good = keys.Sign("ES256", GoogleClaims("u"));
+    auto tampered = good;
+    tampered[tampered.find('.') + 5] ^= 1;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"bad signature", tampered},
+        {"wrong audience", keys.Sign("ES256", wrongAudience)},
+        {"expired", keys.Sign("RS256", expired)},
+        {"another provider's issuer", keys.Sign("ES256", wrongIssuer)},
+        {"alg none", TestKeys::Unsigned(GoogleClaims("u"))},
+        {"unknown key", keys.Sign("ES256", GoogleClaims("u"), json{{"kid", "nope"}})},
+        {"RS256 header on the EC key", keys.Sign("ES256", GoogleClaims("u"), json{{"alg", "RS256"}})},
+        {"not a JWT", "garbage"},
+        {"development token with the flag off", "dev:gus"},
+    };
+    settings.providers.development = false;
+    service.reset();
+    StartService();
+    for (const auto& [why, token] : cases) {
+        const auto result = Await(services.onGoogleLogin, [&] { services.googleLogin(token, "Claimer"); });
+        EXPECT_FALSE(result.success) << why;
+    }
+    EXPECT_TRUE(Await(services.onGoogleLogin, [&] { services.googleLogin(good, std::nullopt); }).success);
+    const auto facebook =
+        Await(services.onFacebookLogin, [&] { services.facebookLogin("EAAB-real-looking", std::nullopt); });
+    EXPECT_FALSE(facebook.success);
+    EXPECT_EQ(facebook.error, "Facebook sign-in works only with the development provider on this server.");
+}
+
+TEST_F(ClientFlows, DevelopmentTokensSignInThroughEveryProvider) {
+    ASSERT_TRUE(Await(services.onFacebookLogin, [&] {
+                    services.facebookLogin("dev:deck-hand", std::nullopt);
+                }).success);
+    EXPECT_TRUE(services.facebookLoginUsernameNeeded);
+    ASSERT_TRUE(Await(services.onFacebookLogin, [&] {
+                    services.facebookLogin("dev:deck-hand", "Deckhand");
+                }).success);
+    EXPECT_EQ(services.myUsername, "Deckhand");
+    ASSERT_TRUE(
+        Await(services.onAppleLogin, [&] { services.appleLogin("dev:deck-hand", std::nullopt); }).success);
+    EXPECT_FALSE(services.appleLoginUsernameNeeded);
+    EXPECT_EQ(services.myUsername, "Deckhand");
+}
+
+TEST_F(ClientFlows, ResetMailLinksToAFormThatSetsANewPasswordOnce) {
+    RegisterAndSignIn("Ivy", "ivy@example.com", "old password");
+    const auto session = *services.sessionString;
+
+    ASSERT_TRUE(Await(services.onRequestPasswordResetCompleted, [&] {
+                    services.requestPasswordReset("nobody@example.com");
+                }).success);
+    EXPECT_TRUE(Mails().empty());
+    ASSERT_TRUE(Await(services.onRequestPasswordResetCompleted, [&] {
+                    services.requestPasswordReset("IVY@example.com");
+                }).success);
+    const auto mails = Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].find("To: ivy@example.com\r\n"), std::string::npos);
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(
+        mails[0], link, std::regex("https://127\\.0\\.0\\.1:[0-9]+/reset_password\\?token=([0-9a-f]{64})")));
+    const std::string token = link[1];
+
+    auto browser = Browser();
+    const auto page = browser->Get(("/reset_password?token=" + token).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<form method=\"post\" action=\"/reset_password\">"), std::string::npos);
+    EXPECT_NE(page->body.find("value=\"" + token + "\""), std::string::npos);
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+
+    const auto differ = browser->Post(
+        "/reset_password",
+        httplib::Params{{"token", token}, {"password", "new password"}, {"confirm", "new passwort"}});
+    ASSERT_TRUE(differ);
+    EXPECT_NE(differ->body.find("The two passwords differ."), std::string::npos);
+    const auto set = browser->Post(
+        "/reset_password",
+        httplib::Params{{"token", token}, {"password", "new password"}, {"confirm", "new password"}});
+    ASSERT_TRUE(set);
+    EXPECT_NE(set->body.find("Password changed"), std::string::npos);
+    const auto reused = browser->Post(
+        "/reset_password",
+        httplib::Params{{"token", token}, {"password", "third password"}, {"confirm", "third password"}});
+    EXPECT_NE(reused->body.find("expired or was already used"), std::string::npos);
+    const auto markup = browser->Get("/reset_password?token=%3Cscript%3E");
+    EXPECT_EQ(markup->body.find("<script>"), std::string::npos);
+
+    EXPECT_FALSE(Await(services.onLogin, [&] { services.loginViaToken(session); }).success)
+        << "sessions ended";
+    EXPECT_FALSE(Await(services.onLogin, [&] { services.login("ivy", "old password"); }).success);
+    EXPECT_TRUE(Await(services.onLogin, [&] { services.login("ivy", "new password"); }).success);
+}
+
+TEST_F(ClientFlows, DeviceRegistrationIssuesAnIdAndDemandsAnUpdateFromOldVersions) {
+    auto& device = engine.platform.device;
+    device.deviceUniqueIdentifier = "device-'; DROP TABLE devices;--";
+    engine.platform.configuration.Set(bf::Configuration::Version, "1.9.3");
+    const auto old = Await(services.onRegisterDeviceCompleted, [&] { services.RegisterDevice(); });
+    ASSERT_TRUE(old.success) << old.error.value_or("");
+    EXPECT_GT(old.resultInt, 0);
+    EXPECT_TRUE(services.updateRequired);
+    EXPECT_EQ(bf::FormUrlCodec::Decode(services.updateUrl.value_or("")), settings.updateUrl);
+
+    engine.platform.configuration.Set(bf::Configuration::Version, "2.0.1");
+    const auto current = Await(services.onRegisterDeviceCompleted, [&] { services.RegisterDevice(); });
+    ASSERT_TRUE(current.success);
+    EXPECT_EQ(current.resultInt, old.resultInt) << "the same device keeps its id";
+    EXPECT_FALSE(services.updateRequired);
+
+    device.deviceUniqueIdentifier = "";
+    engine.platform.configuration.Set(bf::Configuration::Version, "0.5");
+    const auto refused = Await(services.onRegisterDeviceCompleted, [&] { services.RegisterDevice(); });
+    EXPECT_FALSE(refused.success);
+    EXPECT_TRUE(services.updateRequired) << "a refusal carries the update demand too";
+}
+
+TEST_F(ClientFlows, MalformedRequestsGetAnOrdinaryRefusal) {
+    auto browser = Browser();
+    const std::vector<std::pair<const char*, httplib::Result>> cases = [&] {
+        std::vector<std::pair<const char*, httplib::Result>> results;
+        results.emplace_back("unknown path",
+                             browser->Post("/admin.php", "a=1", "application/x-www-form-urlencoded"));
+        results.emplace_back("too large", browser->Post("/login.php", "email=" + std::string(70000, 'a'),
+                                                        "application/x-www-form-urlencoded"));
+        results.emplace_back("not a form", browser->Post("/login.php", "{\"email\":1}", "application/json"));
+        results.emplace_back("bad escapes",
+                             browser->Post("/register.php", "email=%ZZ%&password=%00%00&username=%C0%AF",
+                                           "application/x-www-form-urlencoded"));
+        results.emplace_back("GET of a form path", browser->Get("/login.php"));
+        return results;
+    }();
+    for (const auto& [why, result] : cases) {
+        ASSERT_TRUE(result) << why;
+        const auto reply = json::parse(result->body, nullptr, false);
+        ASSERT_TRUE(reply.is_object()) << why << ": " << result->body;
+        EXPECT_EQ(reply.value("hasError", false), true) << why;
+        EXPECT_FALSE(reply.value("error", std::string()).empty()) << why;
+    }
+}
+
+} // namespace
+} // namespace bfs::test
+
+namespace bfs::test {
+namespace {
+
+TEST_F(ClientFlows, TheServiceLogHoldsNoSecretOfAScriptedRun) {
+    const std::string password = "secret-pass-1";
+    const std::string newPassword = "secret-pass-2";
+    RegisterAndSignIn("Joan", "joan@example.com", password);
+    std::vector<std::string> secrets = {password, newPassword, *services.sessionString};
+    ASSERT_TRUE(Await(services.onLogin, [&] { services.loginViaToken(*services.sessionString); }).success);
+    secrets.push_back(*services.sessionString);
+    ASSERT_TRUE(Await(services.onChangePasswordComplete, [&] {
+                    services.changePassword(password, newPassword);
+                }).success);
+    Await(services.onLogin, [&] { services.login("joan", "wrong-" + password); });
+    const auto google = keys.Sign("ES256", GoogleClaims("google-jo"));
+    secrets.push_back(google);
+    Await(services.onGoogleLogin, [&] { services.googleLogin(google, "JoG"); });
+    secrets.push_back(*services.sessionString);
+    ASSERT_TRUE(Await(services.onRequestPasswordResetCompleted, [&] {
+                    services.requestPasswordReset("joan@example.com");
+                }).success);
+    std::smatch link;
+    const auto mail = Mails().at(0);
+    ASSERT_TRUE(std::regex_search(mail, link, std::regex("token=([0-9a-f]{64})")));
+    const std::string resetToken = link[1];
+    secrets.push_back(resetToken);
+    auto browser = Browser();
+    browser->Get(("/reset_password?token=" + resetToken).c_str());
+    browser->Post(
+        "/reset_password",
+        httplib::Params{{"token", resetToken}, {"password", "secret-pass-3"}, {"confirm", "secret-pass-3"}});
+    secrets.push_back("secret-pass-3");
+
+    const auto log = ServiceLog();
+    EXPECT_GT(log.size(), 8u);
+    for (const auto& line : log) {
+        for (const auto& secret : secrets) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+}
+
+} // namespace
+} // namespace bfs::test

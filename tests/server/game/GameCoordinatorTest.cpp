@@ -1,0 +1,272 @@
+#include "server/game/GameCoordinator.h"
+
+#include "server/matchsupport/MemoryPlayerStore.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bfs {
+namespace {
+
+using namespace std::chrono_literals;
+using Id = GameCoordinator::ConnectionId;
+
+class RecordingTransport : public GameCoordinator::Transport {
+public:
+    void Send(Id connection, std::string_view line) override { lines[connection].emplace_back(line); }
+    void Close(Id connection) override { closed.insert(connection); }
+    // Lines sent to a connection since the last call.
+    std::vector<std::string> Take(Id connection) {
+        auto taken = std::move(lines[connection]);
+        lines[connection].clear();
+        return taken;
+    }
+    std::map<Id, std::vector<std::string>> lines;
+    std::set<Id> closed;
+};
+
+class CountingSummoner : public GameCoordinator::BotSummoner {
+public:
+    bool Summon() override {
+        ++summoned;
+        return true;
+    }
+    int summoned = 0;
+};
+
+class GameCoordinatorTest : public testing::Test {
+protected:
+    GameCoordinatorTest() {
+        store.Add({1, "ann@example.test", "Ann", 2, 1000, false}, "SESSION-ANN");
+        store.Add({2, "bo@example.test", "Bo: the Great", 5, 1010, false}, "SESSION-BO");
+        store.Add({3, "bot1@bots.local", "Captain Byte", 7, 1200, true}, "SESSION-BOT");
+        options.minimumVersion = "2.0";
+        options.storeUrl = "https://store.example/get app";
+        coordinator.emplace(options, store, transport,
+                            [this](std::string_view line) { log.emplace_back(line); });
+    }
+
+    void Line(Id connection, std::string_view line) { coordinator->Received(connection, line, now); }
+
+    // Opens a connection and signs it in.
+    void SignIn(Id connection, const std::string& auth) {
+        coordinator->Opened(connection, now);
+        Line(connection, auth);
+    }
+
+    // Ann on 1 and Bo on 2, both searching, matched.
+    void Match() {
+        SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
+        SignIn(2, "AUTH bo@example.test SESSION-BO 2.7.1 android");
+        Line(1, "FIND_MATCH");
+        Line(2, "FIND_MATCH");
+        ASSERT_EQ(coordinator->MatchesRunning(), 1u);
+    }
+
+    bool Logged(std::string_view text) const {
+        for (const auto& line : log) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    test::MemoryPlayerStore store;
+    RecordingTransport transport;
+    GameCoordinator::Options options;
+    std::vector<std::string> log;
+    GameTime now{50000};
+    std::optional<GameCoordinator> coordinator;
+};
+
+TEST_F(GameCoordinatorTest, RefusesSessionsItDoesNotKnowOrThatBelongToSomeoneElse) {
+    struct Case {
+        const char* auth;
+        bool accepted;
+    } cases[] = {
+        {"AUTH ann@example.test SESSION-ANN 2.7.1 ios", true},
+        {"AUTH ANN@Example.TEST SESSION-ANN 2.7.1 ios", true}, // e-mail addresses in any case
+        {"AUTH Ann SESSION-ANN 2.7.1 ios", true},              // the user name after a sign-in by name
+        {"AUTH Bo: the Great SESSION-BO 2.7.1 ios", true},     // a user name with spaces
+        {"AUTH bo@example.test SESSION-ANN 2.7.1 ios", false}, // Ann's session for Bo
+        {"AUTH ann@example.test SESSION-NONE 2.7.1 ios", false},
+        {"AUTH ann@example.test  2.7.1 ios", false},
+        {"AUTH ann@example.test", false},
+    };
+    Id connection = 10;
+    for (const auto& c : cases) {
+        SignIn(++connection, c.auth);
+        const auto lines = transport.Take(connection);
+        if (c.accepted) {
+            EXPECT_TRUE(lines.empty()) << c.auth;
+            EXPECT_FALSE(transport.closed.count(connection)) << c.auth;
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"SESSION_EXPIRED"}) << c.auth;
+            EXPECT_TRUE(transport.closed.count(connection)) << c.auth;
+        }
+    }
+    for (const auto& line : log) {
+        EXPECT_EQ(line.find("SESSION-"), std::string::npos) << line;
+    }
+}
+
+TEST_F(GameCoordinatorTest, AsksOldClientsToUpgradeAndClosesSilentOrRudeConnections) {
+    SignIn(1, "AUTH ann@example.test SESSION-ANN 1.9.9 ios");
+    EXPECT_EQ(transport.Take(1),
+              std::vector<std::string>{"UPGRADE_NEEDED https%3A%2F%2Fstore.example%2Fget+app"});
+    EXPECT_TRUE(transport.closed.count(1));
+
+    SignIn(2, "FIND_MATCH");
+    EXPECT_TRUE(transport.closed.count(2));
+
+    coordinator->Opened(3, now);
+    coordinator->Advance(now + options.authTimeout - 1ms);
+    EXPECT_FALSE(transport.closed.count(3));
+    coordinator->Advance(now + options.authTimeout);
+    EXPECT_TRUE(transport.closed.count(3));
+}
+
+TEST_F(GameCoordinatorTest, PairsSearchersAndTellsEachTheOthersEncodedNameAvatarAndPoints) {
+    Match();
+    EXPECT_EQ(transport.Take(1), std::vector<std::string>{"MATCH_FOUND Bo%3A+the+Great 5 1010"});
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"MATCH_FOUND Ann 2 1000"});
+}
+
+TEST_F(GameCoordinatorTest, CancelledSearchesAndClosedConnectionsLeaveTheQueue) {
+    SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
+    SignIn(2, "AUTH bo@example.test SESSION-BO 2.7.1 ios");
+    Line(1, "FIND_MATCH");
+    Line(1, "CANCEL_MATCHMAKING");
+    Line(2, "FIND_MATCH");
+    EXPECT_EQ(coordinator->Queued(), 1u);
+    coordinator->Closed(2, now);
+    EXPECT_EQ(coordinator->Queued(), 0u);
+    EXPECT_EQ(coordinator->MatchesRunning(), 0u);
+}
+
+TEST_F(GameCoordinatorTest, RelaysChatAndRingsWithinTheirLimits) {
+    Match();
+    transport.Take(1);
+    transport.Take(2);
+    Line(2, "CHAT Hello+there+%C3%A9%F0%9F%9A%A2");
+    EXPECT_EQ(transport.Take(1),
+              std::vector<std::string>{"CHAT Bo%3A+the+Great:Hello+there+%C3%A9%F0%9F%9A%A2"});
+    Line(1, "CHAT a%20b");                    // a lower-case or needless escape is sent in the one form
+    Line(1, "CHAT %FF%FE");                   // not UTF-8
+    Line(1, "CHAT");                          // nothing to say
+    Line(1, "CHAT " + std::string(301, 'x')); // too long
+    Line(1, "RING");
+    Line(1, "RING");
+    Line(1, "RING"); // over the ring limit
+    EXPECT_EQ(transport.Take(2), (std::vector<std::string>{"CHAT Ann:a+b", "RING", "RING"}));
+
+    for (int i = 0; i < 10; ++i) {
+        Line(1, "CHAT spam");
+    }
+    EXPECT_EQ(transport.Take(2).size(), static_cast<std::size_t>(options.chatBurst - 1));
+    now += options.chatInterval;
+    Line(1, "CHAT later");
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"CHAT Ann:later"});
+}
+
+TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayers) {
+    Match();
+    Line(1, "GIVE_UP");
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT False 1000 984 1010 1026");
+    EXPECT_EQ(transport.Take(2).back(), "GAME_RESULT True 1010 1026 1000 984");
+    EXPECT_EQ(store.PointsOf(1), 984);
+    EXPECT_EQ(store.PointsOf(2), 1026);
+    const auto records = store.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reason, "give_up");
+    EXPECT_EQ(records[0].winnerSeat, 1);
+    EXPECT_EQ(coordinator->MatchesRunning(), 0u);
+
+    // A second match on the same connections starts from the new points; a store that fails
+    // leaves them, and the result says so.
+    Line(1, "FIND_MATCH");
+    Line(2, "FIND_MATCH");
+    store.FailNextRecord();
+    transport.Take(1);
+    transport.Take(2);
+    coordinator->Closed(2, now);
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 984 984 1026 1026");
+    EXPECT_TRUE(Logged("could not be stored"));
+}
+
+TEST_F(GameCoordinatorTest, PlaysAMatchThroughItsLinesAndIgnoresMalformedShots) {
+    Match();
+    Line(1, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+    Line(2, "PLACE_SHIPS nonsense");
+    const auto ann = transport.Take(1);
+    const auto bo = transport.Take(2);
+    ASSERT_EQ(ann.size(), 3u);
+    EXPECT_EQ(ann[1], "SHIPS_PLACED 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+    ASSERT_EQ(bo.size(), 3u);
+    const Id first = ann[2] == "SHOOTING_STARTS YOU_FIRST" ? 1 : 2;
+    const Id second = 3 - first;
+    for (const char* bad :
+         {"SHOOT", "SHOOT 1", "SHOOT a b", "SHOOT 1 2 3", "SHOOT 99999999999 0", "SHOOT 10 0"}) {
+        Line(first, bad);
+    }
+    EXPECT_TRUE(transport.Take(first).empty());
+    Line(second, "SHOOT 0 0");
+    EXPECT_TRUE(transport.Take(second).empty());
+    Line(first, "SHOOT +1 2"); // received integers may carry a sign
+    ASSERT_EQ(transport.Take(first).size(), 1u);
+    EXPECT_EQ(transport.Take(second).at(0).rfind("OPPONENT_SHOT_RESULT ", 0), 0u);
+    EXPECT_TRUE(Logged("SHOOT 10 0 ignored off the board"));
+    EXPECT_TRUE(Logged("SHOOT 0 0 ignored out of turn"));
+}
+
+TEST_F(GameCoordinatorTest, SummonsABotForAPersonWhoWaitedAndPingsEveryConnection) {
+    CountingSummoner summoner;
+    coordinator->SetBotSummoner(&summoner);
+    SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
+    Line(1, "FIND_MATCH");
+    coordinator->Advance(now + options.queue.botDelay - 1ms);
+    EXPECT_EQ(summoner.summoned, 0);
+    now += options.queue.botDelay;
+    coordinator->Advance(now);
+    coordinator->Advance(now + 1ms);
+    EXPECT_EQ(summoner.summoned, 1); // one is on its way: no second
+
+    SignIn(3, "AUTH bot1@bots.local SESSION-BOT 2.7.1 ios");
+    Line(3, "FIND_MATCH");
+    EXPECT_EQ(coordinator->MatchesRunning(), 1u);
+    EXPECT_EQ(transport.Take(1), std::vector<std::string>{"MATCH_FOUND Captain+Byte 7 1200"});
+
+    coordinator->Advance(GameTime{50000} + options.pingInterval);
+    EXPECT_EQ(transport.Take(1), std::vector<std::string>{"PING"});
+    EXPECT_EQ(transport.Take(3).back(), "PING");
+}
+
+TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection) {
+    Match();
+    transport.Take(2);
+    SignIn(3, "AUTH Ann SESSION-ANN 2.7.1 ios");
+    EXPECT_TRUE(transport.closed.count(1));
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984"});
+    EXPECT_EQ(store.Records().at(0).reason, "disconnect");
+    coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing
+    EXPECT_EQ(coordinator->Connections(), 2u);
+    Line(3, "FIND_MATCH");
+    EXPECT_EQ(coordinator->Queued(), 1u);
+}
+
+TEST_F(GameCoordinatorTest, ClosesAConnectionThatFloodsLines) {
+    SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
+    for (int i = 0; i < options.lineBurst + 5; ++i) {
+        Line(1, "NONSENSE");
+    }
+    EXPECT_TRUE(transport.closed.count(1));
+    EXPECT_TRUE(Logged("too many lines"));
+}
+
+} // namespace
+} // namespace bfs

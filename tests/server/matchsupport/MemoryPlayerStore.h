@@ -1,0 +1,66 @@
+#pragma once
+
+#include "server/game/PlayerStore.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace bfs::test {
+
+// Accounts and sessions in memory, with the matches recorded; it can be told to fail the next
+// record. Safe to use from the server's thread and the test's.
+class MemoryPlayerStore : public PlayerStore {
+public:
+    // Adds an account with one session string.
+    void Add(const PlayerAccount& account, const std::string& session) {
+        std::lock_guard lock(mutex_);
+        accounts_[account.id] = account;
+        sessions_[session] = account.id;
+    }
+
+    std::optional<PlayerAccount> FindBySession(std::string_view session) override {
+        std::lock_guard lock(mutex_);
+        const auto found = sessions_.find(std::string(session));
+        if (found == sessions_.end()) {
+            return std::nullopt;
+        }
+        return accounts_.at(found->second);
+    }
+
+    bool RecordMatch(const PlayedMatch& record) override {
+        std::lock_guard lock(mutex_);
+        if (failNext_) {
+            failNext_ = false;
+            return false;
+        }
+        for (int seat = 0; seat < 2; ++seat) {
+            accounts_.at(record.playerIds[seat]).points = record.newPoints[seat];
+        }
+        records_.push_back(record);
+        return true;
+    }
+
+    void FailNextRecord() {
+        std::lock_guard lock(mutex_);
+        failNext_ = true;
+    }
+    int PointsOf(std::int64_t id) {
+        std::lock_guard lock(mutex_);
+        return accounts_.at(id).points;
+    }
+    std::vector<PlayedMatch> Records() {
+        std::lock_guard lock(mutex_);
+        return records_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::int64_t, PlayerAccount> accounts_;
+    std::map<std::string, std::int64_t> sessions_;
+    std::vector<PlayedMatch> records_;
+    bool failNext_ = false;
+};
+
+} // namespace bfs::test

@@ -73,8 +73,15 @@ protected:
         Services::ResetInstance();
     }
 
+    // The next line the game server receives, frames running meanwhile: the search's lines go out
+    // from the frame loop once its connection, made on a worker thread, stands.
     std::string NextLine(TlsTestServer::Connection& peer) {
-        return peer.ReadLine(5000ms).value_or("<nothing>");
+        std::optional<std::string> line;
+        driver.StepUntil([&] {
+            line = peer.ReadLine(std::chrono::milliseconds(1));
+            return line.has_value();
+        });
+        return line.value_or("<nothing>");
     }
 
     // With BRINEFLEET_SCREENSHOTS naming a folder, writes the window as it is now to NAME.png there

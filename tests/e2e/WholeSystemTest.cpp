@@ -402,6 +402,9 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
         a.Tap(a.client->Lobby->randomOpponentButton.Object());
         b.Tap(b.client->Lobby->randomOpponentButton.Object());
         ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); })) << server->Output();
+        // The new match shows no word of the old loss.
+        EXPECT_FALSE(a.client->Match->messageDisconnected.ActiveInHierarchy());
+        EXPECT_FALSE(b.client->Match->messageDisconnected.ActiveInHierarchy());
         if (phase == Phase::Result) {
             EXPECT_EQ(b.client->AccountService.myPoints, bobPoints);
             EXPECT_GT(bobPoints, 1000);

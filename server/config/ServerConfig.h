@@ -33,6 +33,7 @@ struct ServerConfig {
         // When set, the local guest's account and a fresh session for it are written here (0600),
         // for the client that runs this server for single-player play.
         std::string guestSessionFile;
+        int guestAvatar = -1; // the guest's avatar index to store; -1 keeps the stored one
         // Google and Apple sign-in: the providers' JWKS key files and the application's client
         // identifiers (token audiences); a provider without both is not offered.
         std::string googleJwksFile;

@@ -87,6 +87,11 @@ void AddAccountOptions(CLI::App& app, ServerConfig& config) {
     app.add_option("--guest-session-file", config.accounts.guestSessionFile,
                    "Write the local guest's account and a new session here (mode 0600), for single-player")
         ->group(group);
+    app.add_option("--guest-avatar", config.accounts.guestAvatar,
+                   "The guest's avatar index to store with --guest-session-file (-1: keep it)")
+        ->capture_default_str()
+        ->check(CLI::Range(-1, 1000))
+        ->group(group);
     app.add_option("--google-jwks", config.accounts.googleJwksFile, "Google's signing keys (JWKS file)")
         ->group(group);
     app.add_option("--google-client-id", config.accounts.googleClientId, "Audience of Google identity tokens")

@@ -48,6 +48,13 @@ std::string GuestSession::Write(Store& store, const ServerConfig& config, const 
     if (!account) {
         return std::string("the guest account: ") + StoreErrorName(account.Error());
     }
+    // The avatar the player chose before the server started is the one the opponent sees.
+    if (config.accounts.guestAvatar >= 0 && config.accounts.guestAvatar != account->avatar) {
+        if (!store.SetAvatar(account->id, config.accounts.guestAvatar)) {
+            return "the guest's avatar";
+        }
+        account->avatar = config.accounts.guestAvatar;
+    }
     const std::string session = NewRandomToken();
     if (!store.CreateSession({TokenDigest(session), account->id, now, now + SessionLife})) {
         return "the guest's session";

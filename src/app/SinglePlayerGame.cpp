@@ -137,6 +137,9 @@ void SinglePlayerGame::Start() {
                                           (runFolder_ / "guest").string(),
                                           "--client-config-file",
                                           (runFolder_ / "client.conf").string()};
+    if (const Services* user = services != nullptr ? services : Services::Instance()) {
+        arguments.insert(arguments.end(), {"--guest-avatar", std::to_string(user->myAvatar)});
+    }
     std::istringstream extra(GetPlatform().configuration.GetString(ServerArgumentsKey));
     for (std::string word; extra >> word;) {
         arguments.push_back(word);

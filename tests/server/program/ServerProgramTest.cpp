@@ -212,7 +212,8 @@ TEST(ServerProgram, TheGuestSessionFileIsPrivateNewAtEachStartAndNeverPrinted) {
     std::vector<std::map<std::string, std::string>> starts;
     for (int start = 0; start < 2; ++start) {
         ServerProcess server({"--data-dir", folder.string(), "--game-port", "0", "--account-port", "0",
-                              "--guest-session-file", guestFile.string()});
+                              "--guest-session-file", guestFile.string(), "--guest-avatar",
+                              start == 0 ? "4" : "-1"});
         ASSERT_FALSE(server.WaitFor("ready").empty()) << server.output;
         auto values = ReadClientConfig(guestFile);
         struct stat status {};
@@ -222,6 +223,8 @@ TEST(ServerProgram, TheGuestSessionFileIsPrivateNewAtEachStartAndNeverPrinted) {
         EXPECT_EQ(values["username"], "Guest");
         EXPECT_EQ(values["email"], "guest@localhost");
         EXPECT_EQ(values["max_seconds_per_shoot"], "20");
+        // The avatar given at the first start is stored; the second start keeps it.
+        EXPECT_EQ(values["avatar"], "4");
         EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.output;
         EXPECT_EQ(server.output.find(values["session"]), std::string::npos) << server.output;
         starts.push_back(values);

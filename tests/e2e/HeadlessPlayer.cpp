@@ -80,6 +80,12 @@ void HeadlessPlayer::ShootNext() {
     if (nextCell_ >= static_cast<int>(shotOrder.size())) {
         return;
     }
+    // The game server takes 60 lines at once and then one per 50 ms, so past 40 shots they are
+    // spaced out a little.
+    if (nextCell_ >= 40) {
+        std::this_thread::sleep_until(lastShot_ + std::chrono::milliseconds(60));
+    }
+    lastShot_ = std::chrono::steady_clock::now();
     // The shot counts once its result arrives; the turn may be back before the next frame.
     const auto results = LogCount("COMMAND MY_SHOT_RESULT");
     Tap(*client->Match->board.cells[shotOrder[nextCell_++]]);

@@ -3,6 +3,7 @@
 #include "app/GameScene.h"
 #include "platform/headless/HeadlessEngine.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +64,7 @@ public:
 
 private:
     int nextCell_ = 0;
+    std::chrono::steady_clock::time_point lastShot_;
 };
 
 } // namespace bf::e2e

@@ -53,7 +53,7 @@ TEST_F(SinglePlayer, AWholeMatchAgainstTheComputerWithoutNetworkOrAccountAndPoin
     EXPECT_EQ(scene.AccountService.myUsername.value_or(""), "Guest");
     const int before = scene.AccountService.myPoints;
     player.Tap(match.readyButton.Object());
-    ASSERT_TRUE(player.PlayToTheResult(30));
+    ASSERT_TRUE(player.PlayToTheResult(30)) << player.engine.platform.log.Lines().back();
     EXPECT_NE(scene.AccountService.myPoints, before);
 
     // The guest's points live in the single-player data folder's own database.

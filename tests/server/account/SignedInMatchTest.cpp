@@ -32,7 +32,7 @@ protected:
     }
 
     void StartGame() {
-        game = std::make_unique<GameService>(ServerContext{config, *store, certificates, gameLog});
+        game = std::make_unique<GameService>(ServerContext{config, *store, certificates, gameProgramLog});
         const auto description = game->Description();
         gamePort = std::stoi(description.substr(description.rfind(':') + 1));
     }
@@ -56,6 +56,7 @@ protected:
 
     ServerConfig config;
     std::ostringstream gameLog; // read once the game server has stopped
+    ProgramLog gameProgramLog{gameLog};
     std::unique_ptr<GameService> game;
     int gamePort = 0;
 };

@@ -5,7 +5,6 @@
 #include "server/program/ServerService.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace bfs {
@@ -26,8 +25,6 @@ public:
     static AccountSettings SettingsFor(const ServerConfig& config, const CertificateFiles& certificates);
 
 private:
-    std::ostream& out_;
-    std::shared_ptr<std::mutex> logMutex_ = std::make_shared<std::mutex>();
     std::unique_ptr<AccountService> service_;
 };
 

@@ -49,9 +49,9 @@ int ServerProgram::Run(int argc, const char* const* argv) {
         StopServices();
         return 1;
     }
-    out_ << Name << "ready" << std::endl;
+    log_.Write(Name, "ready");
     WaitForStopSignal();
-    out_ << Name << "stopping" << std::endl;
+    log_.Write(Name, "stopping");
     StopServices();
     out_ << Name << "stopped" << std::endl;
     return 0;
@@ -180,13 +180,13 @@ bool ServerProgram::WriteClientConfigFile() {
 
 void ServerProgram::WaitForStopSignal() {
     for (const auto& service : services_) {
-        out_ << Name << service->Description() << std::endl;
+        log_.Write(Name, service->Description());
     }
     const sigset_t signals = StopSignals();
     int received = 0;
     while (sigwait(&signals, &received) != 0) {
     }
-    out_ << Name << (received == SIGINT ? "SIGINT" : "SIGTERM") << " received" << std::endl;
+    log_.Write(Name, received == SIGINT ? "SIGINT received" : "SIGTERM received");
 }
 
 void ServerProgram::StopServices() {
@@ -197,7 +197,7 @@ void ServerProgram::StopServices() {
 }
 
 ServerContext ServerProgram::Context() {
-    return ServerContext{options_.Config(), *store_, certificates_, out_};
+    return ServerContext{options_.Config(), *store_, certificates_, log_};
 }
 
 } // namespace bfs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/config/ServerOptions.h"
+#include "server/program/ProgramLog.h"
 #include "server/program/ServerService.h"
 #include "server/store/Store.h"
 #include "server/tls/LocalCertificates.h"
@@ -18,7 +19,7 @@ struct ServerContext {
     const ServerConfig& config;
     Store& store;
     const CertificateFiles& certificates;
-    std::ostream& out; // the program's log (standard output)
+    ProgramLog& log; // the program's log (standard output), shared by every thread
 };
 
 // The brinefleet-server program: reads the configuration, opens the store, prepares the
@@ -47,6 +48,7 @@ private:
     ServerContext Context();
 
     std::ostream& out_;
+    ProgramLog log_{out_};
     std::ostream& err_;
     ServerOptions options_;
     std::unique_ptr<Store> store_;

@@ -1,5 +1,6 @@
 #include "e2e/desktop/DesktopClient.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,32 +50,50 @@ DesktopClient::DesktopClient(const std::filesystem::path& folder, const std::str
     for (const auto& pair : sets) {
         arguments.insert(arguments.end(), {"--set", pair});
     }
-    pid_ = ::fork();
+    // Everything the child needs is made before the fork: the test program has threads, so the
+    // child may only call what is safe after a fork (open, dup2, execve).
+    std::vector<std::string> environment = {
+        "HOME=" + (folder / "home").string(),
+        "XDG_CONFIG_HOME=" + (folder / "config").string(),
+        "XDG_DATA_HOME=" + (folder / "data").string(),
+        "SDL_VIDEODRIVER=x11",
+        "SDL_AUDIODRIVER=dummy",
+        "BRINEFLEET_REPORT_FIRST_FRAME=1",
+    };
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string pair = *variable;
+        const std::string key = pair.substr(0, pair.find('='));
+        if (key != "HOME" && key != "XDG_CONFIG_HOME" && key != "XDG_DATA_HOME" &&
+            key.rfind("SDL_", 0) != 0) {
+            environment.push_back(pair);
+        }
+    }
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& pair : environment) {
+        envp.push_back(pair.data());
+    }
+    envp.push_back(nullptr);
+    const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = log < 0 ? -1 : ::fork();
     if (pid_ == 0) {
-        ::setenv("HOME", (folder / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("BRINEFLEET_REPORT_FIRST_FRAME", "1", 1);
-        std::FILE* log = std::fopen(logFile_.c_str(), "w");
-        if (log == nullptr) {
-            ::_exit(127);
-        }
-        ::dup2(::fileno(log), STDOUT_FILENO);
-        ::dup2(::fileno(log), STDERR_FILENO);
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
+    }
+    if (log >= 0) {
+        ::close(log);
     }
     if (pid_ < 0 || !WaitForLog("first frame", 1, 20)) {
         throw std::runtime_error("the desktop program showed no first frame:\n" + Log());
     }
-    window_ = Output({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)});
+    window_ = Output(
+        {"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)});
     window_ = window_.substr(0, window_.find('\n'));
     if (window_.empty()) {
         throw std::runtime_error("no window of the desktop program");

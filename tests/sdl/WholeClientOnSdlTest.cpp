@@ -5,18 +5,22 @@
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
 #include "board/BoardSquare.h"
+#include "board/BoatHolder.h"
 #include "board/DragShip.h"
 #include "board/GameBoard.h"
 #include "common/Boat.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
 #include "platform/Scene.h"
+#include "platform/Shape.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
 #include "sound/ClipSynth.h"
 #include "support/HttpsTestServer.h"
 #include "support/TlsTestServer.h"
+#include "ui/FocusRing.h"
 #include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/NavigationMain.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
 #include "ui/TextInputBehaviour.h"
@@ -99,6 +103,24 @@ protected:
 
     // Signs in as ann from the start screen, typing the e-mail address and the password.
     void SignIn();
+
+    // Presses a key in a frame of its own.
+    void Press(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+        driver.Key(key, modifiers);
+        driver.Step();
+    }
+
+    // Whether the focus ring's top bar is drawn just above a button, in the window as drawn now.
+    bool RingDrawnAbove(const GenericButton& button) {
+        driver.loop.Redraw();
+        test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+        const Rect r = FocusRing::BoundsOf(*button.Object().GetComponent<Shape2D>());
+        const float top = r.y + r.height + FocusRing::Gap + FocusRing::Width / 2;
+        const auto at = driver.WindowPointOf(Vector3{r.x + r.width / 2, top, 0});
+        const auto c = test::PixelAt(shot.get(), at.x, at.y);
+        // The ring's cyan (94, 242, 255), which no button face or background uses.
+        return c.r < 140 && c.g > 200 && c.b > 220;
+    }
 
     test::HttpsTestServer account;
     TlsTestServer game;
@@ -258,6 +280,113 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
         EXPECT_EQ(line.find("s3cret!"), std::string::npos) << line;
         EXPECT_EQ(line.find(Session), std::string::npos) << line;
     }
+}
+
+TEST_F(WholeClientOnSdl, PlaysAMatchWithTheKeyboardAlone) {
+    SignIn();
+    auto& focus = client->Keyboard;
+    auto& random = client->Lobby->randomOpponentButton;
+
+    // Tab walks the lobby's buttons in reading order and wraps round; Shift-Tab walks back.
+    const auto pressables = focus.Pressables();
+    ASSERT_GE(pressables.size(), 3u);
+    ASSERT_NE(std::find(pressables.begin(), pressables.end(), &random), pressables.end());
+    EXPECT_EQ(focus.Focused(), nullptr);
+    for (auto* expected : pressables) {
+        Press(SDLK_TAB);
+        EXPECT_EQ(focus.Focused(), expected);
+    }
+    Press(SDLK_TAB);
+    EXPECT_EQ(focus.Focused(), pressables.front());
+    Press(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_EQ(focus.Focused(), pressables.back());
+    Press(SDLK_TAB, KMOD_RSHIFT);
+    EXPECT_EQ(focus.Focused(), pressables[pressables.size() - 2]);
+
+    // The ring is drawn around the focused button and around no other.
+    while (focus.Focused() != &random) {
+        Press(SDLK_TAB);
+    }
+    EXPECT_TRUE(RingDrawnAbove(random));
+    Press(SDLK_TAB);
+    EXPECT_FALSE(RingDrawnAbove(random));
+    EXPECT_TRUE(RingDrawnAbove(*focus.Focused()));
+    Press(SDLK_TAB, KMOD_LSHIFT);
+
+    // Enter presses it: the search starts.
+    Press(SDLK_RETURN);
+    driver.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    NextLine(*peer); // AUTH
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    auto& match = *client->Match;
+    ASSERT_TRUE(driver.StepUntil([&] { return match.section.ActiveInHierarchy(); }, 10));
+    driver.Step(30);
+    EXPECT_EQ(focus.Focused(), nullptr) << "the lobby's button left with its screen";
+
+    // The arrows move the selected two-cell ship a cell, R turns it; the fleet stays legal.
+    const Boat& boat = BoatHolder::RecordOf(*match.board.ships[0]);
+    const Boat start = boat;
+    const auto pressedMoves = [&](SDL_Keycode key, int dx, int dy) {
+        const Boat before = boat;
+        Press(key);
+        return boat.X == before.X + dx && boat.Y == before.Y + dy;
+    };
+    // A ship in the way is jumped over, so compare only where nothing blocks: the cell is free.
+    EXPECT_TRUE(pressedMoves(SDLK_DOWN, 0, 1) || boat.Y > start.Y + 1);
+    EXPECT_TRUE(pressedMoves(SDLK_UP, 0, -1) || boat.Y < start.Y);
+    const bool horizontal = boat.IsHorizontal;
+    Press(SDLK_r);
+    EXPECT_NE(boat.IsHorizontal, horizontal) << "R turns the ship";
+    Press(SDLK_r);
+    EXPECT_EQ(boat.IsHorizontal, horizontal);
+    Press(SDLK_RIGHT);
+    const Boat placed = boat;
+    EXPECT_NE(placed.X, start.X) << "Right moved it";
+
+    // Enter is Ready: the fleet goes out as the keys laid it.
+    Press(SDLK_RETURN);
+    EXPECT_EQ(NextLine(*peer).rfind(
+                  "PLACE_SHIPS 2 " + std::to_string(placed.X) + " " + std::to_string(placed.Y) + " ", 0),
+              0u);
+    peer->SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    ASSERT_TRUE(driver.StepUntil(
+        [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
+    driver.Step(60);
+
+    // Tab reaches the grid; the arrows then move the crosshair from cell to cell and Enter shoots.
+    const auto focusedCell = [&]() -> std::optional<std::pair<int, int>> {
+        for (int i = 0; i < 100; ++i) {
+            if (focus.Focused() != nullptr && &focus.Focused()->Object() == match.board.cellButtons[i]) {
+                return std::pair{i % 10, i / 10};
+            }
+        }
+        return std::nullopt;
+    };
+    for (int tabs = 0; tabs < 120 && !focusedCell(); ++tabs) {
+        Press(SDLK_TAB);
+    }
+    ASSERT_TRUE(focusedCell()) << "Tab never reached the grid";
+    while (focusedCell()->first > 2) {
+        Press(SDLK_LEFT);
+    }
+    while (focusedCell()->second > 3) {
+        Press(SDLK_UP);
+    }
+    const auto from = *focusedCell();
+    Press(SDLK_RIGHT);
+    ASSERT_TRUE(focusedCell());
+    EXPECT_EQ(*focusedCell(), std::pair(from.first + 1, from.second));
+    Press(SDLK_DOWN);
+    ASSERT_TRUE(focusedCell());
+    const auto target = *focusedCell();
+    EXPECT_EQ(target, std::pair(from.first + 1, from.second + 1));
+    EXPECT_TRUE(RingDrawnAbove(*focus.Focused()));
+    Press(SDLK_RETURN);
+    EXPECT_EQ(NextLine(*peer), "SHOOT " + std::to_string(target.first) + " " + std::to_string(target.second));
 }
 
 TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {

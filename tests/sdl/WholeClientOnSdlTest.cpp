@@ -11,8 +11,11 @@
 #include "common/Boat.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
+#include "platform/Displays.h"
 #include "platform/Scene.h"
 #include "platform/Shape.h"
+#include "screens/Leaderboard.h"
+#include "screens/LeaderboardItem.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
 #include "sound/ClipSynth.h"
@@ -43,6 +46,13 @@ using namespace std::chrono_literals;
 class WholeClientOnSdl : public testing::Test {
 protected:
     static constexpr const char* Session = "fresh-session-77aa";
+    // Eight players, more than the leaderboard's view holds, with names short, long and of two words.
+    static constexpr const char* LeaderboardReply =
+        R"({"hasError":false,"list":[{"username":"Marguerite Hollis","avatar":4,"points":9120},)"
+        R"({"username":"Bo","avatar":7,"points":7400},{"username":"Captain Ortega","avatar":1,"points":5210},)"
+        R"({"username":"Lu","avatar":9,"points":3380},{"username":"Tamsin","avatar":3,"points":2150},)"
+        R"({"username":"Wingleberry","avatar":5,"points":990},{"username":"Ike","avatar":6,"points":340},)"
+        R"({"username":"ann","avatar":2,"points":120}]})";
 
     WholeClientOnSdl() {
         GenericButton::ResetForTests();
@@ -65,6 +75,7 @@ protected:
                   R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
                   R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
                   R"("friends":[],"usernameTaken":false,"usernameNeeded":false})"}},
+            {"/leaderboard.php", {200, "OK", LeaderboardReply}},
             {"/game_register/register_device.php",
              {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
         });
@@ -103,6 +114,10 @@ protected:
 
     // Signs in as ann from the start screen, typing the e-mail address and the password.
     void SignIn();
+
+    // With the leaderboard shown: its rows' names line up, and once the wheel has scrolled the
+    // list, nothing of a row is drawn outside the view.
+    void CheckLeaderboard();
 
     // Presses a key in a frame of its own.
     void Press(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
@@ -161,6 +176,109 @@ void WholeClientOnSdl::SignIn() {
     ASSERT_NE(sent, requests.end());
     EXPECT_EQ(sent->Field("email"), "ann@example.com");
     EXPECT_EQ(sent->Field("password"), "s3cret!");
+}
+
+void WholeClientOnSdl::CheckLeaderboard() {
+    auto& screen = *client->Leaderboard;
+    ASSERT_TRUE(driver.StepUntil([&] { return !screen.LoadingPopup.ActiveSelf(); }));
+    const auto& rows = screen.Controller.addedItems;
+    ASSERT_EQ(rows.size(), 8u);
+    driver.Step(5);
+
+    // The text of the rows the view shows in full: what differs from the same rows with no names
+    // and no points. Names start at one left edge right of the portrait, points end at one right
+    // edge left of the rank icon.
+    driver.loop.Redraw();
+    test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+    const std::vector<GameObject*> shown(rows.end() - 4, rows.end());
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (auto* row : shown) {
+        auto& item = *row->GetComponent<LeaderboardItem>();
+        texts.emplace_back(item.UsernameTitle->Text(), item.Points->Text());
+        item.UsernameTitle->SetText("");
+        item.Points->SetText("");
+    }
+    driver.Step();
+    driver.loop.Redraw();
+    test::SurfacePtr blank(platform.sdl->window.ReadPixels());
+    const float scale = LeaderboardScreenBuilder::ContentScale;
+    std::vector<int> nameStarts;
+    std::vector<int> pointsEnds;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto& item = *shown[i]->GetComponent<LeaderboardItem>();
+        item.UsernameTitle->SetText(texts[i].first);
+        item.Points->SetText(texts[i].second);
+        const auto middle = driver.WindowPointOf(*shown[i]);
+        const int portraitRight =
+            driver.WindowPointOf(shown[i]->Find("Avatar")->Position() + Vector3{35 * scale, 0, 0}).x;
+        const int rankLeft =
+            driver.WindowPointOf(shown[i]->Find("RankIcon")->Position() - Vector3{30 * scale, 0, 0}).x;
+        int first = shot->w;
+        int last = -1;
+        for (int y = middle.y - 50; y <= middle.y + 50; ++y) {
+            for (int x = 0; x < shot->w; ++x) {
+                const auto a = test::PixelAt(shot.get(), x, y);
+                const auto b = test::PixelAt(blank.get(), x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        EXPECT_GT(first, portraitRight) << texts[i].first << ": over the portrait";
+        EXPECT_LT(last, rankLeft) << texts[i].second << ": under the rank icon";
+        nameStarts.push_back(first);
+        pointsEnds.push_back(last);
+    }
+    driver.Step();
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_NEAR(nameStarts[i], nameStarts[0], 3) << texts[i].first << ": names start at one left edge";
+        EXPECT_NEAR(pointsEnds[i], pointsEnds[0], 3) << texts[i].second << ": points end at one right edge";
+    }
+
+    // A notch down the list: the best row is scrolled out above the view, the next is cut.
+    const auto view = screen.View.ViewportInScene();
+    const auto viewTop = driver.WindowPointOf(Vector3{0, view.y + view.height, 0}).y;
+    const auto viewBottom = driver.WindowPointOf(Vector3{0, view.y, 0}).y;
+    driver.MouseMove(driver.WindowPointOf(Vector3{0, view.y + view.height / 2, 0}));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    wheel.wheel.preciseY = -1;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&wheel);
+    driver.Step();
+    EXPECT_LT(screen.View.VerticalNormalizedPosition(), 1) << "the wheel scrolled the list";
+    // Rows are 80 row units high: the best lies wholly above the view's top, the second across it.
+    const int halfRow = driver.WindowPointOf(Vector3{0, 0, 0}).y -
+                        driver.WindowPointOf(Vector3{0, 40 * LeaderboardScreenBuilder::ContentScale, 0}).y;
+    const auto rowY = [&](int entry) { return driver.WindowPointOf(*rows[rows.size() - entry]).y; };
+    EXPECT_LT(rowY(1) + halfRow, viewTop);
+    EXPECT_LT(rowY(2) - halfRow, viewTop);
+    EXPECT_GT(rowY(2) + halfRow, viewTop);
+    driver.Step(2);
+    driver.loop.Redraw();
+    test::SurfacePtr scrolled(platform.sdl->window.ReadPixels());
+    // The same frame without the rows: outside the view the two are the same, pixel for pixel.
+    screen.ContentHolder.SetActive(false);
+    driver.Step();
+    driver.loop.Redraw();
+    test::SurfacePtr bare(platform.sdl->window.ReadPixels());
+    screen.ContentHolder.SetActive(true);
+    driver.Step();
+    int outside = 0;
+    int inside = 0;
+    for (int y = 0; y < scrolled->h; ++y) {
+        for (int x = 0; x < scrolled->w; x += 2) {
+            const auto a = test::PixelAt(scrolled.get(), x, y);
+            const auto b = test::PixelAt(bare.get(), x, y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) {
+                ++(y >= viewTop && y < viewBottom ? inside : outside);
+            }
+        }
+    }
+    EXPECT_GT(inside, 1000) << "the rows are drawn in the view";
+    EXPECT_EQ(outside, 0) << "pixels of rows drawn outside the view";
 }
 
 TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKeys) {
@@ -401,6 +519,9 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
         driver.Click(button->Object());
         ASSERT_TRUE(driver.StepUntil([&] { return section->ActiveInHierarchy(); })) << section->Name();
         driver.StepSeconds(0.5);
+        if (section == &client->Leaderboard->Section) {
+            CheckLeaderboard();
+        }
         Snap(name);
         driver.Key(SDLK_ESCAPE);
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();

@@ -9,7 +9,8 @@
 namespace bf {
 
 void ShrinkToFit::Update() {
-    if (text == nullptr || text->wrapWidth <= 0 || (fittedOnce_ && text->Text() == fitted_)) {
+    const float fit = width > 0 ? width : (text != nullptr ? text->wrapWidth : 0);
+    if (text == nullptr || fit <= 0 || (fittedOnce_ && text->Text() == fitted_)) {
         return;
     }
     fitted_ = text->Text();
@@ -20,7 +21,7 @@ void ShrinkToFit::Update() {
         widest = std::max(widest, metrics.Width(line, fullSize));
     }
     // Widths grow in proportion to the font size.
-    text->fontSize = widest > text->wrapWidth ? fullSize * text->wrapWidth / widest : fullSize;
+    text->fontSize = widest > fit ? fullSize * fit / widest : fullSize;
 }
 
 } // namespace bf

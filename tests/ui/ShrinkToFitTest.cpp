@@ -34,5 +34,23 @@ TEST(ShrinkToFit, OnlyAWordLongerThanTheBoxMakesTheFontSmallerAndOnlyUntilItFits
     }
 }
 
+TEST(ShrinkToFit, AOneLineCaptionShrinksToTheWidthGivenAndGrowsBackWhenShorter) {
+    HeadlessEngine engine;
+    auto& caption = engine.scene.CreateObject("Caption").AddComponent<TextDisplay>("Log in", 1.0f);
+    auto& fit = caption.Object().AddComponent<ShrinkToFit>();
+    fit.text = &caption;
+    fit.fullSize = 1;
+    fit.width = 4;
+    engine.Step();
+    EXPECT_FLOAT_EQ(caption.fontSize, 1) << "3 units wide";
+    caption.SetText("Forgot password?");
+    engine.Step();
+    EXPECT_FLOAT_EQ(caption.fontSize, 0.5f) << "8 units at full size";
+    EXPECT_FLOAT_EQ(caption.Extent().x, 4);
+    caption.SetText("Back");
+    engine.Step();
+    EXPECT_FLOAT_EQ(caption.fontSize, 1);
+}
+
 } // namespace
 } // namespace bf

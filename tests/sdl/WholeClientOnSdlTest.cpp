@@ -315,7 +315,7 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     ASSERT_GT(pitch.x, 0);
     ASSERT_GT(pitch.y, 0);
     bool moved = false;
-    for (const auto [dx, dy] :
+    for (const auto& [dx, dy] :
          {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
         const Boat before = boat;
         const auto from = driver.WindowPointOf(*match.board.ships[0]);

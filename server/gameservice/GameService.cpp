@@ -70,7 +70,7 @@ std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count) {
 
 struct GameService::Running {
     explicit Running(const ServerContext& context)
-        : out(context.out), players(context.store, [this](std::string_view line) { Log(line); }),
+        : log(context.log), players(context.store, [this](std::string_view line) { Log(line); }),
           server(loop, GameServerOptions(context), players, clock,
                  [this](std::string_view line) { Log(line); }) {
         BotClient::Options botOptions;
@@ -79,6 +79,7 @@ struct GameService::Running {
         botOptions.host = listen == "0.0.0.0" || listen == "::" || listen.empty() ? "127.0.0.1" : listen;
         botOptions.port = server.Port();
         botOptions.thumbprint = context.certificates.thumbprint;
+        botOptions.delayScale = context.config.game.botPace;
         bots = std::make_unique<BotPool>(
             loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots),
             std::random_device{}(), [this](std::string_view line) { Log(line); });
@@ -86,13 +87,9 @@ struct GameService::Running {
         thread = std::thread([this] { loop.run(); });
     }
 
-    void Log(std::string_view line) {
-        std::lock_guard lock(logMutex);
-        out << "game: " << line << '\n';
-    }
+    void Log(std::string_view line) { log.Write("game: ", line); }
 
-    std::ostream& out;
-    std::mutex logMutex;
+    ProgramLog& log;
     asio::io_context loop;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(loop);
     SteadyGameClock clock;
@@ -113,6 +110,10 @@ GameService::~GameService() {
 
 std::string GameService::Description() const {
     return "game server on " + running_->listenAddress + ":" + std::to_string(running_->server.Port());
+}
+
+int GameService::Port() const {
+    return running_->server.Port();
 }
 
 void GameService::Stop() {

@@ -5,7 +5,6 @@
 #include "server/program/ServerService.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace bfs {
@@ -19,13 +18,13 @@ public:
 
     std::string Description() const override;
     void Stop() override;
+    // The port it listens on (the system's choice when configured as 0).
+    int Port() const { return service_->Port(); }
 
     // The account service's settings for a configuration (the log is left to the caller).
     static AccountSettings SettingsFor(const ServerConfig& config, const CertificateFiles& certificates);
 
 private:
-    std::ostream& out_;
-    std::shared_ptr<std::mutex> logMutex_ = std::make_shared<std::mutex>();
     std::unique_ptr<AccountService> service_;
 };
 

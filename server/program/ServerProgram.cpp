@@ -1,7 +1,9 @@
 #include "server/program/ServerProgram.h"
 
-#include "server/program/AccountProgramService.h"
 #include "server/gameservice/GameService.h"
+#include "server/program/AccountProgramService.h"
+#include "server/program/ClientConfigFile.h"
+#include "server/program/GuestSession.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -43,13 +45,13 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
-        !StartGameService()) {
+        !StartGameService() || !WriteGuestSession() || !WriteClientConfigFile()) {
         StopServices();
         return 1;
     }
-    out_ << Name << "ready" << std::endl;
+    log_.Write(Name, "ready");
     WaitForStopSignal();
-    out_ << Name << "stopping" << std::endl;
+    log_.Write(Name, "stopping");
     StopServices();
     out_ << Name << "stopped" << std::endl;
     return 0;
@@ -121,7 +123,9 @@ bool ServerProgram::PrepareCertificates() {
 // The account service (HTTPS, config.network.accountPort) starts here.
 bool ServerProgram::StartAccountService() {
     try {
-        services_.push_back(std::make_unique<AccountProgramService>(Context()));
+        auto service = std::make_unique<AccountProgramService>(Context());
+        accountPort_ = service->Port();
+        services_.push_back(std::move(service));
     } catch (const std::exception& error) {
         err_ << Name << "account service: " << error.what() << std::endl;
         return false;
@@ -132,7 +136,9 @@ bool ServerProgram::StartAccountService() {
 // The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
 bool ServerProgram::StartGameService() {
     try {
-        services_.push_back(std::make_unique<GameService>(Context()));
+        auto service = std::make_unique<GameService>(Context());
+        gamePort_ = service->Port();
+        services_.push_back(std::move(service));
     } catch (const std::exception& error) {
         err_ << Name << "game server: " << error.what() << std::endl;
         return false;
@@ -140,15 +146,47 @@ bool ServerProgram::StartGameService() {
     return true;
 }
 
+// The guest's file comes before the client configuration, so a client that sees the configuration
+// finds the guest's session too. The session string is never printed.
+bool ServerProgram::WriteGuestSession() {
+    const std::string& path = options_.Config().accounts.guestSessionFile;
+    if (path.empty()) {
+        return true;
+    }
+    if (const std::string problem = GuestSession::Write(*store_, options_.Config(), path); !problem.empty()) {
+        err_ << Name << "guest session: " << problem << std::endl;
+        return false;
+    }
+    out_ << Name << "guest session written to " << path << std::endl;
+    return true;
+}
+
+// Written after every service listens, so a client started once the file exists finds them.
+bool ServerProgram::WriteClientConfigFile() {
+    const ServerConfig& config = options_.Config();
+    if (config.network.clientConfigFile.empty()) {
+        return true;
+    }
+    const ClientConfigFile file{config.network.listenAddress, gamePort_, accountPort_,
+                                certificates_.thumbprint, certificates_.caFile};
+    if (!file.Write(config.network.clientConfigFile)) {
+        err_ << Name << "cannot write the client configuration " << config.network.clientConfigFile
+             << std::endl;
+        return false;
+    }
+    out_ << Name << "client configuration " << config.network.clientConfigFile << std::endl;
+    return true;
+}
+
 void ServerProgram::WaitForStopSignal() {
     for (const auto& service : services_) {
-        out_ << Name << service->Description() << std::endl;
+        log_.Write(Name, service->Description());
     }
     const sigset_t signals = StopSignals();
     int received = 0;
     while (sigwait(&signals, &received) != 0) {
     }
-    out_ << Name << (received == SIGINT ? "SIGINT" : "SIGTERM") << " received" << std::endl;
+    log_.Write(Name, received == SIGINT ? "SIGINT received" : "SIGTERM received");
 }
 
 void ServerProgram::StopServices() {
@@ -159,7 +197,7 @@ void ServerProgram::StopServices() {
 }
 
 ServerContext ServerProgram::Context() {
-    return ServerContext{options_.Config(), *store_, certificates_, out_};
+    return ServerContext{options_.Config(), *store_, certificates_, log_};
 }
 
 } // namespace bfs

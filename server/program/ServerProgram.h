@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/config/ServerOptions.h"
+#include "server/program/ProgramLog.h"
 #include "server/program/ServerService.h"
 #include "server/store/Store.h"
 #include "server/tls/LocalCertificates.h"
@@ -18,7 +19,7 @@ struct ServerContext {
     const ServerConfig& config;
     Store& store;
     const CertificateFiles& certificates;
-    std::ostream& out; // the program's log (standard output)
+    ProgramLog& log; // the program's log (standard output), shared by every thread
 };
 
 // The brinefleet-server program: reads the configuration, opens the store, prepares the
@@ -37,18 +38,24 @@ private:
     bool PrepareDataFolder();
     bool OpenStore();
     bool PrepareCertificates();
+    bool WriteGuestSession();
     bool StartAccountService();
     bool StartGameService();
+    bool WriteClientConfigFile();
     void WaitForStopSignal();
     void StopServices();
 
     ServerContext Context();
 
     std::ostream& out_;
+    ProgramLog log_{out_};
     std::ostream& err_;
     ServerOptions options_;
     std::unique_ptr<Store> store_;
     CertificateFiles certificates_;
+    // The ports the services listen on, known once each has started.
+    int accountPort_ = 0;
+    int gamePort_ = 0;
     // Started services, in start order.
     std::vector<std::unique_ptr<ServerService>> services_;
 };

@@ -163,6 +163,9 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
         canMyAvatarPlaySound = true;
     }
     timerIndicator->StopCountdown();
+    // The opponent shoots next. A tap has already shown the blocker, but when the user's time ran
+    // out the server shot for them and nothing on this side did.
+    SetShown(GridBlocker, true);
 }
 
 void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip,
@@ -207,7 +210,13 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
     SetShown(GridBlocker, false);
 }
 
-void GamePlayController::onDisconnect(const std::string& /*error*/) {
+void GamePlayController::onDisconnect(const std::string& error) {
+    // Lost while the lobby still searches: there is no match to leave, so the search ends there,
+    // and no message is left waiting on the match screen for the next match.
+    if (LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy() && loggedIncontroller != nullptr) {
+        loggedIncontroller->onSearchLost(error);
+        return;
+    }
     SetShown(MessageDisconnected, true);
 }
 

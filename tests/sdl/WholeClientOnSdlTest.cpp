@@ -522,6 +522,26 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
         if (section == &client->Leaderboard->Section) {
             CheckLeaderboard();
         }
+        if (section == &client->Settings->Settings.Section) {
+            // The switches' captions, of different lengths, start at one left edge.
+            driver.loop.Redraw();
+            test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+            const auto firstInk = [&](const char* caption) {
+                const auto at = driver.WindowPointOf(*section->Find(caption));
+                for (int x = 0; x < at.x; ++x) {
+                    for (int dy = -12; dy <= 12; ++dy) {
+                        const auto c = test::PixelAt(shot.get(), x, at.y + dy);
+                        if (c.r > 190 && c.g > 190 && c.b > 170) {
+                            return x;
+                        }
+                    }
+                }
+                return -1;
+            };
+            const int sound = firstInk("SoundsCheckboxCaption");
+            EXPECT_GT(sound, 0);
+            EXPECT_NEAR(sound, firstInk("VibrationsCheckboxCaption"), 3);
+        }
         Snap(name);
         driver.Key(SDLK_ESCAPE);
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();

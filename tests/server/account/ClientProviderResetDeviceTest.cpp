@@ -135,9 +135,11 @@ TEST_F(ClientFlows, ForgedAndMisdirectedTokensAreRefused) {
     settings.providers.development = false;
     service.reset();
     StartService();
-    for (const auto& [why, token] : cases) {
-        const auto result = Await(services.onGoogleLogin, [&] { services.googleLogin(token, "Claimer"); });
-        EXPECT_FALSE(result.success) << why;
+    // Not a structured binding: clang refuses to capture one in the lambda.
+    for (const auto& refused : cases) {
+        const auto result =
+            Await(services.onGoogleLogin, [&] { services.googleLogin(refused.second, "Claimer"); });
+        EXPECT_FALSE(result.success) << refused.first;
     }
     EXPECT_TRUE(Await(services.onGoogleLogin, [&] { services.googleLogin(good, std::nullopt); }).success);
     const auto facebook =

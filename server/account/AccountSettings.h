@@ -42,6 +42,8 @@ struct AccountSettings {
     std::chrono::hours sessionLifetime{24 * 30};
     // How long a reset link works.
     std::chrono::minutes resetLifetime{60};
+    // How often expired sessions and reset tokens are deleted from the store (and once at start).
+    std::chrono::milliseconds purgeInterval{std::chrono::minutes(10)};
     // Rows of the leaderboard and most results of a user search.
     int leaderboardSize = 50;
     int searchLimit = 20;

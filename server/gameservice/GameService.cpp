@@ -4,9 +4,9 @@
 #include "server/crypto/Tokens.h"
 #include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
+#include "server/program/ProgramLog.h"
 
 #include <chrono>
-#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -86,13 +86,9 @@ struct GameService::Running {
         thread = std::thread([this] { loop.run(); });
     }
 
-    void Log(std::string_view line) {
-        std::lock_guard lock(logMutex);
-        out << "game: " << line << '\n';
-    }
+    void Log(std::string_view line) { WriteProgramLog(out, "game", line); }
 
     std::ostream& out;
-    std::mutex logMutex;
     asio::io_context loop;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(loop);
     SteadyGameClock clock;

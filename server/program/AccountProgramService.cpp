@@ -1,5 +1,7 @@
 #include "server/program/AccountProgramService.h"
 
+#include "server/program/ProgramLog.h"
+
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -42,10 +44,7 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
 
 AccountProgramService::AccountProgramService(const ServerContext& context) : out_(context.out) {
     auto settings = SettingsFor(context.config, context.certificates);
-    settings.log = [&out = out_, mutex = logMutex_](const std::string& line) {
-        std::lock_guard lock(*mutex);
-        out << "account: " << line << std::endl;
-    };
+    settings.log = [&out = out_](const std::string& line) { WriteProgramLog(out, "account", line); };
     service_ = std::make_unique<AccountService>(context.store, std::move(settings));
     if (!service_->Start()) {
         throw std::runtime_error("the account service cannot listen on " +

@@ -5,7 +5,6 @@
 #include "server/program/ServerService.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace bfs {
@@ -25,7 +24,6 @@ public:
 
 private:
     std::ostream& out_;
-    std::shared_ptr<std::mutex> logMutex_ = std::make_shared<std::mutex>();
     std::unique_ptr<AccountService> service_;
 };
 

@@ -1,7 +1,8 @@
 #include "server/program/ServerProgram.h"
 
-#include "server/program/AccountProgramService.h"
 #include "server/gameservice/GameService.h"
+#include "server/program/AccountProgramService.h"
+#include "server/program/ProgramLog.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -47,11 +48,11 @@ int ServerProgram::Run(int argc, const char* const* argv) {
         StopServices();
         return 1;
     }
-    out_ << Name << "ready" << std::endl;
+    Log("ready");
     WaitForStopSignal();
-    out_ << Name << "stopping" << std::endl;
+    Log("stopping");
     StopServices();
-    out_ << Name << "stopped" << std::endl;
+    Log("stopped");
     return 0;
 }
 
@@ -118,37 +119,39 @@ bool ServerProgram::PrepareCertificates() {
     return true;
 }
 
-// The account service (HTTPS, config.network.accountPort) starts here.
-bool ServerProgram::StartAccountService() {
+template <typename Service> bool ServerProgram::StartService(const char* what) {
     try {
-        services_.push_back(std::make_unique<AccountProgramService>(Context()));
+        services_.push_back(std::make_unique<Service>(Context()));
     } catch (const std::exception& error) {
-        err_ << Name << "account service: " << error.what() << std::endl;
+        err_ << Name << what << ": " << error.what() << std::endl;
         return false;
     }
     return true;
+}
+
+// The account service (HTTPS, config.network.accountPort) starts here.
+bool ServerProgram::StartAccountService() {
+    return StartService<AccountProgramService>("account service");
 }
 
 // The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
 bool ServerProgram::StartGameService() {
-    try {
-        services_.push_back(std::make_unique<GameService>(Context()));
-    } catch (const std::exception& error) {
-        err_ << Name << "game server: " << error.what() << std::endl;
-        return false;
-    }
-    return true;
+    return StartService<GameService>("game server");
+}
+
+void ServerProgram::Log(std::string_view line) {
+    WriteProgramLog(out_, "brinefleet-server", line);
 }
 
 void ServerProgram::WaitForStopSignal() {
     for (const auto& service : services_) {
-        out_ << Name << service->Description() << std::endl;
+        Log(service->Description());
     }
     const sigset_t signals = StopSignals();
     int received = 0;
     while (sigwait(&signals, &received) != 0) {
     }
-    out_ << Name << (received == SIGINT ? "SIGINT" : "SIGTERM") << " received" << std::endl;
+    Log(received == SIGINT ? "SIGINT received" : "SIGTERM received");
 }
 
 void ServerProgram::StopServices() {

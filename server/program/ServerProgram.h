@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace bfs {
@@ -39,10 +40,14 @@ private:
     bool PrepareCertificates();
     bool StartAccountService();
     bool StartGameService();
+    // Builds a service from the context; on failure says so with `what` and answers false.
+    template <typename Service> bool StartService(const char* what);
     void WaitForStopSignal();
     void StopServices();
 
     ServerContext Context();
+    // A line of the program's own on its log, once services may be writing theirs.
+    void Log(std::string_view line);
 
     std::ostream& out_;
     std::ostream& err_;

@@ -14,9 +14,11 @@ namespace {
 
 const std::string ExpiredLink = "This link has expired or was already used. Ask for a new one in the game.";
 
-// Three mails go out at once; each further one waits twice as long (1 s, 2 s ... 5 minutes).
+// Three mails go out at once; each further one waits twice as long (1 s, 2 s ... 5 minutes). Each
+// mail counts as a failure of the back-off, which waits only after one beyond its free failures:
+// two free ones let the third mail go at once and hold the fourth.
 SignInBackoff::Rules MailRules() {
-    return SignInBackoff::Rules{3, std::chrono::seconds(300), std::chrono::seconds(3600)};
+    return SignInBackoff::Rules{2, std::chrono::seconds(300), std::chrono::seconds(3600)};
 }
 
 } // namespace

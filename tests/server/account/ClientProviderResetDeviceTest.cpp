@@ -3,6 +3,7 @@
 #include "ServiceFixture.h"
 #include "common/FormUrlCodec.h"
 #include "platform/Configuration.h"
+#include "server/account/PasswordReset.h"
 #include "server/account/RequestFields.h"
 
 #include <httplib.h>
@@ -269,6 +270,34 @@ TEST_F(ClientFlows, ResetRepliesDoNotWaitForTheirMailsAndStoppingDeliversEveryQu
     service.reset();
     std::lock_guard lock(gate->mutex);
     EXPECT_EQ(gate->sentTo, (std::vector<std::string>{"kim@example.com", "lou@example.com"}));
+}
+
+// A mailer that keeps every mail's address.
+class RecordingMailer : public Mailer {
+public:
+    void Send(const std::string& to, const std::string&, const std::string&) override {
+        sentTo.push_back(to);
+    }
+    std::vector<std::string> sentTo;
+};
+
+TEST_F(ClientFlows, ABurstOfResetRequestsMailsThreeLinksAtOnceThenWaitsOneSecondThenTwo) {
+    RegisterAndSignIn("Max", "max@example.com", "long enough");
+    RecordingMailer mailer;
+    PasswordHasher hasher(PasswordHasher::Cost::Lightest(), 1);
+    PasswordReset reset(*store, settings, hasher, mailer);
+    // From here on each request does its work before it answers.
+    reset.Finish();
+    const auto start = SignInBackoff::Clock::time_point{} + std::chrono::hours(1);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const RequestFields fields(std::multimap<std::string, std::string>{{"email", "max@example.com"}});
+    // Seconds after the start at which a request comes, and how many mails have gone after it.
+    const std::vector<std::pair<int, std::size_t>> requests = {{0, 1}, {0, 2}, {0, 3}, {0, 3},
+                                                               {1, 4}, {2, 4}, {3, 5}};
+    for (const auto& [second, mails] : requests) {
+        reset.Request(fields, Caller{"127.0.0.1", now, start + std::chrono::seconds(second)});
+        EXPECT_EQ(mailer.sentTo.size(), mails) << "after the request at " << second << " s";
+    }
 }
 
 TEST_F(ClientFlows, DeviceRegistrationIssuesAnIdAndDemandsAnUpdateFromOldVersions) {

@@ -41,10 +41,13 @@ void LineConnection::Start() {
     boost::system::error_code error;
     socket_.set_option(tcp::no_delay(true), error);
     socket_.non_blocking(true, error);
-    if (ssl_ == nullptr || error || SSL_set_fd(ssl_, socket_.native_handle()) != 1) {
+    socketState_.fd = socket_.native_handle();
+    BIO* bio = ssl_ == nullptr || error ? nullptr : bf::NewSocketBio(socketState_);
+    if (bio == nullptr) {
         Finish("could not set up TLS");
         return;
     }
+    SSL_set_bio(ssl_, bio, bio);
     SSL_set_accept_state(ssl_);
     timer_.expires_after(limits_.handshakeTimeout);
     timer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {

@@ -2,6 +2,7 @@
 
 #include "common/LineSplitter.h"
 #include "server/line/Asio.h"
+#include "socket/SocketBio.h"
 
 #include <chrono>
 #include <cstdint>
@@ -75,6 +76,8 @@ private:
 
     tcp::socket socket_;
     asio::steady_timer timer_;
+    // Sends without SIGPIPE; outlives the TLS session that owns the BIO over it.
+    bf::SocketBioState socketState_;
     ssl_st* ssl_ = nullptr;
     Id id_;
     Hooks& hooks_;

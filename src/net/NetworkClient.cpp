@@ -1,10 +1,10 @@
 #include "net/NetworkClient.h"
 
 #include "common/HexDigits.h"
-
 #include "common/LineSplitter.h"
 #include "platform/Configuration.h"
 #include "platform/Log.h"
+#include "socket/SocketBio.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -103,91 +103,6 @@ bool IsAddressLiteral(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
-// The descriptor and the errno of its last failed call, as seen by the socket BIO.
-struct SocketState {
-    int fd = -1;
-    int lastErrno = 0;
-    bool endOfStream = false; // recv() returned 0; OpenSSL asks through BIO_CTRL_EOF
-};
-
-// A BIO over the socket that sends with MSG_NOSIGNAL: a write to a connection the peer has closed
-// must fail with EPIPE, not raise SIGPIPE and end the process.
-int SocketWrite(BIO* bio, const char* data, std::size_t length, std::size_t* written) {
-    auto* socket = static_cast<SocketState*>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
-    socket->lastErrno = 0;
-    for (;;) {
-        const ssize_t sent = ::send(socket->fd, data, length, MSG_NOSIGNAL);
-        if (sent >= 0) {
-            *written = static_cast<std::size_t>(sent);
-            return 1;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            BIO_set_retry_write(bio);
-        } else {
-            socket->lastErrno = errno;
-        }
-        return 0;
-    }
-}
-
-int SocketRead(BIO* bio, char* data, std::size_t length, std::size_t* read) {
-    auto* socket = static_cast<SocketState*>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
-    socket->lastErrno = 0;
-    for (;;) {
-        const ssize_t received = ::recv(socket->fd, data, length, 0);
-        if (received > 0) {
-            *read = static_cast<std::size_t>(received);
-            return 1;
-        }
-        if (received == 0) {
-            socket->endOfStream = true;
-            return 0;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            BIO_set_retry_read(bio);
-        } else {
-            socket->lastErrno = errno;
-        }
-        return 0;
-    }
-}
-
-long SocketControl(BIO* bio, int command, long, void*) {
-    switch (command) {
-    case BIO_CTRL_FLUSH:
-        return 1;
-    case BIO_CTRL_EOF:
-        return static_cast<SocketState*>(BIO_get_data(bio))->endOfStream ? 1 : 0;
-    default:
-        return 0;
-    }
-}
-
-int SocketCreate(BIO* bio) {
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
-BIO_METHOD* SocketMethod() {
-    static BIO_METHOD* const method = [] {
-        BIO_METHOD* created = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "brinefleet socket");
-        BIO_meth_set_write_ex(created, SocketWrite);
-        BIO_meth_set_read_ex(created, SocketRead);
-        BIO_meth_set_ctrl(created, SocketControl);
-        BIO_meth_set_create(created, SocketCreate);
-        return created;
-    }();
-    return method;
-}
-
 // SHA-1 of the certificate's DER encoding as 40 uppercase hexadecimal digits.
 std::string Thumbprint(X509* certificate) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -251,7 +166,7 @@ SSL_CTX* SharedContext() {
 // The socket and the TLS session over it. The descriptor stays open until the client is destroyed,
 // after the reader thread has ended, so no thread ever polls a closed or reused descriptor.
 struct NetworkClient::Session {
-    SocketState socket;
+    SocketBioState socket;
     PinCheck pin;
     SSL* ssl = nullptr;
     bool failed = false; // a fatal TLS error happened; OpenSSL forbids SSL_shutdown afterwards
@@ -373,11 +288,10 @@ NetworkClient::NetworkClient(Options options, Log& log)
     }
     session_->pin.expectedThumbprint = options_.thumbprint;
     SSL* ssl = session_->ssl = SSL_new(context);
-    BIO* bio = ssl ? BIO_new(SocketMethod()) : nullptr;
+    BIO* bio = ssl ? NewSocketBio(session_->socket) : nullptr;
     if (!bio) {
         throw ConnectError(ConnectStep::Handshake, OpenSslErrorText("cannot create the TLS session"));
     }
-    BIO_set_data(bio, &session_->socket);
     SSL_set_bio(ssl, bio, bio);
     SSL_set_app_data(ssl, &session_->pin);
     if (!IsAddressLiteral(options_.host)) {

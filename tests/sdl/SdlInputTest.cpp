@@ -124,5 +124,25 @@ TEST_F(SdlInputTest, ResizingTheWindowResizesTheScreenAndRedraws) {
     EXPECT_EQ(counter->presses, 1) << "clicks land where the button is now drawn";
 }
 
+TEST_F(SdlInputTest, TheFrameLoopRunsUntilTheWindowIsClosedAndSleepsWhileNothingMoves) {
+    // Closing the window a quarter second in: the still screen is drawn once and then the loop
+    // waits in SDL's event wait, at its slow tick, instead of running 60 frames a second.
+    SDL_AddTimer(
+        250,
+        [](Uint32, void*) -> Uint32 {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return 0;
+        },
+        nullptr);
+    const auto frames = driver.loop.FramesRun();
+    driver.loop.Run();
+    EXPECT_TRUE(scene.GetInput().QuitRequested());
+    const auto run = driver.loop.FramesRun() - frames;
+    EXPECT_GE(run, 2);
+    EXPECT_LE(run, 250 / SdlFrameLoop::IdleTickMillis + 3);
+}
+
 } // namespace
 } // namespace bf

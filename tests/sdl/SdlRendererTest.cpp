@@ -147,5 +147,52 @@ TEST_F(SdlRendererTest, AMissingImageIsAPlaceholderAndOneLogLineAndAnSvgIsRaster
     EXPECT_FALSE(platform.log.Contains("avatar_1"));
 }
 
+TEST_F(SdlRendererTest, AScrollViewCutsItsRowsToItsViewport) {
+    // A view 4 units wide and 2 high whose lower edge is at y = -2, over a column of three rows 2
+    // units high (red at the bottom, green, blue at the top), scrolled so that the red row's upper
+    // half and the green row's lower half show.
+    auto& viewObject = scene.CreateObject("View");
+    viewObject.SetLocalPosition({0, -2, 0});
+    auto& view = viewObject.AddComponent<ScrollView>();
+    view.viewportHeight = 2;
+    view.viewportWidth = 4;
+    auto& content = viewObject.CreateChild("Content");
+    content.AddComponent<LayoutElement>().SetHeight(6);
+    view.content = &content;
+    const Colour colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (int row = 0; row < 3; ++row) {
+        auto& object = content.CreateChild("Row" + std::to_string(row));
+        object.SetLocalPosition({0, 1.0f + 2.0f * static_cast<float>(row), 0});
+        object.AddComponent<ImageDisplay>(Vector2{6, 2}, colours[row]);
+    }
+    // The same view without a width cuts only above and below.
+    auto& wideObject = scene.CreateObject("WideView");
+    wideObject.SetLocalPosition({0, 2, 0});
+    auto& wide = wideObject.AddComponent<ScrollView>();
+    wide.viewportHeight = 1;
+    auto& wideRow = wideObject.CreateChild("Row");
+    wideRow.SetLocalPosition({0, 0.5f, 0});
+    wideRow.AddComponent<ImageDisplay>(Vector2{20, 3}, Colour{1, 1, 1, 1});
+    driver.Step();
+    view.SetVerticalNormalizedPosition(0.25f);
+    Draw();
+
+    // Window rows: the viewport spans y = -2 .. 0, that is pixels 480 .. 672.
+    const int viewTop = 480;
+    const int viewBottom = 480 + 192;
+    EXPECT_EQ(At(270, viewBottom - 20).r, 255) << "the red row's upper half, inside";
+    EXPECT_EQ(At(270, viewTop + 20).g, 255) << "the green row's lower half, inside";
+    EXPECT_TRUE(IsBlack(At(270, viewTop - 20))) << "the green row's upper half is cut";
+    EXPECT_TRUE(IsBlack(At(270, viewTop - 150))) << "the blue row, scrolled out, is not drawn";
+    EXPECT_TRUE(IsBlack(At(270, viewBottom + 20))) << "the red row's lower half is cut";
+    EXPECT_TRUE(IsBlack(At(270 + 2 * 96 + 20, viewBottom - 20))) << "cut at the viewport's side too";
+
+    // y = 2 .. 3 is window rows 192 .. 288; the row is three units high but drawn one.
+    EXPECT_FALSE(IsBlack(At(5, 240))) << "a view without a width reaches the window's sides";
+    EXPECT_FALSE(IsBlack(At(535, 240)));
+    EXPECT_TRUE(IsBlack(At(270, 192 - 20)));
+    EXPECT_TRUE(IsBlack(At(270, 288 + 20)));
+}
+
 } // namespace
 } // namespace bf

@@ -7,6 +7,7 @@
 #include "board/BoardSquare.h"
 #include "board/DragShip.h"
 #include "board/GameBoard.h"
+#include "common/Boat.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
 #include "platform/Scene.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace bf {
 namespace {
@@ -71,8 +73,15 @@ protected:
         Services::ResetInstance();
     }
 
+    // The next line the game server receives, frames running meanwhile: the search's lines go out
+    // from the frame loop once its connection, made on a worker thread, stands.
     std::string NextLine(TlsTestServer::Connection& peer) {
-        return peer.ReadLine(5000ms).value_or("<nothing>");
+        std::optional<std::string> line;
+        driver.StepUntil([&] {
+            line = peer.ReadLine(std::chrono::milliseconds(1));
+            return line.has_value();
+        });
+        return line.value_or("<nothing>");
     }
 
     // With BRINEFLEET_SCREENSHOTS naming a folder, writes the window as it is now to NAME.png there
@@ -156,9 +165,37 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     driver.Step(30);
     Snap("placement");
 
+    // A mouse drag moves the two-cell ship by whole cells to a free place; a drop where it may not
+    // lie puts it back. Some of the four neighbouring places is free for it.
+    auto& boat = *match.board.drags[0]->boat;
+    const auto cell = driver.WindowPointOf(*match.board.cells[0]);
+    const auto right = driver.WindowPointOf(*match.board.cells[1]);
+    const auto below = driver.WindowPointOf(*match.board.cells[10]);
+    const SDL_Point pitch{right.x - cell.x, below.y - cell.y};
+    ASSERT_GT(pitch.x, 0);
+    ASSERT_GT(pitch.y, 0);
+    bool moved = false;
+    for (const auto [dx, dy] :
+         {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
+        const Boat before = boat;
+        const auto from = driver.WindowPointOf(*match.board.ships[0]);
+        driver.Drag(from, {from.x + dx * pitch.x, from.y + dy * pitch.y});
+        driver.Step(30);
+        if (boat.X == before.X + dx && boat.Y == before.Y + dy) {
+            moved = true;
+            break;
+        }
+        EXPECT_EQ(boat.X, before.X) << "a refused drop puts the ship back";
+        EXPECT_EQ(boat.Y, before.Y);
+    }
+    EXPECT_TRUE(moved) << "no drag moved the ship";
+
     // Ready sends the fleet; the server fixes it and lets the user shoot first.
     driver.Click(match.readyButton.Object());
-    EXPECT_EQ(NextLine(*peer).rfind("PLACE_SHIPS 2 ", 0), 0u);
+    // The fleet goes out as it was dragged.
+    EXPECT_EQ(NextLine(*peer).rfind(
+                  "PLACE_SHIPS 2 " + std::to_string(boat.X) + " " + std::to_string(boat.Y) + " ", 0),
+              0u);
     peer->SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
     peer->SendLine("SHOOTING_STARTS YOU_FIRST");
     ASSERT_TRUE(driver.StepUntil(

@@ -56,11 +56,18 @@ void Corners(const Camera& camera, const Affine& placement, float left, float to
     out[3] = ToWindow(camera, placement.Apply({left, bottom, 0}));
 }
 
-// A scroll view's scene rectangle as a rectangle of window pixels (x, y of its top-left corner).
+// A scroll view's scene rectangle as a rectangle of window pixels (x, y of its top-left corner),
+// cut to the window: a view without a width reaches a billion units to each side, which whole pixels
+// cannot hold.
 Rect ToWindow(const Camera& camera, const Rect& scene) {
     const auto topLeft = ToWindow(camera, Vector3{scene.x, scene.y + scene.height, 0});
     const auto bottomRight = ToWindow(camera, Vector3{scene.x + scene.width, scene.y, 0});
-    return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    const auto& screen = camera.GetScreen();
+    const float left = std::clamp(topLeft.x, 0.0f, static_cast<float>(screen.width));
+    const float right = std::clamp(bottomRight.x, left, static_cast<float>(screen.width));
+    const float top = std::clamp(topLeft.y, 0.0f, static_cast<float>(screen.height));
+    const float bottom = std::clamp(bottomRight.y, top, static_cast<float>(screen.height));
+    return {left, top, right - left, bottom - top};
 }
 
 } // namespace
@@ -175,9 +182,10 @@ bool SdlRenderer::Draw(std::vector<Command> commands) {
         if (command.clip != clip) {
             clip = command.clip;
             if (clip) {
-                const SDL_Rect area{
-                    static_cast<int>(std::floor(clip->x)), static_cast<int>(std::floor(clip->y)),
-                    static_cast<int>(std::ceil(clip->width)), static_cast<int>(std::ceil(clip->height))};
+                const int left = static_cast<int>(std::lround(clip->x));
+                const int top = static_cast<int>(std::lround(clip->y));
+                const SDL_Rect area{left, top, static_cast<int>(std::lround(clip->x + clip->width)) - left,
+                                    static_cast<int>(std::lround(clip->y + clip->height)) - top};
                 SDL_RenderSetClipRect(renderer_, &area);
             } else {
                 SDL_RenderSetClipRect(renderer_, nullptr);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <sstream>
 
 namespace bfs {
@@ -16,9 +15,6 @@ namespace {
 // The game server as the program starts it: over a SQLite store, with the program's own
 // certificate and a bot account ready; a person who searches meets the bot over loopback.
 TEST(GameServiceTest, APersonWhoSearchesOnTheStartedServiceMeetsABot) {
-    // As in the program: the game server's TLS writes go through write(), so a peer that has gone
-    // (a bot or the seat closing as the service stops) must fail that write, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     TempFolder folder;
     ServerConfig config;
     config.dataFolder = folder.Path().string();

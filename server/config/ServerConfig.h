@@ -11,6 +11,9 @@ struct ServerConfig {
         std::string listenAddress = "127.0.0.1";
         int accountPort = 8443; // HTTPS: the account service and the device registration
         int gamePort = 8085;    // TLS: the game server's line protocol
+        // When set, a client configuration file for reaching both services is written here once
+        // they listen (with the ports they chose when configured as 0).
+        std::string clientConfigFile;
     } network;
 
     // Where the server keeps its files: the SQLite database, certificates, the mail outbox.
@@ -27,6 +30,10 @@ struct ServerConfig {
         bool developmentProvider = false; // accept the development provider's sign-in tokens
         std::string minimumClientVersion; // dotted numbers; empty: every version is accepted
         std::string clientStoreAddress;   // where a client below the minimum finds a newer one
+        // When set, the local guest's account and a fresh session for it are written here (0600),
+        // for the client that runs this server for single-player play.
+        std::string guestSessionFile;
+        int guestAvatar = -1; // the guest's avatar index to store; -1 keeps the stored one
         // Google and Apple sign-in: the providers' JWKS key files and the application's client
         // identifiers (token audiences); a provider without both is not offered.
         std::string googleJwksFile;
@@ -47,6 +54,7 @@ struct ServerConfig {
     struct Game {
         int bots = 0;                // bot accounts kept in the store, 0: no bots
         double botWaitSeconds = 2.0; // a person waits this long in the queue before a bot takes the match
+        double botPace = 1.0;        // scales the bots' human-like pauses; 0: bots answer at once (tests)
     } game;
 
     // Points move by an Elo-style rule with factor K and stay within the ranks' points.

@@ -47,6 +47,10 @@ void AddNetworkOptions(CLI::App& app, ServerConfig& config) {
         ->capture_default_str()
         ->check(Port)
         ->group(group);
+    app.add_option("--client-config-file", config.network.clientConfigFile,
+                   "Once ready, write here a client configuration (host, ports, thumbprint, CA) for "
+                   "reaching this server")
+        ->group(group);
     app.add_option("--data-dir", config.dataFolder,
                    "Folder of the database, certificates and mail outbox [default: " +
                        ServerOptions::DefaultDataFolder() + "]")
@@ -79,6 +83,14 @@ void AddAccountOptions(CLI::App& app, ServerConfig& config) {
         ->group(group);
     app.add_option("--client-store-url", config.accounts.clientStoreAddress,
                    "Where a client that must update finds the new version")
+        ->group(group);
+    app.add_option("--guest-session-file", config.accounts.guestSessionFile,
+                   "Write the local guest's account and a new session here (mode 0600), for single-player")
+        ->group(group);
+    app.add_option("--guest-avatar", config.accounts.guestAvatar,
+                   "The guest's avatar index to store with --guest-session-file (-1: keep it)")
+        ->capture_default_str()
+        ->check(CLI::Range(-1, 1000))
         ->group(group);
     app.add_option("--google-jwks", config.accounts.googleJwksFile, "Google's signing keys (JWKS file)")
         ->group(group);
@@ -125,6 +137,11 @@ void AddGameOptions(CLI::App& app, ServerConfig& config) {
         ->group(group);
     app.add_option("--bot-wait", config.game.botWaitSeconds,
                    "Seconds a player waits before a bot takes the match")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
+    app.add_option("--bot-pace", config.game.botPace,
+                   "Scales the bots' pauses before placing and shooting (0: none, for tests)")
         ->capture_default_str()
         ->check(NonNegative)
         ->group(group);

@@ -79,6 +79,7 @@ struct GameService::Running {
         botOptions.host = listen == "0.0.0.0" || listen == "::" || listen.empty() ? "127.0.0.1" : listen;
         botOptions.port = server.Port();
         botOptions.thumbprint = context.certificates.thumbprint;
+        botOptions.delayScale = context.config.game.botPace;
         bots = std::make_unique<BotPool>(
             loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots),
             std::random_device{}(), [this](std::string_view line) { Log(line); });
@@ -109,6 +110,10 @@ GameService::~GameService() {
 
 std::string GameService::Description() const {
     return "game server on " + running_->listenAddress + ":" + std::to_string(running_->server.Port());
+}
+
+int GameService::Port() const {
+    return running_->server.Port();
 }
 
 void GameService::Stop() {

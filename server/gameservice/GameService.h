@@ -17,6 +17,8 @@ public:
     ~GameService() override;
 
     std::string Description() const override;
+    // The port it listens on (the system's choice when configured as 0).
+    int Port() const;
     void Stop() override;
 
 private:

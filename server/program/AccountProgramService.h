@@ -18,6 +18,8 @@ public:
 
     std::string Description() const override;
     void Stop() override;
+    // The port it listens on (the system's choice when configured as 0).
+    int Port() const { return service_->Port(); }
 
     // The account service's settings for a configuration (the log is left to the caller).
     static AccountSettings SettingsFor(const ServerConfig& config, const CertificateFiles& certificates);

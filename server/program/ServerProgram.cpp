@@ -2,6 +2,8 @@
 
 #include "server/gameservice/GameService.h"
 #include "server/program/AccountProgramService.h"
+#include "server/program/ClientConfigFile.h"
+#include "server/program/GuestSession.h"
 #include "server/program/ProgramLog.h"
 #include "server/store/PostgresStore.h"
 
@@ -44,7 +46,7 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
-        !StartGameService()) {
+        !StartGameService() || !WriteGuestSession() || !WriteClientConfigFile()) {
         StopServices();
         return 1;
     }
@@ -119,28 +121,70 @@ bool ServerProgram::PrepareCertificates() {
     return true;
 }
 
-template <typename Service> bool ServerProgram::StartService(const char* what) {
+template <typename Service> Service* ServerProgram::StartService(const char* what) {
     try {
-        services_.push_back(std::make_unique<Service>(Context()));
+        auto service = std::make_unique<Service>(Context());
+        Service* started = service.get();
+        services_.push_back(std::move(service));
+        return started;
     } catch (const std::exception& error) {
         err_ << Name << what << ": " << error.what() << std::endl;
-        return false;
+        return nullptr;
     }
-    return true;
 }
 
 // The account service (HTTPS, config.network.accountPort) starts here.
 bool ServerProgram::StartAccountService() {
-    return StartService<AccountProgramService>("account service");
+    const auto* service = StartService<AccountProgramService>("account service");
+    if (service != nullptr) {
+        accountPort_ = service->Port();
+    }
+    return service != nullptr;
 }
 
 // The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
 bool ServerProgram::StartGameService() {
-    return StartService<GameService>("game server");
+    const auto* service = StartService<GameService>("game server");
+    if (service != nullptr) {
+        gamePort_ = service->Port();
+    }
+    return service != nullptr;
 }
 
 void ServerProgram::Log(std::string_view line) {
     WriteProgramLog(out_, "brinefleet-server", line);
+}
+
+// The guest's file comes before the client configuration, so a client that sees the configuration
+// finds the guest's session too. The session string is never printed.
+bool ServerProgram::WriteGuestSession() {
+    const std::string& path = options_.Config().accounts.guestSessionFile;
+    if (path.empty()) {
+        return true;
+    }
+    if (const std::string problem = GuestSession::Write(*store_, options_.Config(), path); !problem.empty()) {
+        err_ << Name << "guest session: " << problem << std::endl;
+        return false;
+    }
+    Log("guest session written to " + path);
+    return true;
+}
+
+// Written after every service listens, so a client started once the file exists finds them.
+bool ServerProgram::WriteClientConfigFile() {
+    const ServerConfig& config = options_.Config();
+    if (config.network.clientConfigFile.empty()) {
+        return true;
+    }
+    const ClientConfigFile file{config.network.listenAddress, gamePort_, accountPort_,
+                                certificates_.thumbprint, certificates_.caFile};
+    if (!file.Write(config.network.clientConfigFile)) {
+        err_ << Name << "cannot write the client configuration " << config.network.clientConfigFile
+             << std::endl;
+        return false;
+    }
+    Log("client configuration " + config.network.clientConfigFile);
+    return true;
 }
 
 void ServerProgram::WaitForStopSignal() {

@@ -38,10 +38,13 @@ private:
     bool PrepareDataFolder();
     bool OpenStore();
     bool PrepareCertificates();
+    bool WriteGuestSession();
     bool StartAccountService();
     bool StartGameService();
-    // Builds a service from the context; on failure says so with `what` and answers false.
-    template <typename Service> bool StartService(const char* what);
+    bool WriteClientConfigFile();
+    // Builds a service from the context and keeps it; on failure says so with `what` and answers
+    // null.
+    template <typename Service> Service* StartService(const char* what);
     void WaitForStopSignal();
     void StopServices();
 
@@ -54,6 +57,9 @@ private:
     ServerOptions options_;
     std::unique_ptr<Store> store_;
     CertificateFiles certificates_;
+    // The ports the services listen on, known once each has started.
+    int accountPort_ = 0;
+    int gamePort_ = 0;
     // Started services, in start order.
     std::vector<std::unique_ptr<ServerService>> services_;
 };

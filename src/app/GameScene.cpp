@@ -4,7 +4,9 @@
 #include "account/Services.h"
 #include "app/AvatarSelectionBuilder.h"
 #include "app/LeaderboardScreenBuilder.h"
+#include "app/SceneKit.h"
 #include "app/SettingsScreensBuilder.h"
+#include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
 #include "match/LoggedIncontroller.h"
 #include "match/StartingMatchController.h"
@@ -43,6 +45,7 @@ GameScene::GameScene(Scene& scene_)
     Multiplayer.services = &AccountService;
     BuildScreens();
     WireScreens();
+    BuildSinglePlayer();
 }
 
 GameScene::~GameScene() = default;
@@ -129,6 +132,23 @@ void GameScene::WireScreens() {
     Login->Login.ForgotPasswordSection = &Settings->ResetPassword.Section;
     // The match screen and its chat told the session manager about themselves when they were built.
     Multiplayer.loggedIncontroller = &lobby;
+}
+
+void GameScene::BuildSinglePlayer() {
+    auto& object = scene.CreateObject("SinglePlayer");
+    auto& game = object.AddComponent<SinglePlayerGame>();
+    auto& section = AvatarSelection->SinglePlayerSection;
+    game.SinglePlayerSection = &section;
+    game.LobbySection = &Lobby->lobbySection;
+    game.Lobby = &Lobby->lobby;
+    game.StartSection = &StartSection;
+    game.LoginSection = &Login->LoginSection;
+    game.services = &AccountService;
+    game.Status = &SceneKit::Label(section, "Status", {0, 1, 0}, "", 0.6f, 10, 13);
+    game.BackButton =
+        &SceneKit::Button(section, "BackButton", {0, -11, 0}, {5, 1.8f}, "Back", object, "onSinglePlayerBack")
+             .Object();
+    SinglePlayer = &game;
 }
 
 } // namespace bf

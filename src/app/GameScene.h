@@ -22,6 +22,7 @@ class NavigationMain;
 class Scene;
 class Services;
 class SettingsScreensBuilder;
+class SinglePlayerGame;
 class SoundManager;
 
 // Builds the client's scene on its shell: the account-service client, the sound manager with its
@@ -54,12 +55,16 @@ public:
     std::unique_ptr<SettingsScreensBuilder> Settings;
     std::unique_ptr<LeaderboardScreenBuilder> Leaderboard;
     std::optional<StartScreenBuilder::Objects> Start;
+    // Single-player against the computer: the server it runs as a child process, on an object
+    // that stays active (named "SinglePlayer").
+    SinglePlayerGame* SinglePlayer = nullptr;
 
 private:
     GameObject& BuildAccount();
     GameObject& BuildSound();
     void BuildScreens();
     void WireScreens();
+    void BuildSinglePlayer();
 };
 
 } // namespace bf

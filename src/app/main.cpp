@@ -19,9 +19,11 @@
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -51,6 +53,32 @@ bf::Configuration ReadConfiguration(const Arguments& arguments, bf::Log& log) {
     return configuration;
 }
 
+// A profile ("app.profile", letters, digits, "-" and "_") keeps a second player's remembered sign-in
+// apart on a shared machine: its own settings file and its own credential items. Empty: the default.
+std::string Profile(const bf::Configuration& configuration, bf::Log& log) {
+    const std::string profile = configuration.GetString("app.profile");
+    for (const char c : profile) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') {
+            log.Write("Configuration: ignoring app.profile, which may hold only letters, digits, - and _");
+            return {};
+        }
+    }
+    return profile;
+}
+
+std::filesystem::path SettingsFile(const std::string& profile) {
+    const auto path = bf::FileSettingsStore::DefaultFilePath();
+    return profile.empty() ? path : path.parent_path() / (path.filename().string() + "-" + profile);
+}
+
+bf::SecretServiceCredentialStore::Options CredentialOptions(const std::string& profile) {
+    bf::SecretServiceCredentialStore::Options options;
+    if (!profile.empty()) {
+        options.schemaName += "." + profile;
+    }
+    return options;
+}
+
 int Run(const Arguments& arguments) {
     // SDL starts first: the credential store's worker thread connects to D-Bus at once, and SDL's
     // start (which loads the X11 libraries) takes a third longer beside it.
@@ -60,8 +88,9 @@ int Run(const Arguments& arguments) {
     bf::Random random;
     bf::SystemUrlOpener urlOpener(log);
     bf::NullAdsSdk ads;
-    bf::FileSettingsStore settings(bf::FileSettingsStore::DefaultFilePath(), log);
-    bf::SecretServiceCredentialStore credentials(log);
+    const std::string profile = Profile(configuration, log);
+    bf::FileSettingsStore settings(SettingsFile(profile), log);
+    bf::SecretServiceCredentialStore credentials(log, CredentialOptions(profile));
     bf::ConfiguredSocialSignIn socialSignIn(configuration);
 
     bf::SdlPlatform::Options options;

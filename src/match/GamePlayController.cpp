@@ -207,7 +207,13 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
     SetShown(GridBlocker, false);
 }
 
-void GamePlayController::onDisconnect(const std::string& /*error*/) {
+void GamePlayController::onDisconnect(const std::string& error) {
+    // Lost while the lobby still searches: there is no match to leave, so the search ends there,
+    // and no message is left waiting on the match screen for the next match.
+    if (LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy() && loggedIncontroller != nullptr) {
+        loggedIncontroller->onSearchLost(error);
+        return;
+    }
     SetShown(MessageDisconnected, true);
 }
 

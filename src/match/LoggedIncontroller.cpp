@@ -92,6 +92,11 @@ void LoggedIncontroller::onStopSearching() {
     }
 }
 
+void LoggedIncontroller::onSearchLost(const std::string& error) {
+    GetLog().Write("The connection to the game server was lost during the search: " + error);
+    onStopSearching();
+}
+
 void LoggedIncontroller::onMatchFound(const std::vector<std::string>& arguments) {
     std::string line;
     for (std::size_t i = 0; i < arguments.size() && i < 3; ++i) {

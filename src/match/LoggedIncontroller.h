@@ -61,6 +61,8 @@ public:
     // Hides the search modal, ends a connecting routine that has not connected yet, sends the
     // cancel and closes the connection.
     void onStopSearching();
+    // The connection was lost while searching: the search ends as if stopped, with a log line.
+    void onSearchLost(const std::string& error);
     // Leaves the lobby for the "match found" screen.
     void onMatchFound(const std::vector<std::string>& arguments) override;
     // Shows the upgrade screen over whatever is shown.

@@ -6,7 +6,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +47,88 @@ TEST(ServerProgram, StartsPrintsItsCertificatesAndStopsCleanlyOnEitherSignal) {
         EXPECT_EQ(server.StopWith(signal), 0) << server.Output();
         EXPECT_NE(server.Output().find("stopped"), std::string::npos) << server.Output();
     }
+}
+
+// The key = value lines of a client configuration file.
+std::map<std::string, std::string> ReadClientConfig(const std::filesystem::path& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find(" = ");
+        if (!line.empty() && line[0] != '#' && equals != std::string::npos) {
+            values[line.substr(0, equals)] = line.substr(equals + 3);
+        }
+    }
+    return values;
+}
+
+bool AcceptsTcp(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+TEST(ServerProgram, OnPortZeroWritesAClientConfigurationWithThePortsItChose) {
+    TempFolder data;
+    const auto folder = data.Path() / "server";
+    const auto clientConfig = data.Path() / "client.conf";
+    ServerProcess server(BRINEFLEET_SERVER_PROGRAM,
+                         {"--data-dir", folder.string(), "--game-port", "0", "--account-port", "0",
+                          "--client-config-file", clientConfig.string()});
+    ASSERT_FALSE(server.WaitFor("ready").empty()) << server.Output();
+
+    auto values = ReadClientConfig(clientConfig);
+    const std::string gamePort = server.WaitFor("game server on 127\\.0\\.0\\.1:(\\d+)");
+    EXPECT_EQ(values["server.port"], gamePort) << server.Output();
+    EXPECT_NE(gamePort, "0");
+    EXPECT_TRUE(AcceptsTcp(std::stoi(values["server.port"])));
+    EXPECT_EQ(values["server.host"], "127.0.0.1");
+    EXPECT_EQ(values["server.thumbprint"], FirstLine(folder / "tls" / "server.sha1"));
+    EXPECT_EQ(values["http.ca_bundle"], (folder / "tls" / "ca.pem").string());
+    const std::string accountPrefix = "https://127.0.0.1:";
+    ASSERT_EQ(values["account.url"].rfind(accountPrefix, 0), 0u) << values["account.url"];
+    const int accountPort = std::stoi(values["account.url"].substr(accountPrefix.size()));
+    EXPECT_NE(accountPort, 0);
+    EXPECT_TRUE(AcceptsTcp(accountPort));
+    EXPECT_EQ(values["registration.url"], values["account.url"]);
+    EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.Output();
+}
+
+// Single-player: each start hands the same guest account a new session, in a file only its owner
+// reads, and the session string stays out of the server's output.
+TEST(ServerProgram, TheGuestSessionFileIsPrivateNewAtEachStartAndNeverPrinted) {
+    TempFolder data;
+    const auto folder = data.Path() / "server";
+    const auto guestFile = data.Path() / "guest";
+    std::vector<std::map<std::string, std::string>> starts;
+    for (int start = 0; start < 2; ++start) {
+        ServerProcess server(BRINEFLEET_SERVER_PROGRAM,
+                             {"--data-dir", folder.string(), "--game-port", "0", "--account-port", "0",
+                              "--guest-session-file", guestFile.string(), "--guest-avatar",
+                              start == 0 ? "4" : "-1"});
+        ASSERT_FALSE(server.WaitFor("ready").empty()) << server.Output();
+        auto values = ReadClientConfig(guestFile);
+        struct stat status {};
+        stat(guestFile.c_str(), &status);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_TRUE(std::regex_match(values["session"], std::regex("[0-9a-f]{64}"))) << values["session"];
+        EXPECT_EQ(values["username"], "Guest");
+        EXPECT_EQ(values["email"], "guest@localhost");
+        EXPECT_EQ(values["max_seconds_per_shoot"], "20");
+        // The avatar given at the first start is stored; the second start keeps it.
+        EXPECT_EQ(values["avatar"], "4");
+        EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.Output();
+        EXPECT_EQ(server.Output().find(values["session"]), std::string::npos) << server.Output();
+        starts.push_back(values);
+    }
+    EXPECT_NE(starts[0]["session"], starts[1]["session"]);
+    EXPECT_EQ(starts[0]["points"], starts[1]["points"]);
 }
 
 TEST(ServerProgram, HelpAndBadConfigurationEndTheProgramAtOnce) {

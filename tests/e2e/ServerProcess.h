@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bf::e2e {
+
+// The built brinefleet-server as a process of its own on loopback, with the development provider,
+// its data in `dataFolder` and its output (standard output and error) in a file there. Killed with
+// SIGKILL when the object goes, if it still runs.
+class ServerProcess {
+public:
+    // Starts it with ports of the system's choosing (or the given ones, to come back on the same
+    // ports after a kill) and waits until it wrote its client configuration; throws when it does not.
+    ServerProcess(const std::filesystem::path& dataFolder, std::vector<std::string> moreArguments,
+                  int gamePort = 0, int accountPort = 0);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // The client configuration file it wrote.
+    std::string ClientConfig() const { return (folder_ / "client.conf").string(); }
+    int GamePort() const { return gamePort_; }
+    int AccountPort() const { return accountPort_; }
+
+    // Kills it with SIGKILL (no clean stop) and reaps it.
+    void Kill();
+    // Stops it with SIGTERM; answers its exit code (-1 when it ended otherwise).
+    int Stop();
+
+    // Everything it printed so far.
+    std::string Output() const;
+
+private:
+    std::filesystem::path folder_;
+    int pid_ = -1;
+    int gamePort_ = 0;
+    int accountPort_ = 0;
+};
+
+} // namespace bf::e2e

@@ -1,0 +1,88 @@
+#include "account/Services.h"
+#include "app/AvatarSelectionBuilder.h"
+#include "app/SinglePlayerGame.h"
+#include "e2e/HeadlessPlayer.h"
+#include "match/GameFinish.h"
+#include "platform/Configuration.h"
+#include "platform/Displays.h"
+#include "server/support/TempFolder.h"
+#include "ui/AvatarItem.h"
+#include "ui/GenericButton.h"
+#include "ui/NavigationMain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace bf::e2e {
+namespace {
+
+// Single-player with no server running and no network service reachable: the client starts its
+// own server and plays the computer to the result.
+class SinglePlayer : public testing::Test {
+protected:
+    SinglePlayer() {
+        auto& config = player.engine.platform.configuration;
+        config.Set(SinglePlayerGame::ServerProgramKey, BRINEFLEET_SERVER_PROGRAM);
+        config.Set(SinglePlayerGame::DataFolderKey, data.Path().string());
+        config.Set(SinglePlayerGame::ServerArgumentsKey, "--bot-pace 0");
+    }
+
+    // From the start screen through the avatar selection into single-player.
+    void ChooseSinglePlayer() {
+        auto& scene = *player.client;
+        player.Tap(scene.Start->SinglePlayerButton.Object());
+        player.engine.Step();
+        ASSERT_TRUE(scene.AvatarSelection->Section.ActiveInHierarchy());
+        player.Tap(scene.AvatarSelection->ContinueButton.Object());
+        player.engine.Step();
+    }
+
+    bfs::TempFolder data{"brinefleet-single"};
+    HeadlessPlayer player;
+};
+
+TEST_F(SinglePlayer, AWholeMatchAgainstTheComputerWithoutNetworkOrAccountAndPointsKeptApart) {
+    auto& scene = *player.client;
+    auto& match = *scene.Match;
+    const auto onlineHost = player.engine.platform.configuration.GetString(Configuration::ServerPort);
+    ChooseSinglePlayer();
+
+    ASSERT_TRUE(player.StepUntil([&] { return match.section.ActiveInHierarchy(); }, 20))
+        << (data.Path() / "server.log").string();
+    EXPECT_EQ(scene.AccountService.myUsername.value_or(""), "Guest");
+    const int before = scene.AccountService.myPoints;
+    player.Tap(match.readyButton.Object());
+    ASSERT_TRUE(player.PlayToTheResult(30)) << player.engine.platform.log.Lines().back();
+    EXPECT_NE(scene.AccountService.myPoints, before);
+
+    // The guest's points live in the single-player data folder's own database.
+    EXPECT_TRUE(std::filesystem::exists(data.Path() / "server" / "brinefleet.sqlite3"));
+
+    // Back to the start screen: the server stops and the online configuration is back.
+    player.engine.StepSeconds(3);
+    player.Tap(match.playAgainButton.Object());
+    ASSERT_TRUE(player.StepUntil([&] { return scene.Lobby->lobbySection.ActiveInHierarchy(); }));
+    NavigationMain::NavigateTo(scene.StartSection, scene.Lobby->lobbySection, false, "");
+    ASSERT_TRUE(player.StepUntil(
+        [&] { return scene.SinglePlayer->CurrentState() == SinglePlayerGame::State::Idle; }));
+    EXPECT_EQ(player.engine.platform.configuration.GetString(Configuration::ServerPort), onlineHost);
+    EXPECT_FALSE(std::filesystem::exists(data.Path() / "run" / "guest"));
+}
+
+TEST_F(SinglePlayer, AServerThatCannotStartSaysSoAndBackLeaves) {
+    player.engine.platform.configuration.Set(SinglePlayerGame::ServerProgramKey,
+                                             "/nonexistent/brinefleet-server");
+    auto& scene = *player.client;
+    ChooseSinglePlayer();
+    ASSERT_TRUE(player.StepUntil(
+        [&] { return scene.SinglePlayer->CurrentState() == SinglePlayerGame::State::Failed; }));
+    EXPECT_EQ(scene.SinglePlayer->Status->Text(), "The computer opponent could not start.");
+    player.Tap(*scene.SinglePlayer->BackButton);
+    player.engine.Step();
+    EXPECT_TRUE(scene.AvatarSelection->Section.ActiveInHierarchy());
+    EXPECT_EQ(scene.SinglePlayer->CurrentState(), SinglePlayerGame::State::Idle);
+}
+
+} // namespace
+} // namespace bf::e2e

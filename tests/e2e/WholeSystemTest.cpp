@@ -1,0 +1,416 @@
+#include "account/Services.h"
+#include "e2e/HeadlessPlayer.h"
+#include "e2e/ServerProcess.h"
+#include "match/GameFinish.h"
+#include "platform/Configuration.h"
+#include "server/support/TempFolder.h"
+#include "support/HttpsTestServer.h"
+#include "ui/GenericButton.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace bf::e2e {
+namespace {
+
+// A player made of a bare TLS connection to the game server, so a test can drop it the way a killed
+// process does: the socket closed with no TLS close.
+class BareTlsPlayer {
+public:
+    explicit BareTlsPlayer(int port) : context_(SSL_CTX_new(TLS_client_method())) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("connect");
+        }
+        ssl_ = SSL_new(context_);
+        SSL_set_fd(ssl_, fd_);
+        if (SSL_connect(ssl_) != 1) {
+            throw std::runtime_error("TLS handshake");
+        }
+    }
+    ~BareTlsPlayer() {
+        Drop();
+        SSL_CTX_free(context_);
+    }
+
+    void Send(const std::string& line) {
+        const std::string text = line + "\n";
+        SSL_write(ssl_, text.data(), static_cast<int>(text.size()));
+    }
+
+    // Reads lines until one starts with `command` (answers it) or the connection ends or 10 s pass
+    // (empty); `meanwhile` runs while nothing has arrived (the other client's frames).
+    std::string WaitFor(const std::string& command, const std::function<void()>& meanwhile) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto cut = buffer_.find('\n');
+            if (cut != std::string::npos) {
+                std::string line = buffer_.substr(0, cut);
+                buffer_.erase(0, cut + 1);
+                if (line.rfind(command, 0) == 0) {
+                    return line;
+                }
+                continue;
+            }
+            pollfd readable{fd_, POLLIN, 0};
+            if (SSL_pending(ssl_) == 0 && ::poll(&readable, 1, 1) == 0) {
+                meanwhile();
+                continue;
+            }
+            char chunk[4096];
+            const int got = SSL_read(ssl_, chunk, sizeof chunk);
+            if (got <= 0) {
+                return {};
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+        return {};
+    }
+
+    // Closes the socket without a TLS close, as the kernel does for a killed process.
+    void Drop() {
+        if (ssl_ != nullptr) {
+            ::close(fd_);
+            SSL_free(ssl_);
+            ssl_ = nullptr;
+        }
+    }
+
+private:
+    SSL_CTX* context_;
+    SSL* ssl_ = nullptr;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+// Two people on one machine: two whole clients against the real server program (account service
+// and game server), with no bots so that they meet each other.
+class WholeSystem : public testing::Test {
+protected:
+    WholeSystem() : server(std::make_unique<ServerProcess>(folder.Path(), Arguments())) {
+        ann.UseClientConfig(server->ClientConfig());
+        bob.UseClientConfig(server->ClientConfig());
+    }
+
+    static std::vector<std::string> Arguments() { return {"--bots", "0", "--concurrent-hashes", "2"}; }
+
+    // Runs frames of both clients until the condition holds.
+    bool StepBoth(const std::function<bool()>& condition, double wallSeconds = 10) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            ann.engine.Step();
+            bob.StepUntil([] { return true; });
+            bob.engine.Step();
+        }
+        return true;
+    }
+
+    // Both sign up and sign in, search, meet and open the match.
+    void BothReachTheMatch() {
+        ASSERT_TRUE(ann.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword)) << server->Output();
+        ASSERT_TRUE(bob.SignUpAndSignIn("Bob", "bob@example.com", BobPassword)) << server->Output();
+        ann.Tap(ann.client->Lobby->randomOpponentButton.Object());
+        bob.Tap(bob.client->Lobby->randomOpponentButton.Object());
+        ASSERT_TRUE(StepBoth([&] {
+            return ann.client->Match->section.ActiveInHierarchy() &&
+                   bob.client->Match->section.ActiveInHierarchy();
+        })) << server->Output();
+    }
+
+    void BothPlace() {
+        ann.Tap(ann.client->Match->readyButton.Object());
+        bob.Tap(bob.client->Match->readyButton.Object());
+        ASSERT_TRUE(StepBoth([&] { return ann.MyTurn() || bob.MyTurn(); })) << server->Output();
+        // Ann aims at Bob's fleet; Bob shoots the water around Ann's, so Ann wins in 14 shots.
+        ann.shotOrder = bob.FleetCells();
+        const auto annFleet = ann.FleetCells();
+        bob.shotOrder.clear();
+        for (int cell = 0; cell < 100; ++cell) {
+            if (std::find(annFleet.begin(), annFleet.end(), cell) == annFleet.end()) {
+                bob.shotOrder.push_back(cell);
+            }
+        }
+    }
+
+    // Shoots in turns until both result screens show.
+    bool PlayBothToTheResult() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (!(ann.Finished() && bob.Finished())) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            for (HeadlessPlayer* player : {&ann, &bob}) {
+                if (!player->Finished() && player->MyTurn()) {
+                    player->ShootNext();
+                }
+            }
+            StepBoth([] { return true; });
+            ann.engine.Step();
+            bob.engine.Step();
+        }
+        return true;
+    }
+
+    // No log line of either client, nor the server's output, holds a password or a session string.
+    void ExpectNoSecretInAnyLog() {
+        std::vector<std::string> secrets = {AnnPassword, BobPassword};
+        for (HeadlessPlayer* player : {&ann, &bob}) {
+            if (auto session = player->client->AccountService.sessionString) {
+                secrets.push_back(*session);
+            }
+        }
+        const std::string serverOutput = server->Output();
+        for (const auto& secret : secrets) {
+            EXPECT_FALSE(ann.LogHolds(secret)) << secret;
+            EXPECT_FALSE(bob.LogHolds(secret)) << secret;
+            EXPECT_EQ(serverOutput.find(secret), std::string::npos) << secret;
+        }
+    }
+
+    static constexpr const char* AnnPassword = "ann-Secret-4431";
+    static constexpr const char* BobPassword = "bob-Secret-9127";
+
+    bfs::TempFolder folder{"brinefleet-e2e"};
+    std::unique_ptr<ServerProcess> server;
+    HeadlessPlayer ann;
+    HeadlessPlayer bob;
+};
+
+TEST_F(WholeSystem, FromSignUpToTheResultWithBothPointsStoredAndOnTheLeaderboard) {
+    BothReachTheMatch();
+    BothPlace();
+    ASSERT_TRUE(PlayBothToTheResult()) << server->Output();
+
+    auto& annServices = ann.client->AccountService;
+    auto& bobServices = bob.client->AccountService;
+    EXPECT_GT(annServices.myPoints, 1000);
+    EXPECT_LT(bobServices.myPoints, 1000);
+    EXPECT_EQ(annServices.myPoints + bobServices.myPoints, 2000);
+
+    // The store holds what the result screens show: the leaderboard lists both with those points.
+    annServices.getLeaderboard();
+    ASSERT_TRUE(ann.SettleRequests());
+    std::map<std::string, int> board;
+    for (const auto& row : annServices.leaderBoardItemsList) {
+        board[row.username.value_or("")] = row.points;
+    }
+    EXPECT_EQ(board["Ann"], annServices.myPoints);
+    EXPECT_EQ(board["Bob"], bobServices.myPoints);
+    ExpectNoSecretInAnyLog();
+}
+
+// Bob's client goes mid-match without a word (its socket closed, no TLS close): Ann wins, the server
+// stores both players' points, and Ann's client plays on.
+TEST_F(WholeSystem, AnOpponentGoneMidMatchWithoutATlsCloseLeavesTheOtherTheWinWithStoredPoints) {
+    ASSERT_TRUE(ann.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword)) << server->Output();
+    ASSERT_TRUE(bob.SignUpAndSignIn("Bob", "bob@example.com", BobPassword)) << server->Output();
+    BareTlsPlayer gone(server->GamePort());
+    gone.Send("AUTH bob@example.com " + bob.client->AccountService.sessionString.value_or("") +
+              " 9999 linux");
+    gone.Send("FIND_MATCH");
+    ann.Tap(ann.client->Lobby->randomOpponentButton.Object());
+    const auto annSteps = [&] { ann.engine.Step(); };
+    ASSERT_FALSE(gone.WaitFor("MATCH_FOUND", annSteps).empty()) << server->Output();
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Match->section.ActiveInHierarchy(); }));
+    gone.Send("PLACE_SHIPS 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    ann.Tap(ann.client->Match->readyButton.Object());
+    ASSERT_FALSE(gone.WaitFor("SHOOTING_STARTS", annSteps).empty());
+    gone.Drop();
+
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.Finished(); })) << server->Output();
+    EXPECT_GT(ann.client->AccountService.myPoints, 1000);
+    ann.client->AccountService.getLeaderboard();
+    ASSERT_TRUE(ann.SettleRequests());
+    std::map<std::string, int> board;
+    for (const auto& row : ann.client->AccountService.leaderBoardItemsList) {
+        board[row.username.value_or("")] = row.points;
+    }
+    EXPECT_EQ(board["Ann"], ann.client->AccountService.myPoints);
+    EXPECT_LT(board["Bob"], 1000);
+
+    // Ann's client is usable: back to the lobby and a new search is under way.
+    ann.engine.StepSeconds(3);
+    ann.Tap(ann.client->Match->playAgainButton.Object());
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Lobby->lobbySection.ActiveInHierarchy(); }));
+}
+
+// The account service answering 500, garbage, or nothing within the time limit: each sign-in from
+// the login screen ends (the wait indicator goes) with the screen usable, and the next sign-in with
+// the real service opens the lobby. The password never reaches the log.
+TEST_F(WholeSystem, AnAccountServiceAnswering500GarbageOrNothingLeavesTheLoginScreenUsable) {
+    auto& services = ann.client->AccountService;
+    auto& login = *ann.client->Login;
+    auto& config = ann.engine.platform.configuration;
+    ann.Tap(ann.client->Start->MultiPlayerButton.Object());
+    ASSERT_TRUE(ann.SettleRequests());
+    services.registerUser("Ann", "ann@example.com", AnnPassword);
+    ASSERT_TRUE(ann.SettleRequests());
+    const std::string realUrl = config.GetString(Configuration::AccountServiceUrl);
+    const std::string realCa = config.GetString(Configuration::HttpCaBundle);
+
+    const auto signIn = [&] {
+        login.Username.input.SetText("ann@example.com");
+        login.Password.input.SetText(AnnPassword);
+        ann.Tap(login.LoginButton.Object());
+        ann.engine.Step();
+        return ann.StepUntil([&] { return !login.LoadingPopup.ActiveSelf(); }, 8);
+    };
+    test::HttpsTestServer broken;
+    config.Set(Configuration::AccountServiceUrl, broken.BaseUrl());
+    config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
+    config.Set(Configuration::HttpTotalTimeoutSeconds, "1");
+    const test::HttpsTestServer::Reply replies[] = {
+        {500, "Internal Server Error", "<h1>oops</h1>", false},
+        {200, "OK", "{\"hasError\":false,\"session\":", false},
+        {200, "OK", "\x89PNG\r\n\x1a\n garbage", false},
+        {200, "OK", "", true},
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.body);
+        broken.ReplyWith(reply);
+        ASSERT_TRUE(signIn());
+        EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
+        EXPECT_FALSE(ann.client->Lobby->lobbySection.ActiveInHierarchy());
+    }
+
+    config.Set(Configuration::AccountServiceUrl, realUrl);
+    config.Set(Configuration::HttpCaBundle, realCa);
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Lobby->lobbySection.ActiveInHierarchy(); }));
+    EXPECT_FALSE(ann.LogHolds(AnnPassword));
+}
+
+// The server killed with SIGKILL in each phase, then started again on the same ports with the same
+// data: each client says the connection was lost (or still searches, with Stop at hand), gets back
+// to the lobby, and the two meet again in a new match; the points of the finished match stay.
+TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsable) {
+    enum class Phase { Search, MatchFound, Placement, Shooting, Result };
+    for (const Phase phase :
+         {Phase::Search, Phase::MatchFound, Phase::Placement, Phase::Shooting, Phase::Result}) {
+        SCOPED_TRACE(static_cast<int>(phase));
+        bfs::TempFolder caseFolder{"brinefleet-e2e-kill"};
+        server = std::make_unique<ServerProcess>(caseFolder.Path(), Arguments());
+        HeadlessPlayer a;
+        HeadlessPlayer b;
+        a.UseClientConfig(server->ClientConfig());
+        b.UseClientConfig(server->ClientConfig());
+        ASSERT_TRUE(a.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword));
+        ASSERT_TRUE(b.SignUpAndSignIn("Bob", "bob@example.com", BobPassword));
+        const auto stepBoth = [&](const std::function<bool()>& condition) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!condition() && std::chrono::steady_clock::now() < deadline) {
+                a.StepUntil([] { return true; });
+                a.engine.Step();
+                b.engine.Step();
+            }
+            return condition();
+        };
+        const auto inMatch = [&](HeadlessPlayer& p) { return p.client->Match->section.ActiveInHierarchy(); };
+        const auto inLobby = [&](HeadlessPlayer& p) {
+            return p.client->Lobby->lobbySection.ActiveInHierarchy();
+        };
+
+        a.Tap(a.client->Lobby->randomOpponentButton.Object());
+        if (phase != Phase::Search) {
+            b.Tap(b.client->Lobby->randomOpponentButton.Object());
+        }
+        // Each phase reached before the kill.
+        switch (phase) {
+        case Phase::Search:
+            // Connected, signed in and queued: a few round trips on loopback.
+            a.StepUntil([] { return false; }, 0.3);
+            break;
+        case Phase::MatchFound:
+            ASSERT_TRUE(stepBoth([&] {
+                return a.client->Lobby->startingMatchSection.ActiveInHierarchy() &&
+                       b.client->Lobby->startingMatchSection.ActiveInHierarchy();
+            }));
+            break;
+        case Phase::Placement:
+            ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); }));
+            break;
+        case Phase::Shooting:
+        case Phase::Result:
+            ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); }));
+            a.Tap(a.client->Match->readyButton.Object());
+            b.Tap(b.client->Match->readyButton.Object());
+            ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
+            if (phase == Phase::Result) {
+                a.Tap(a.client->Match->giveUpButton.Object());
+                a.engine.Step();
+                a.Tap(a.client->Match->giveUpConfirmButton.Object());
+                // The one who gives up is back in the lobby at once; the other sees the result.
+                ASSERT_TRUE(stepBoth([&] { return inLobby(a) && b.Finished(); }));
+            }
+            break;
+        }
+        const int bobPoints = b.client->AccountService.myPoints;
+
+        server->Kill();
+        const auto lostOrBack = [&](HeadlessPlayer& p) {
+            auto& match = *p.client->Match;
+            return match.messageDisconnected.ActiveInHierarchy() || p.Finished() ||
+                   (inLobby(p) && !p.client->Lobby->startingMatchSection.ActiveInHierarchy());
+        };
+        ASSERT_TRUE(stepBoth([&] { return lostOrBack(a) && lostOrBack(b); }));
+        // Back to the lobby: OK on the message, Back on the result screen, Stop on the search.
+        for (HeadlessPlayer* p : {&a, &b}) {
+            auto& match = *p->client->Match;
+            stepBoth([&] { return !p->client->Lobby->startingMatchSection.ActiveInHierarchy(); });
+            const auto backInLobby = [&] {
+                return inLobby(*p) && !p->client->Lobby->searchGameModal.ActiveInHierarchy();
+            };
+            // The loss may also be told on top of the result screen: OK first, then nothing is left.
+            for (int attempt = 0; attempt < 3 && !backInLobby(); ++attempt) {
+                if (match.messageDisconnected.ActiveInHierarchy()) {
+                    p->Tap(match.disconnectedOkButton.Object());
+                } else if (p->Finished()) {
+                    p->engine.StepSeconds(3);
+                    p->Tap(match.backButton.Object());
+                } else if (p->client->Lobby->searchGameModal.ActiveInHierarchy()) {
+                    p->Tap(p->client->Lobby->stopSearchingButton.Object());
+                }
+                stepBoth([&] { return backInLobby() || match.messageDisconnected.ActiveInHierarchy(); });
+            }
+            ASSERT_TRUE(backInLobby()) << (p == &a ? "Ann" : "Bob");
+        }
+
+        // The server comes back; both search again and meet.
+        const int gamePort = server->GamePort();
+        const int accountPort = server->AccountPort();
+        server = std::make_unique<ServerProcess>(caseFolder.Path(), Arguments(), gamePort, accountPort);
+        a.Tap(a.client->Lobby->randomOpponentButton.Object());
+        b.Tap(b.client->Lobby->randomOpponentButton.Object());
+        ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); })) << server->Output();
+        // The new match shows no word of the old loss.
+        EXPECT_FALSE(a.client->Match->messageDisconnected.ActiveInHierarchy());
+        EXPECT_FALSE(b.client->Match->messageDisconnected.ActiveInHierarchy());
+        if (phase == Phase::Result) {
+            EXPECT_EQ(b.client->AccountService.myPoints, bobPoints);
+            EXPECT_GT(bobPoints, 1000);
+        }
+    }
+}
+
+} // namespace
+} // namespace bf::e2e

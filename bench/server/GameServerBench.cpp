@@ -5,30 +5,44 @@
 // memory per connection beside the process's memory before the connections. Then the bots' average
 // shots to sink a fleet over 1,000 simulated boards, beside a random shooter's.
 //
-//   build/release/server/GameServerBench [matches]
+// Beside the shot latency it prints a bare TLS echo's under the same load (the floor of loopback,
+// TLS and this machine), the latencies of the shots after each player's first apart from the first
+// shots' (which all come in one burst when the matches are let go), and the lag of a 1 ms timer on
+// the server's loop, with the share of it spent on a CPU, and on the generators' loops: together
+// they tell the server's stalls from the machine's and the generator's. The generators take their
+// time stamp when a reply is read, before the other lines of the same read are handled.
+//
+//   build/release/server/GameServerBench [matches] [load processes]
 #include "server/bots/BotSimulation.h"
 #include "server/line/GameServer.h"
+#include "server/line/LineConnection.h"
 #include "server/matchsupport/MemoryPlayerStore.h"
 #include "support/TlsTestServer.h"
 
+#include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 extern char** environ;
@@ -38,9 +52,84 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Latencies {
+    std::vector<double> values;
+    // Sorts first.
+    double Percentile(double p) {
+        std::sort(values.begin(), values.end());
+        return values.empty()
+                   ? 0
+                   : values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
+    }
+    double Max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+// How late a 1 ms timer fires on a loop: a loop that is busy, or whose thread is not scheduled,
+// shows it as lag. For each late firing it also keeps how much of the interval the loop's thread
+// spent on a CPU: a busy loop was on it throughout, a thread the machine did not run was not.
+// Runs on the loop's thread; its figures are read once it has stopped.
+class LoopLag {
+public:
+    explicit LoopLag(asio::io_context& loop) : timer_(loop) {}
+
+    void Start() {
+        due_ = Clock::now() + Period;
+        cpuAt_ = ThreadCpu();
+        Arm();
+    }
+    void Stop() {
+        stopped_ = true;
+        timer_.cancel();
+    }
+
+    Latencies lags; // milliseconds
+    // Of the firings later than LateMs: how many, their wall time and the thread's CPU time in them.
+    static constexpr double LateMs = 2.0;
+    int late = 0;
+    double lateWallMs = 0;
+    double lateCpuMs = 0;
+
+private:
+    static constexpr std::chrono::milliseconds Period{1};
+
+    static double ThreadCpu() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
+    void Arm() {
+        timer_.expires_at(due_);
+        timer_.async_wait([this](const boost::system::error_code& error) {
+            if (error || stopped_) {
+                return;
+            }
+            const auto now = Clock::now();
+            const double cpu = ThreadCpu();
+            const double lag = std::chrono::duration<double, std::milli>(now - due_).count();
+            lags.values.push_back(lag);
+            if (lag > LateMs) {
+                ++late;
+                lateWallMs += lag + static_cast<double>(Period.count());
+                lateCpuMs += cpu - cpuAt_;
+            }
+            due_ = now + Period;
+            cpuAt_ = cpu;
+            Arm();
+        });
+    }
+
+    asio::steady_timer timer_;
+    Clock::time_point due_;
+    double cpuAt_ = 0;
+    bool stopped_ = false;
+};
+
 // Every player lays this fleet along the top rows and shoots the cells in order, so each match
 // ends after the first shooter's 35th shot.
 constexpr const char* Fleet = "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True";
+// Shots of each player against the echo server: about as many as a game player takes.
+constexpr int EchoShots = 35;
 
 // One scripted player of the load generator.
 class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
@@ -48,6 +137,9 @@ public:
     // What all players of the generator share.
     struct Shared {
         std::vector<double> latencies;
+        // Of each player's first shot only: it comes in the burst that "go" starts, after every
+        // connection and process was idle since placement.
+        std::vector<double> firstShots;
         int started = 0;  // players whose shooting phase has begun
         int finished = 0; // players who got their result
         bool go = false;  // shooting may begin
@@ -55,6 +147,9 @@ public:
         std::function<void()> onAllFinished;
         int count = 0;
         std::vector<std::shared_ptr<LoadPlayer>> waiting; // on turn before "go"
+        // Against the echo server: no sign-in or match, every player shoots EchoShots times on its
+        // own, each reply starting its next think.
+        bool echo = false;
     };
 
     LoadPlayer(asio::io_context& loop, asio::ssl::context& tls, int port, int index,
@@ -80,6 +175,15 @@ public:
                             std::cerr << "handshake: " << e.message() << "\n";
                             return;
                         }
+                        if (self->shared_.echo) {
+                            self->shared_.waiting.push_back(self);
+                            self->Read();
+                            if (++self->shared_.started == self->shared_.count &&
+                                self->shared_.onAllStarted) {
+                                self->shared_.onAllStarted();
+                            }
+                            return;
+                        }
                         self->Send("AUTH player" + std::to_string(self->index_) + "@load.test S" +
                                    std::to_string(self->index_) + " 9.0 ios");
                         self->Send("FIND_MATCH");
@@ -96,11 +200,14 @@ private:
                 if (error) {
                     return;
                 }
+                // A reply counts as arrived when its bytes are read, before the other lines of the
+                // same read are handled.
+                const auto arrived = Clock::now();
                 self->received_.append(self->buffer_.data(), count);
                 std::size_t start = 0;
                 for (auto end = self->received_.find('\n'); end != std::string::npos;
                      end = self->received_.find('\n', start)) {
-                    self->Handle(std::string_view(self->received_).substr(start, end - start));
+                    self->Handle(std::string_view(self->received_).substr(start, end - start), arrived);
                     start = end + 1;
                 }
                 self->received_.erase(0, start);
@@ -108,7 +215,11 @@ private:
             });
     }
 
-    void Handle(std::string_view line) {
+    void Handle(std::string_view line, Clock::time_point arrived) {
+        if (shared_.echo) {
+            HandleEcho(line, arrived);
+            return;
+        }
         if (line.starts_with("MATCH_FOUND")) {
             Send(Fleet);
         } else if (line.starts_with("SHOOTING_STARTS")) {
@@ -121,14 +232,37 @@ private:
         } else if (line.starts_with("OPPONENT_SHOT_RESULT")) {
             ShootSoon();
         } else if (line.starts_with("MY_SHOT_RESULT")) {
-            shared_.latencies.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+            Record(arrived);
         } else if (line.starts_with("GAME_RESULT")) {
-            boost::system::error_code ignored;
-            stream_.lowest_layer().close(ignored);
-            if (++shared_.finished == shared_.count && shared_.onAllFinished) {
-                shared_.onAllFinished();
-            }
+            End();
+        }
+    }
+
+    void HandleEcho(std::string_view line, Clock::time_point arrived) {
+        if (!line.starts_with("MY_SHOT_RESULT")) {
+            return; // the partner's notice
+        }
+        Record(arrived);
+        if (nextCell_ < EchoShots) {
+            ShootSoon();
+        } else {
+            End();
+        }
+    }
+
+    void Record(Clock::time_point arrived) {
+        const double latency = std::chrono::duration<double, std::milli>(arrived - sentAt_).count();
+        shared_.latencies.push_back(latency);
+        if (nextCell_ == 1) {
+            shared_.firstShots.push_back(latency);
+        }
+    }
+
+    void End() {
+        boost::system::error_code ignored;
+        stream_.lowest_layer().close(ignored);
+        if (++shared_.finished == shared_.count && shared_.onAllFinished) {
+            shared_.onAllFinished();
         }
     }
 
@@ -185,25 +319,32 @@ private:
 
 // The load generator: players [first, first + count), two per match. Once every match has
 // reached its shooting phase it writes "ready" and waits for a line on its standard input before
-// the first shots; at the end it writes the sorted latencies.
-int RunLoad(int port, int first, int count, int pauseMs) {
+// the first shots; at the end it writes the sorted latencies, those of the players' first shots
+// and its own loop's lag (p99, max).
+int RunLoad(int port, int first, int count, int pauseMs, bool echo) {
     asio::io_context loop;
+    LoopLag lag(loop);
     asio::ssl::context tls(asio::ssl::context::tls_client);
     tls.set_verify_mode(asio::ssl::verify_none); // the benchmark's own server on loopback
     LoadPlayer::Shared shared;
     shared.count = count;
+    shared.echo = echo;
     asio::posix::stream_descriptor input(loop, ::dup(0));
     asio::streambuf goLine;
     shared.onAllStarted = [&] {
         std::cout << "ready" << std::endl;
         asio::async_read_until(input, goLine, '\n', [&](const boost::system::error_code&, std::size_t) {
+            lag.Start();
             for (auto& player : shared.waiting) {
                 player->Go();
             }
             shared.waiting.clear();
         });
     };
-    shared.onAllFinished = [&] { loop.stop(); };
+    shared.onAllFinished = [&] {
+        lag.Stop();
+        loop.stop();
+    };
     std::vector<std::shared_ptr<LoadPlayer>> players;
     for (int i = first; i < first + count; ++i) {
         players.push_back(
@@ -224,6 +365,11 @@ int RunLoad(int port, int first, int count, int pauseMs) {
     for (const double value : shared.latencies) {
         std::cout << value << "\n";
     }
+    std::cout << "first " << shared.firstShots.size() << "\n";
+    for (const double value : shared.firstShots) {
+        std::cout << value << "\n";
+    }
+    std::cout << "lag " << lag.lags.Percentile(0.99) << " " << lag.lags.Max() << "\n";
     std::cout.flush();
     return shared.finished == count ? 0 : 1;
 }
@@ -245,20 +391,30 @@ double CpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct Latencies {
-    std::vector<double> values;
-    double Percentile(double p) const {
-        return values.empty()
-                   ? 0
-                   : values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
-    }
-};
-
 // One run of the load generator as child processes, each with its share of the players (so that
 // the generator's own work does not become the latency it measures): `whenReady` runs once all
-// matches are in their shooting phase, before they shoot; answers the latencies.
-Latencies Drive(const char* self, int port, int first, int count, int pauseMs, int processes,
-                const std::function<void()>& whenReady) {
+// matches are in their shooting phase, before they shoot; answers the latencies and the worst of
+// the generators' loop lags.
+struct LoadRun {
+    Latencies shots;
+    Latencies firstShots;
+    // The shots after each player's first.
+    Latencies Later() const {
+        Latencies later;
+        auto all = shots.values;
+        auto first = firstShots.values;
+        std::sort(all.begin(), all.end());
+        std::sort(first.begin(), first.end());
+        std::set_difference(all.begin(), all.end(), first.begin(), first.end(),
+                            std::back_inserter(later.values));
+        return later;
+    }
+    double generatorLagP99 = 0;
+    double generatorLagMax = 0;
+};
+
+LoadRun Drive(const char* self, int port, int first, int count, int pauseMs, int processes, bool echo,
+              const std::function<void()>& whenReady) {
     struct Child {
         pid_t pid = 0;
         FILE* from = nullptr;
@@ -284,7 +440,8 @@ Latencies Drive(const char* self, int port, int first, int count, int pauseMs, i
                                        std::to_string(port),
                                        std::to_string(start),
                                        std::to_string(share),
-                                       std::to_string(pauseMs)};
+                                       std::to_string(pauseMs),
+                                       echo ? "echo" : "game"};
         std::vector<char*> arguments;
         for (auto& word : words) {
             arguments.push_back(word.data());
@@ -313,7 +470,7 @@ Latencies Drive(const char* self, int port, int first, int count, int pauseMs, i
             throw std::runtime_error("go");
         }
     }
-    Latencies result;
+    LoadRun result;
     for (auto& child : children) {
         std::size_t n = 0;
         if (std::fscanf(child.from, "latencies %zu", &n) == 1) {
@@ -322,8 +479,23 @@ Latencies Drive(const char* self, int port, int first, int count, int pauseMs, i
                 if (std::fscanf(child.from, "%lf", &value) != 1) {
                     break;
                 }
-                result.values.push_back(value);
+                result.shots.values.push_back(value);
             }
+        }
+        if (std::fscanf(child.from, " first %zu", &n) == 1) {
+            for (std::size_t i = 0; i < n; ++i) {
+                double value = 0;
+                if (std::fscanf(child.from, "%lf", &value) != 1) {
+                    break;
+                }
+                result.firstShots.values.push_back(value);
+            }
+        }
+        double lagP99 = 0;
+        double lagMax = 0;
+        if (std::fscanf(child.from, " lag %lf %lf", &lagP99, &lagMax) == 2) {
+            result.generatorLagP99 = std::max(result.generatorLagP99, lagP99);
+            result.generatorLagMax = std::max(result.generatorLagMax, lagMax);
         }
         std::fclose(child.from);
         close(child.to);
@@ -333,11 +505,114 @@ Latencies Drive(const char* self, int port, int first, int count, int pauseMs, i
             std::cerr << "a load generator did not finish every match\n";
         }
     }
-    std::sort(result.values.begin(), result.values.end());
     return result;
 }
 
-int RunBenchmark(const char* self, int matches) {
+// A bare TLS line echo on the game server's own connection class, loop and TLS settings, with no
+// game behind it: each "SHOOT x y" is answered at once with a MY_SHOT_RESULT to the shooter and a
+// notice to its partner (the connection accepted next to it), the two writes a shot costs the game
+// server. Its latency is the floor that loopback, TLS, this machine and the load generator set.
+class EchoServer : private LineConnection::Hooks {
+public:
+    EchoServer(asio::io_context& loop, const std::string& certificateFile, const std::string& keyFile)
+        : tls_(asio::ssl::context::tls_server),
+          acceptor_(loop, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+        SSL_CTX_set_mode(tls_.native_handle(), SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
+                                                   SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        SSL_CTX_set_num_tickets(tls_.native_handle(), 0);
+        tls_.use_certificate_chain_file(certificateFile);
+        tls_.use_private_key_file(keyFile, asio::ssl::context::pem);
+        Accept();
+    }
+
+    int Port() const { return acceptor_.local_endpoint().port(); }
+
+    void Stop() {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        auto open = connections_;
+        for (auto& [id, connection] : open) {
+            connection->Close();
+        }
+    }
+
+private:
+    void Accept() {
+        acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
+            if (error) {
+                return;
+            }
+            const auto id = nextId_++;
+            auto connection = std::make_shared<LineConnection>(std::move(socket), tls_.native_handle(), id,
+                                                               static_cast<LineConnection::Hooks&>(*this),
+                                                               LineConnection::Limits{});
+            connections_.emplace(id, connection);
+            connection->Start();
+            Accept();
+        });
+    }
+
+    void Opened(LineConnection::Id) override {}
+    void Line(LineConnection::Id id, std::string_view line) override {
+        if (!line.starts_with("SHOOT ")) {
+            return;
+        }
+        const std::string cell(line.substr(6));
+        Send(id, "MY_SHOT_RESULT False " + cell + " False 0 0 0 False");
+        Send(id ^ 1, "OPPONENT_SHOT_RESULT False " + cell + " False 0 0 0 False");
+    }
+    void Ended(LineConnection::Id id, std::string_view) override { connections_.erase(id); }
+
+    void Send(LineConnection::Id id, const std::string& line) {
+        if (const auto found = connections_.find(id); found != connections_.end()) {
+            found->second->Send(line);
+        }
+    }
+
+    asio::ssl::context tls_;
+    tcp::acceptor acceptor_;
+    std::map<LineConnection::Id, std::shared_ptr<LineConnection>> connections_;
+    LineConnection::Id nextId_ = 0;
+};
+
+// Runs a loop on a thread of its own until Finish; calls on it wait for their answer.
+class LoopThread {
+public:
+    explicit LoopThread(asio::io_context& loop)
+        : loop_(loop), work_(asio::make_work_guard(loop)), thread_([this] { loop_.run(); }) {}
+    ~LoopThread() { Finish(); }
+
+    template <typename Call> auto Run(Call call) {
+        std::promise<decltype(call())> answer;
+        asio::post(loop_, [&] {
+            if constexpr (std::is_void_v<decltype(call())>) {
+                call();
+                answer.set_value();
+            } else {
+                answer.set_value(call());
+            }
+        });
+        return answer.get_future().get();
+    }
+
+    void Finish() {
+        if (thread_.joinable()) {
+            work_.reset();
+            loop_.stop();
+            thread_.join();
+        }
+    }
+
+private:
+    asio::io_context& loop_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    std::thread thread_;
+};
+
+int RunBenchmark(const char* self, int matches, int processes) {
+    // As in the server program: a write to a connection its peer has closed fails, it does not end
+    // the process (the echo writes to partners that may have gone).
+    std::signal(SIGPIPE, SIG_IGN);
     const auto& certificate = bf::TlsTestServer::TestCertificate();
     const auto folder = std::filesystem::temp_directory_path() / ("bf-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -359,44 +634,85 @@ int RunBenchmark(const char* self, int matches) {
     options.certificateFile = (folder / "cert.pem").string();
     options.privateKeyFile = (folder / "key.pem").string();
     GameServer server(loop, options, store, clock, [](std::string_view) {});
-    std::thread serverThread([&] {
-        auto work = asio::make_work_guard(loop);
-        loop.run();
-    });
-    const auto connections = [&] {
-        std::promise<std::size_t> count;
-        asio::post(loop, [&] { count.set_value(server.Coordinator().Connections()); });
-        return count.get_future().get();
-    };
+    LoopThread serverThread(loop);
+    LoopLag serverLag(loop);
 
     // Baseline: one match alone, in the same process and run.
-    const auto alone = Drive(self, server.Port(), 2 * matches, 2, 20, 1, [] {});
+    auto alone = Drive(self, server.Port(), 2 * matches, 2, 20, 1, false, [] {});
     const long residentBefore = ResidentKiB();
     const double cpuBefore = CpuSeconds();
     const auto startedAt = Clock::now();
     long residentLoaded = 0;
     std::size_t open = 0;
     double cpuAtReady = 0;
-    const auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, 4, [&] {
-        open = connections();
+    auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, processes, false, [&] {
+        open = serverThread.Run([&] { return server.Coordinator().Connections(); });
         residentLoaded = ResidentKiB();
         cpuAtReady = CpuSeconds();
+        serverThread.Run([&] { serverLag.Start(); });
     });
     const double wall = std::chrono::duration<double>(Clock::now() - startedAt).count();
     const double cpu = CpuSeconds() - cpuBefore;
+    serverThread.Run([&] { serverLag.Stop(); });
     const std::size_t stored = store.Records().size();
-    asio::post(loop, [&] { server.Stop(); });
-    loop.stop();
-    serverThread.join();
+    serverThread.Run([&] { server.Stop(); });
+    serverThread.Finish();
+
+    // Baseline: the same connections, generator and shot rate (each echo player shoots every think,
+    // a game player every other one, so the echo players think twice as long) with no game.
+    asio::io_context echoLoop;
+    EchoServer echo(echoLoop, options.certificateFile, options.privateKeyFile);
+    LoopThread echoThread(echoLoop);
+    LoopLag echoLag(echoLoop);
+    auto echoed = Drive(self, echo.Port(), 0, 2 * matches, 100, processes, true,
+                        [&] { echoThread.Run([&] { echoLag.Start(); }); });
+    echoThread.Run([&] {
+        echoLag.Stop();
+        echo.Stop();
+    });
+    echoThread.Finish();
     std::filesystem::remove_all(folder);
 
     std::printf("game server: %d concurrent matches (%d TLS connections) on loopback, in-memory store\n",
                 matches, 2 * matches);
-    std::printf("  SHOOT -> MY_SHOT_RESULT   median %7.3f ms   p99 %7.3f ms   (%zu shots, 25-75 ms think "
-                "time, 4 load processes)\n",
-                loaded.Percentile(0.5), loaded.Percentile(0.99), loaded.values.size());
-    std::printf("    baseline, one match     median %7.3f ms   p99 %7.3f ms   (%zu shots)\n",
-                alone.Percentile(0.5), alone.Percentile(0.99), alone.values.size());
+    std::printf(
+        "  SHOOT -> MY_SHOT_RESULT   median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots, 25-75 "
+        "ms think time, %d load processes)\n",
+        loaded.shots.Percentile(0.5), loaded.shots.Percentile(0.99), loaded.shots.Max(),
+        loaded.shots.values.size(), processes);
+    std::printf("    baseline, one match     median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots)\n",
+                alone.shots.Percentile(0.5), alone.shots.Percentile(0.99), alone.shots.Max(),
+                alone.shots.values.size());
+    std::printf("    baseline, TLS echo      median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots; the "
+                "same connections, load and shot rate, no game)\n",
+                echoed.shots.Percentile(0.5), echoed.shots.Percentile(0.99), echoed.shots.Max(),
+                echoed.shots.values.size());
+    auto later = loaded.Later();
+    auto echoLater = echoed.Later();
+    std::printf("  after each player's first shot (the burst \"go\" starts):\n");
+    std::printf("    game server             median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots)\n",
+                later.Percentile(0.5), later.Percentile(0.99), later.Max(), later.values.size());
+    std::printf("    baseline, TLS echo      median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots)\n",
+                echoLater.Percentile(0.5), echoLater.Percentile(0.99), echoLater.Max(),
+                echoLater.values.size());
+    std::printf(
+        "  the first shots alone     game p99 %7.3f ms, max %7.3f ms;  echo p99 %7.3f ms, max %7.3f ms\n",
+        loaded.firstShots.Percentile(0.99), loaded.firstShots.Max(), echoed.firstShots.Percentile(0.99),
+        echoed.firstShots.Max());
+    std::printf(
+        "  loop lag of a 1 ms timer  game server p99 %6.3f ms max %7.3f ms;  echo p99 %6.3f ms max %7.3f "
+        "ms\n",
+        serverLag.lags.Percentile(0.99), serverLag.lags.Max(), echoLag.lags.Percentile(0.99),
+        echoLag.lags.Max());
+    std::printf("    late by over %.0f ms      game server %d times, on a CPU %4.1f%% of that time;  echo %d "
+                "times, %4.1f%%\n",
+                LoopLag::LateMs, serverLag.late,
+                serverLag.lateWallMs > 0 ? 100 * serverLag.lateCpuMs / serverLag.lateWallMs : 0.0,
+                echoLag.late, echoLag.lateWallMs > 0 ? 100 * echoLag.lateCpuMs / echoLag.lateWallMs : 0.0);
+    std::printf("    load generators (worst) with the game p99 %6.3f ms max %7.3f ms;  echo p99 %6.3f ms max "
+                "%7.3f ms\n",
+                loaded.generatorLagP99, loaded.generatorLagMax, echoed.generatorLagP99,
+                echoed.generatorLagMax);
     std::printf(
         "  server CPU per match      %7.3f ms   (%.2f s CPU in %.2f s wall; %zu of %d matches recorded)\n",
         cpu * 1000 / matches, cpu, wall, stored - 1, matches);
@@ -421,9 +737,11 @@ int RunBenchmark(const char* self, int matches) {
 } // namespace bfs
 
 int main(int argc, char** argv) {
-    if (argc >= 6 && std::string(argv[1]) == "--load") {
-        return bfs::RunLoad(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+    if (argc >= 7 && std::string(argv[1]) == "--load") {
+        return bfs::RunLoad(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
+                            std::string(argv[6]) == "echo");
     }
     const int matches = argc >= 2 ? std::stoi(argv[1]) : 1000;
-    return bfs::RunBenchmark(argv[0], matches);
+    const int processes = argc >= 3 ? std::stoi(argv[2]) : 4;
+    return bfs::RunBenchmark(argv[0], matches, processes);
 }

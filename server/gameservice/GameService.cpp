@@ -4,9 +4,9 @@
 #include "server/crypto/Tokens.h"
 #include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
-#include "server/program/ProgramLog.h"
 
 #include <chrono>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -70,7 +70,7 @@ std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count) {
 
 struct GameService::Running {
     explicit Running(const ServerContext& context)
-        : out(context.out), players(context.store, [this](std::string_view line) { Log(line); }),
+        : log(context.log), players(context.store, [this](std::string_view line) { Log(line); }),
           server(loop, GameServerOptions(context), players, clock,
                  [this](std::string_view line) { Log(line); }) {
         BotClient::Options botOptions;
@@ -87,9 +87,9 @@ struct GameService::Running {
         thread = std::thread([this] { loop.run(); });
     }
 
-    void Log(std::string_view line) { WriteProgramLog(out, "game", line); }
+    void Log(std::string_view line) { log.Write("game: ", line); }
 
-    std::ostream& out;
+    ProgramLog& log;
     asio::io_context loop;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(loop);
     SteadyGameClock clock;

@@ -1,7 +1,5 @@
 #include "server/program/AccountProgramService.h"
 
-#include "server/program/ProgramLog.h"
-
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -40,9 +38,9 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
     return settings;
 }
 
-AccountProgramService::AccountProgramService(const ServerContext& context) : out_(context.out) {
+AccountProgramService::AccountProgramService(const ServerContext& context) {
     auto settings = SettingsFor(context.config, context.certificates);
-    settings.log = [&out = out_](const std::string& line) { WriteProgramLog(out, "account", line); };
+    settings.log = [&log = context.log](const std::string& line) { log.Write("account: ", line); };
     service_ = std::make_unique<AccountService>(context.store, std::move(settings));
     if (!service_->Start()) {
         throw std::runtime_error("the account service cannot listen on " +

@@ -25,7 +25,6 @@ public:
     static AccountSettings SettingsFor(const ServerConfig& config, const CertificateFiles& certificates);
 
 private:
-    std::ostream& out_;
     std::unique_ptr<AccountService> service_;
 };
 

@@ -6,13 +6,25 @@
 
 namespace bfs {
 
-// Writes one line to the program's log as "<source>: <line>" and flushes it. Every service and the
-// program itself write their lines through here, from their own threads, to the one standard output,
-// so one lock keeps each line whole (inline, so that every library shares the one lock).
-inline void WriteProgramLog(std::ostream& out, std::string_view source, std::string_view line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    out << source << ": " << line << std::endl;
-}
+// The program's log (standard output), written by the main thread, the account service's workers
+// and the game server's loop: every line is written whole under one lock, so lines of different
+// services never interleave and a stream that is not thread-safe (a test's string stream) is safe.
+class ProgramLog {
+public:
+    explicit ProgramLog(std::ostream& out) : out_(out) {}
+    ProgramLog(const ProgramLog&) = delete;
+    ProgramLog& operator=(const ProgramLog&) = delete;
+
+    // Writes one line: the prefix, the text and a line break, flushed so that a line written
+    // before the program is killed is in the log.
+    void Write(std::string_view prefix, std::string_view line) {
+        std::lock_guard lock(mutex_);
+        out_ << prefix << line << std::endl;
+    }
+
+private:
+    std::mutex mutex_;
+    std::ostream& out_;
+};
 
 } // namespace bfs

@@ -4,7 +4,6 @@
 #include "server/program/AccountProgramService.h"
 #include "server/program/ClientConfigFile.h"
 #include "server/program/GuestSession.h"
-#include "server/program/ProgramLog.h"
 #include "server/store/PostgresStore.h"
 
 #include <csignal>
@@ -50,11 +49,11 @@ int ServerProgram::Run(int argc, const char* const* argv) {
         StopServices();
         return 1;
     }
-    Log("ready");
+    log_.Write(Name, "ready");
     WaitForStopSignal();
-    Log("stopping");
+    log_.Write(Name, "stopping");
     StopServices();
-    Log("stopped");
+    log_.Write(Name, "stopped");
     return 0;
 }
 
@@ -151,10 +150,6 @@ bool ServerProgram::StartGameService() {
     return service != nullptr;
 }
 
-void ServerProgram::Log(std::string_view line) {
-    WriteProgramLog(out_, "brinefleet-server", line);
-}
-
 // The guest's file comes before the client configuration, so a client that sees the configuration
 // finds the guest's session too. The session string is never printed.
 bool ServerProgram::WriteGuestSession() {
@@ -166,7 +161,7 @@ bool ServerProgram::WriteGuestSession() {
         err_ << Name << "guest session: " << problem << std::endl;
         return false;
     }
-    Log("guest session written to " + path);
+    log_.Write(Name, "guest session written to " + path);
     return true;
 }
 
@@ -183,19 +178,19 @@ bool ServerProgram::WriteClientConfigFile() {
              << std::endl;
         return false;
     }
-    Log("client configuration " + config.network.clientConfigFile);
+    log_.Write(Name, "client configuration " + config.network.clientConfigFile);
     return true;
 }
 
 void ServerProgram::WaitForStopSignal() {
     for (const auto& service : services_) {
-        Log(service->Description());
+        log_.Write(Name, service->Description());
     }
     const sigset_t signals = StopSignals();
     int received = 0;
     while (sigwait(&signals, &received) != 0) {
     }
-    Log(received == SIGINT ? "SIGINT received" : "SIGTERM received");
+    log_.Write(Name, received == SIGINT ? "SIGINT received" : "SIGTERM received");
 }
 
 void ServerProgram::StopServices() {
@@ -206,7 +201,7 @@ void ServerProgram::StopServices() {
 }
 
 ServerContext ServerProgram::Context() {
-    return ServerContext{options_.Config(), *store_, certificates_, out_};
+    return ServerContext{options_.Config(), *store_, certificates_, log_};
 }
 
 } // namespace bfs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/config/ServerOptions.h"
+#include "server/program/ProgramLog.h"
 #include "server/program/ServerService.h"
 #include "server/store/Store.h"
 #include "server/tls/LocalCertificates.h"
@@ -8,7 +9,6 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace bfs {
@@ -19,7 +19,7 @@ struct ServerContext {
     const ServerConfig& config;
     Store& store;
     const CertificateFiles& certificates;
-    std::ostream& out; // the program's log (standard output)
+    ProgramLog& log; // the program's log (standard output), shared by every thread
 };
 
 // The brinefleet-server program: reads the configuration, opens the store, prepares the
@@ -49,10 +49,9 @@ private:
     void StopServices();
 
     ServerContext Context();
-    // A line of the program's own on its log, once services may be writing theirs.
-    void Log(std::string_view line);
 
     std::ostream& out_;
+    ProgramLog log_{out_};
     std::ostream& err_;
     ServerOptions options_;
     std::unique_ptr<Store> store_;

@@ -163,6 +163,9 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
         canMyAvatarPlaySound = true;
     }
     timerIndicator->StopCountdown();
+    // The opponent shoots next. A tap has already shown the blocker, but when the user's time ran
+    // out the server shot for them and nothing on this side did.
+    SetShown(GridBlocker, true);
 }
 
 void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip,

@@ -89,7 +89,8 @@ public:
     void onShipsPlaced(const std::vector<std::string>& arguments) override;
     // Switches to the shooting grid; the user's countdown starts, or the grid is blocked.
     void StartShooting(bool youFirst) override;
-    // Marks the user's shot on the shooting grid and reveals a sunk ship; the opponent shoots next.
+    // Marks the user's shot (a tapped one, or the server's when the user's time ran out) on the
+    // shooting grid, reveals a sunk ship and blocks the grid: the opponent shoots next.
     void onMyShotResult(bool hitAnything, int posX, int posY, bool revealShip, int revealShipType,
                         int revealShipX, int revealShipY, bool isHorizontal) override;
     // Marks the opponent's shot on the mini board; the user shoots next.

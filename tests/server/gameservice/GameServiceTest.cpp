@@ -30,7 +30,8 @@ TEST(GameServiceTest, APersonWhoSearchesOnTheStartedServiceMeetsABot) {
     ASSERT_TRUE(store->CreateSession({TokenDigest("ANN-SESSION"), ann.id, now, now + std::chrono::hours(1)}));
 
     std::ostringstream log;
-    GameService service(ServerContext{config, *store, certificates, log});
+    ProgramLog programLog(log);
+    GameService service(ServerContext{config, *store, certificates, programLog});
     const auto description = service.Description();
     const int port = std::stoi(description.substr(description.rfind(':') + 1));
 

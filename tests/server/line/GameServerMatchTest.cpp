@@ -120,6 +120,47 @@ TEST_F(GameServerMatchFlow, APlayerWhoLetsThreeTurnsInARowRunOutLoses) {
     EXPECT_EQ(game.store.Records().at(0).shots.size(), static_cast<std::size_t>(boShots + 2));
 }
 
+// When Ann's time runs out the server shoots for her: her grid is blocked for Bo's turn, so a tap
+// then sends nothing, and her next turn's shot is the one the server takes.
+TEST_F(GameServerMatchFlow, AfterTheAutomaticShotTheGridIsBlockedForTheOpponentsTurn) {
+    FindMatch();
+    PlaceBoth();
+    if (bo->myTurn) {
+        bo->manager->Shoot(0, 0);
+        ASSERT_FALSE(bo->WaitFor("shot mine").empty());
+    }
+    ASSERT_TRUE(StepUntil([&] { return AnnsTurn(); }));
+    game.Advance(31s);
+    ASSERT_FALSE(bo->WaitFor("shot theirs").empty());
+    const auto shotCells = [&] {
+        int shot = 0;
+        for (int cell = 0; cell < 100; ++cell) {
+            shot += Square(cell % 10, cell / 10).ButtonObject->ActiveSelf() ? 0 : 1;
+        }
+        return shot;
+    };
+    ASSERT_TRUE(StepUntil([&] { return shotCells() == 1; })) << "Ann's grid shows the automatic shot";
+    EXPECT_TRUE(Blocked()) << "Bo's turn leaves Ann's grid open";
+    // Two cells nobody has shot at: the automatic shot took a random one.
+    std::vector<std::pair<int, int>> open;
+    for (int cell = 99; open.size() < 2; --cell) {
+        if (Square(cell % 10, cell / 10).ButtonObject->ActiveSelf()) {
+            open.emplace_back(cell % 10, cell / 10);
+        }
+    }
+    const auto [blockedX, blockedY] = open[0];
+    const auto [shotX, shotY] = open[1];
+    Tap(Cell(blockedX, blockedY));
+
+    bo->manager->Shoot(1, 0);
+    ASSERT_FALSE(bo->WaitFor("shot mine").empty());
+    ASSERT_TRUE(StepUntil([&] { return AnnsTurn(); }));
+    Tap(Cell(shotX, shotY));
+    ASSERT_TRUE(StepUntil([&] { return !Square(shotX, shotY).ButtonObject->ActiveSelf(); }));
+    EXPECT_TRUE(Square(blockedX, blockedY).ButtonObject->ActiveSelf()) << "the tap in Bo's turn was a shot";
+    EXPECT_FALSE(game.Logged("out of turn"));
+}
+
 TEST_F(GameServerMatchFlow, GivingUpEndsTheMatchForTheOpponentWithPoints) {
     FindMatch();
     PlaceBoth();

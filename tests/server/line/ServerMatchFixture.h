@@ -79,18 +79,7 @@ protected:
     }
 
     // The cells of Bo's fleet as the server fixed it, from his "placed" event.
-    std::vector<std::pair<int, int>> BoCells() const {
-        std::istringstream in(boPlaced.substr(std::string("placed ").size()));
-        std::vector<std::pair<int, int>> cells;
-        int size = 0, x = 0, y = 0;
-        std::string horizontal;
-        while (in >> size >> x >> y >> horizontal) {
-            for (int i = 0; i < size; ++i) {
-                cells.emplace_back(horizontal == "True" ? x + i : x, horizontal == "True" ? y : y + i);
-            }
-        }
-        return cells;
-    }
+    std::vector<std::pair<int, int>> BoCells() const { return HeadlessSeat::FleetCells(boPlaced); }
 
     bool AnnsTurn() { return match->board.shootingGrid.ActiveInHierarchy() && !Blocked(); }
 

@@ -5,6 +5,8 @@
 #include "platform/Configuration.h"
 #include "support/StepUntil.h"
 
+#include <sstream>
+
 namespace bfs::test {
 
 namespace {
@@ -69,6 +71,19 @@ bool HeadlessSeat::Has(std::string_view prefix) const {
         }
     }
     return false;
+}
+
+std::vector<std::pair<int, int>> HeadlessSeat::FleetCells(const std::string& placedEvent) {
+    std::istringstream in(placedEvent.substr(std::string("placed ").size()));
+    std::vector<std::pair<int, int>> cells;
+    int size = 0, x = 0, y = 0;
+    std::string horizontal;
+    while (in >> size >> x >> y >> horizontal) {
+        for (int i = 0; i < size; ++i) {
+            cells.emplace_back(horizontal == "True" ? x + i : x, horizontal == "True" ? y : y + i);
+        }
+    }
+    return cells;
 }
 
 void HeadlessSeat::onMatchFound(const std::vector<std::string>& arguments) {

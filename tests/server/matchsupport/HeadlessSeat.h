@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bf {
@@ -34,6 +35,8 @@ public:
     const std::vector<std::string>& Events() const { return events_; }
     // Whether an event starting with `prefix` has been recorded.
     bool Has(std::string_view prefix) const;
+    // The cells of a fleet, from a "placed" event ("placed 2 0 0 True 3 ..."), ship by ship.
+    static std::vector<std::pair<int, int>> FleetCells(const std::string& placedEvent);
 
     bf::HeadlessEngine engine;
     bf::Services* services = nullptr;

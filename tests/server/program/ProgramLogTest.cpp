@@ -14,14 +14,15 @@ namespace {
 // The account service, the game server and the program write to one log from their own threads.
 TEST(ProgramLog, LinesWrittenFromSeveralThreadsAtOnceStayWhole) {
     std::ostringstream out;
+    ProgramLog log(out);
     constexpr int Threads = 4;
     constexpr int Lines = 300;
     std::vector<std::thread> writers;
     for (int t = 0; t < Threads; ++t) {
-        writers.emplace_back([&out, t] {
-            const std::string source = "service" + std::to_string(t);
+        writers.emplace_back([&log, t] {
+            const std::string prefix = "service" + std::to_string(t) + ": ";
             for (int i = 0; i < Lines; ++i) {
-                WriteProgramLog(out, source, "line " + std::to_string(i) + " of a request");
+                log.Write(prefix, "line " + std::to_string(i) + " of a request");
             }
         });
     }

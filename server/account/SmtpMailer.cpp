@@ -50,16 +50,10 @@ SmtpMailer::SmtpMailer(Relay relay, std::function<void(const std::string&)> log)
     : relay_(std::move(relay)), log_(std::move(log)) {
     // On the constructing thread, before the worker's first easy handle would do it implicitly.
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    worker_ = std::thread([this] { Run(); });
 }
 
 SmtpMailer::~SmtpMailer() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    queued_.notify_one();
-    worker_.join();
+    deliveries_.Stop();
 }
 
 std::string SmtpMailer::AddressOf(const std::string& sender) {
@@ -78,26 +72,7 @@ void SmtpMailer::Send(const std::string& to, const std::string& subject, const s
     std::string message = "Date: " + DateHeader() + "\r\nFrom: " + relay_.from + "\r\nTo: " + to +
                           "\r\nSubject: " + subject +
                           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body;
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(Mail{to, std::move(message)});
-    }
-    queued_.notify_one();
-}
-
-void SmtpMailer::Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            return;
-        }
-        const Mail mail = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        Deliver(mail);
-        lock.lock();
-    }
+    deliveries_.Post([this, mail = Mail{to, std::move(message)}] { Deliver(mail); });
 }
 
 void SmtpMailer::Deliver(const Mail& mail) {

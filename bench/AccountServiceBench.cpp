@@ -1,6 +1,7 @@
 // The account service over loopback HTTPS with real Argon2id: sign-ins and registrations per
 // second beside the bound that one hash's time and the hashes at once set, and the latency of the
-// leaderboard and of a token sign-in with 100,000 accounts in the store.
+// leaderboard and of a token sign-in with 100,000 accounts in the store, and the password-reset
+// reply for an address with an account beside one without.
 #include "server/account/AccountService.h"
 #include "server/crypto/Tokens.h"
 #include "server/support/TempFolder.h"
@@ -123,7 +124,7 @@ void LatencyWith100kAccounts(benchmark::State& state) {
     AccountId last = 0;
     for (int i = 0; i < Accounts; ++i) {
         NewAccount account;
-        account.username = "p" + std::to_string(i);
+        account.username = std::string(1, 'p').append(std::to_string(i));
         account.email = account.username + "@example.com";
         account.activated = true;
         last = bench.store->CreateAccount(account, now)->id;
@@ -161,6 +162,41 @@ void LatencyWith100kAccounts(benchmark::State& state) {
     state.counters["token_sign_in_p99_ms"] = Percentile(tokenSignIn, 0.99);
 }
 BENCHMARK(LatencyWith100kAccounts)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The reset reply for an address with an account (whose token and mail are made after the reply)
+// beside the reply for an unknown address, alternating, a fresh account each time so that every
+// request of an account mails.
+void ResetReplyLatency(benchmark::State& state) {
+    constexpr int Requests = 300;
+    auto& bench = Shared();
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    for (int i = 0; i < Requests; ++i) {
+        NewAccount account;
+        account.username = "reset" + std::to_string(i);
+        account.email = account.username + "@example.com";
+        account.activated = true;
+        bench.store->CreateAccount(account, now);
+    }
+    auto client = bench.Client();
+    std::vector<double> existing;
+    std::vector<double> unknown;
+    const auto timed = [&client](const std::string& email) {
+        const auto started = std::chrono::steady_clock::now();
+        client->Post("/request_reset_password.php", httplib::Params{{"email", email}});
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < Requests; ++i) {
+            existing.push_back(timed("reset" + std::to_string(i) + "@example.com"));
+            unknown.push_back(timed("nobody" + std::to_string(i) + "@example.com"));
+        }
+    }
+    state.counters["existing_median_ms"] = Percentile(existing, 0.5);
+    state.counters["existing_p99_ms"] = Percentile(existing, 0.99);
+    state.counters["unknown_median_ms"] = Percentile(unknown, 0.5);
+    state.counters["unknown_p99_ms"] = Percentile(unknown, 0.99);
+}
+BENCHMARK(ResetReplyLatency)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace bfs

@@ -1,6 +1,7 @@
 #include "server/account/AccountService.h"
 
 #include "server/account/DeviceRegistry.h"
+#include "server/account/ExpiryPurger.h"
 #include "server/account/IdentityProviders.h"
 #include "server/account/MailOutbox.h"
 #include "server/account/PasswordHasher.h"
@@ -76,13 +77,14 @@ static std::unique_ptr<Mailer> MailerFor(const AccountSettings& settings) {
 
 struct AccountService::Parts {
     Parts(Store& store, const AccountSettings& settings, std::unique_ptr<Mailer> givenMailer)
-        : server(settings.certificateFile.c_str(), settings.privateKeyFile.c_str()),
+        : store(store), server(settings.certificateFile.c_str(), settings.privateKeyFile.c_str()),
           hasher(settings.hashCost, settings.concurrentHashes),
           sessions(store, std::chrono::duration_cast<std::chrono::seconds>(settings.sessionLifetime)),
           providers(settings.providers), mailer(givenMailer ? std::move(givenMailer) : MailerFor(settings)),
           signIn(store, settings, hasher, sessions, providers), profile(store, settings, hasher, sessions),
           reset(store, settings, hasher, *mailer), devices(store, settings) {}
 
+    Store& store;
     httplib::SSLServer server;
     PasswordHasher hasher;
     SessionKeeper sessions;
@@ -93,6 +95,7 @@ struct AccountService::Parts {
     PasswordReset reset;
     DeviceRegistry devices;
     std::thread listener;
+    std::unique_ptr<ExpiryPurger> purger;
 };
 
 AccountService::AccountService(Store& store, AccountSettings settings, std::unique_ptr<Mailer> mailer)
@@ -220,6 +223,8 @@ bool AccountService::Start() {
     }
     parts_->reset.SetPublicUrl(settings_.publicUrl.empty() ? BaseUrl() : settings_.publicUrl);
     parts_->listener = std::thread([&server] { server.listen_after_bind(); });
+    parts_->purger = std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval,
+                                                    [this](const std::string& line) { Log(line); });
     // stop() does nothing until the listener runs, so Start returns only once it does.
     while (!server.is_running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -232,6 +237,9 @@ void AccountService::Stop() {
     if (parts_ && parts_->listener.joinable()) {
         parts_->server.stop();
         parts_->listener.join();
+        // No request runs any more: the mails their replies promised go out before Stop returns.
+        parts_->reset.Finish();
+        parts_->purger.reset();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "server/account/IdentityProviders.h"
 #include "server/account/PasswordHasher.h"
 #include "server/account/SignInBackoff.h"
+#include "server/config/ServerConfig.h"
 
 #include <chrono>
 #include <functional>
@@ -11,13 +12,9 @@
 
 namespace bfs {
 
-// The match timer settings that every sign-in reply carries, in whole seconds.
-struct MatchTimers {
-    int maxSecondsPerShoot = 20;
-    int maxSecondsForPlacement = 60;
-    int secondsBeforeShootingTimerAppears = 10;
-    int secondsBeforePlacementTimerAppears = 30;
-};
+// The match timer settings that every sign-in reply carries, in whole seconds: the configuration's
+// own section (a plain value), so the program hands it over as it is.
+using MatchTimers = ServerConfig::MatchTimers;
 
 // Everything the account service is configured with; the defaults suit local play.
 struct AccountSettings {
@@ -42,6 +39,8 @@ struct AccountSettings {
     std::chrono::hours sessionLifetime{24 * 30};
     // How long a reset link works.
     std::chrono::minutes resetLifetime{60};
+    // How often expired sessions and reset tokens are deleted from the store (and once at start).
+    std::chrono::milliseconds purgeInterval{std::chrono::minutes(10)};
     // Rows of the leaderboard and most results of a user search.
     int leaderboardSize = 50;
     int searchLimit = 20;

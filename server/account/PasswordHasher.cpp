@@ -16,7 +16,9 @@ PasswordHasher::Cost PasswordHasher::Cost::Lightest() {
 
 PasswordHasher::Slot::Slot(PasswordHasher& hasher) : hasher_(hasher) {
     std::unique_lock lock(hasher_.mutex_);
+    ++hasher_.queued_;
     hasher_.freed_.wait(lock, [this] { return hasher_.running_ < hasher_.concurrency_; });
+    --hasher_.queued_;
     ++hasher_.running_;
 }
 
@@ -28,8 +30,23 @@ PasswordHasher::Slot::~Slot() {
     hasher_.freed_.notify_one();
 }
 
-PasswordHasher::PasswordHasher(Cost cost, int concurrentHashes)
-    : cost_(cost), concurrency_(concurrentHashes < 1 ? 1 : concurrentHashes) {
+PasswordHasher::Argon2 PasswordHasher::Argon2::Sodium() {
+    Argon2 argon2;
+    argon2.hash = [](std::string_view password, const Cost& cost) -> std::optional<std::string> {
+        char encoded[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str(encoded, password.data(), password.size(), cost.opsLimit, cost.memLimit) != 0) {
+            return std::nullopt;
+        }
+        return std::string(encoded);
+    };
+    argon2.verify = [](const std::string& encoded, std::string_view password) {
+        return crypto_pwhash_str_verify(encoded.c_str(), password.data(), password.size()) == 0;
+    };
+    return argon2;
+}
+
+PasswordHasher::PasswordHasher(Cost cost, int concurrentHashes, Argon2 argon2)
+    : cost_(cost), concurrency_(concurrentHashes < 1 ? 1 : concurrentHashes), argon2_(std::move(argon2)) {
     if (sodium_init() < 0) {
         throw std::runtime_error("libsodium could not be initialised");
     }
@@ -37,16 +54,15 @@ PasswordHasher::PasswordHasher(Cost cost, int concurrentHashes)
 }
 
 std::string PasswordHasher::Hash(std::string_view password) {
-    char encoded[crypto_pwhash_STRBYTES];
-    int result = 0;
+    std::optional<std::string> encoded;
     {
         Slot slot(*this);
-        result = crypto_pwhash_str(encoded, password.data(), password.size(), cost_.opsLimit, cost_.memLimit);
+        encoded = argon2_.hash(password, cost_);
     }
-    if (result != 0) {
+    if (!encoded) {
         throw std::runtime_error("password hashing ran out of memory");
     }
-    return encoded;
+    return std::move(*encoded);
 }
 
 bool PasswordHasher::Verify(const std::string& encoded, std::string_view password) {
@@ -54,11 +70,16 @@ bool PasswordHasher::Verify(const std::string& encoded, std::string_view passwor
         return false;
     }
     Slot slot(*this);
-    return crypto_pwhash_str_verify(encoded.c_str(), password.data(), password.size()) == 0;
+    return argon2_.verify(encoded, password);
 }
 
 void PasswordHasher::VerifyNothing(std::string_view password) {
     Verify(dummyHash_, password);
+}
+
+int PasswordHasher::Queued() const {
+    std::lock_guard lock(mutex_);
+    return queued_;
 }
 
 bool PasswordHasher::NeedsRehash(const std::string& encoded) const {

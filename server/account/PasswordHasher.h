@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +26,19 @@ public:
         static Cost Lightest();
     };
 
+    // The two costly calls, each made while holding a slot: libsodium's, or a test's stand-in that
+    // watches how many run at once.
+    struct Argon2 {
+        // The encoded hash, or nothing when the memory could not be had.
+        std::function<std::optional<std::string>(std::string_view password, const Cost& cost)> hash;
+        // Whether the password matches the encoded hash (shorter than crypto_pwhash_STRBYTES).
+        std::function<bool(const std::string& encoded, std::string_view password)> verify;
+
+        static Argon2 Sodium();
+    };
+
     // A hasher with the given cost that runs at most `concurrentHashes` hashes at a time.
-    PasswordHasher(Cost cost, int concurrentHashes);
+    PasswordHasher(Cost cost, int concurrentHashes, Argon2 argon2 = Argon2::Sodium());
 
     // The encoded hash of a password (algorithm, cost, salt and digest in one text).
     std::string Hash(std::string_view password);
@@ -44,6 +57,9 @@ public:
     // How many hashes may run at once.
     int Concurrency() const { return concurrency_; }
 
+    // How many callers wait for a free slot at this moment.
+    int Queued() const;
+
 private:
     // Holds one of the hash slots for its lifetime.
     class Slot {
@@ -59,8 +75,10 @@ private:
 
     Cost cost_;
     int concurrency_;
+    Argon2 argon2_;
     int running_ = 0;
-    std::mutex mutex_;
+    int queued_ = 0;
+    mutable std::mutex mutex_;
     std::condition_variable freed_;
     std::string dummyHash_;
 };

@@ -14,9 +14,11 @@ namespace {
 
 const std::string ExpiredLink = "This link has expired or was already used. Ask for a new one in the game.";
 
-// Three mails go out at once; each further one waits twice as long (1 s, 2 s ... 5 minutes).
+// Three mails go out at once; each further one waits twice as long (1 s, 2 s ... 5 minutes). Each
+// mail counts as a failure of the back-off, which waits only after one beyond its free failures:
+// two free ones let the third mail go at once and hold the fourth.
 SignInBackoff::Rules MailRules() {
-    return SignInBackoff::Rules{3, std::chrono::seconds(300), std::chrono::seconds(3600)};
+    return SignInBackoff::Rules{2, std::chrono::seconds(300), std::chrono::seconds(3600)};
 }
 
 } // namespace
@@ -53,7 +55,21 @@ PasswordReset::PasswordReset(Store& store, const AccountSettings& settings, Pass
     : store_(store), settings_(settings), hasher_(hasher), mailer_(mailer), mails_(MailRules()) {}
 
 json PasswordReset::Request(const RequestFields& fields, const Caller& caller) {
-    const auto name = fields.Required("email", AccountRules::MaxEmailBytes, "email address");
+    auto name = fields.Required("email", AccountRules::MaxEmailBytes, "email address");
+    mailWork_.Post([this, name = std::move(name), caller] {
+        try {
+            MailLink(name, caller);
+        } catch (const std::exception&) {
+            // The text stays out of the log: it may quote a value.
+            if (settings_.log) {
+                settings_.log("a reset request could not be completed");
+            }
+        }
+    });
+    return Accepted();
+}
+
+void PasswordReset::MailLink(const std::string& name, const Caller& caller) {
     const auto account = store_.FindAccountByEmailOrUsername(name);
     ThrowIfUnavailable(account.Error());
     if (account && !account->email.empty() && !account->bot) {
@@ -75,7 +91,6 @@ json PasswordReset::Request(const RequestFields& fields, const Caller& caller) {
                          "is.\r\n");
         }
     }
-    return Accepted();
 }
 
 void PasswordReset::SendMail(const std::string& to, const std::string& subject, const std::string& body) {

@@ -5,6 +5,7 @@
 #include "server/account/PasswordHasher.h"
 #include "server/account/SignInBackoff.h"
 #include "server/account/SignInHandlers.h"
+#include "server/account/TaskQueue.h"
 #include "server/store/Store.h"
 
 #include <nlohmann/json.hpp>
@@ -27,9 +28,14 @@ public:
     // Sets the address at which users reach the service, the start of every link.
     void SetPublicUrl(std::string publicUrl) { publicUrl_ = std::move(publicUrl); }
 
-    // "/request_reset_password.php": "email" (an address or a user name). The reply is the same
-    // whether or not an account has that address, and a burst of requests mails at most a few links.
+    // "/request_reset_password.php": "email" (an address or a user name). Only the field is checked
+    // before the reply; finding the account, storing the token and mailing the link happen after it on
+    // a worker, so the reply is the same, and as quick, whether or not an account has that address. A
+    // burst of requests mails at most a few links.
     nlohmann::json Request(const RequestFields& fields, const Caller& caller);
+
+    // Finishes every request's mail work still queued; later requests do theirs before replying.
+    void Finish() { mailWork_.Stop(); }
 
     // The page of a link (GET with "token"): the form, or a page saying the link no longer works.
     std::string FormPage(const std::string& token, const Caller& caller);
@@ -38,6 +44,7 @@ public:
     std::string Submit(const RequestFields& fields, const Caller& caller);
 
 private:
+    void MailLink(const std::string& name, const Caller& caller);
     void SendMail(const std::string& to, const std::string& subject, const std::string& body);
     static std::string Page(const std::string& title, const std::string& body);
     static std::string Form(const std::string& token, const std::string& problem);
@@ -48,6 +55,8 @@ private:
     Mailer& mailer_;
     std::string publicUrl_;
     SignInBackoff mails_;
+    // Last, so that the queued work finishes while everything it uses is still there.
+    TaskQueue mailWork_;
 };
 
 // Text with &, <, >, " and ' written as HTML character references.

@@ -33,22 +33,27 @@ std::string DateHeader() {
     return text;
 }
 
+// An address as SMTP's envelope writes it. Built by appending: g++ 12 takes "<" + text for an
+// overlapping copy and warns.
+std::string InAngleBrackets(std::string_view address) {
+    std::string bracketed;
+    bracketed.reserve(address.size() + 2);
+    bracketed += '<';
+    bracketed += address;
+    bracketed += '>';
+    return bracketed;
+}
+
 } // namespace
 
 SmtpMailer::SmtpMailer(Relay relay, std::function<void(const std::string&)> log)
     : relay_(std::move(relay)), log_(std::move(log)) {
     // On the constructing thread, before the worker's first easy handle would do it implicitly.
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    worker_ = std::thread([this] { Run(); });
 }
 
 SmtpMailer::~SmtpMailer() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    queued_.notify_one();
-    worker_.join();
+    deliveries_.Stop();
 }
 
 std::string SmtpMailer::AddressOf(const std::string& sender) {
@@ -67,26 +72,7 @@ void SmtpMailer::Send(const std::string& to, const std::string& subject, const s
     std::string message = "Date: " + DateHeader() + "\r\nFrom: " + relay_.from + "\r\nTo: " + to +
                           "\r\nSubject: " + subject +
                           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body;
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(Mail{to, std::move(message)});
-    }
-    queued_.notify_one();
-}
-
-void SmtpMailer::Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            return;
-        }
-        const Mail mail = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        Deliver(mail);
-        lock.lock();
-    }
+    deliveries_.Post([this, mail = Mail{to, std::move(message)}] { Deliver(mail); });
 }
 
 void SmtpMailer::Deliver(const Mail& mail) {
@@ -95,8 +81,8 @@ void SmtpMailer::Deliver(const Mail& mail) {
         log_("mail not delivered: libcurl could not start");
         return;
     }
-    const std::string from = "<" + AddressOf(relay_.from) + ">";
-    curl_slist* recipients = curl_slist_append(nullptr, ("<" + mail.to + ">").c_str());
+    const std::string from = InAngleBrackets(AddressOf(relay_.from));
+    curl_slist* recipients = curl_slist_append(nullptr, InAngleBrackets(mail.to).c_str());
     Upload upload{mail.message};
     curl_easy_setopt(curl, CURLOPT_URL, relay_.url.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "server/account/Mailer.h"
+#include "server/account/TaskQueue.h"
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace bfs {
 
@@ -42,16 +39,12 @@ private:
         std::string message;
     };
 
-    void Run();
     void Deliver(const Mail& mail);
 
     Relay relay_;
     std::function<void(const std::string&)> log_;
-    std::mutex mutex_;
-    std::condition_variable queued_;
-    std::deque<Mail> queue_;
-    bool stopping_ = false;
-    std::thread worker_;
+    // Last, so that it delivers what is queued while the relay and the log are still there.
+    TaskQueue deliveries_;
 };
 
 } // namespace bfs

@@ -13,9 +13,7 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
     settings.port = config.network.accountPort;
     settings.certificateFile = certificates.certificateFile;
     settings.privateKeyFile = certificates.keyFile;
-    settings.timers = MatchTimers{config.timers.maxSecondsPerShoot, config.timers.maxSecondsForPlacement,
-                                  config.timers.secondsBeforeShootingTimerAppears,
-                                  config.timers.secondsBeforePlacementTimerAppears};
+    settings.timers = config.timers;
     settings.minimumClientVersion = config.accounts.minimumClientVersion;
     settings.updateUrl = config.accounts.clientStoreAddress;
     settings.concurrentHashes = config.accounts.concurrentHashes;

@@ -53,7 +53,7 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     WaitForStopSignal();
     log_.Write(Name, "stopping");
     StopServices();
-    out_ << Name << "stopped" << std::endl;
+    log_.Write(Name, "stopped");
     return 0;
 }
 
@@ -120,30 +120,34 @@ bool ServerProgram::PrepareCertificates() {
     return true;
 }
 
+template <typename Service> Service* ServerProgram::StartService(const char* what) {
+    try {
+        auto service = std::make_unique<Service>(Context());
+        Service* started = service.get();
+        services_.push_back(std::move(service));
+        return started;
+    } catch (const std::exception& error) {
+        err_ << Name << what << ": " << error.what() << std::endl;
+        return nullptr;
+    }
+}
+
 // The account service (HTTPS, config.network.accountPort) starts here.
 bool ServerProgram::StartAccountService() {
-    try {
-        auto service = std::make_unique<AccountProgramService>(Context());
+    const auto* service = StartService<AccountProgramService>("account service");
+    if (service != nullptr) {
         accountPort_ = service->Port();
-        services_.push_back(std::move(service));
-    } catch (const std::exception& error) {
-        err_ << Name << "account service: " << error.what() << std::endl;
-        return false;
     }
-    return true;
+    return service != nullptr;
 }
 
 // The game server (TLS line protocol, config.network.gamePort) starts here, after the account service.
 bool ServerProgram::StartGameService() {
-    try {
-        auto service = std::make_unique<GameService>(Context());
+    const auto* service = StartService<GameService>("game server");
+    if (service != nullptr) {
         gamePort_ = service->Port();
-        services_.push_back(std::move(service));
-    } catch (const std::exception& error) {
-        err_ << Name << "game server: " << error.what() << std::endl;
-        return false;
     }
-    return true;
+    return service != nullptr;
 }
 
 // The guest's file comes before the client configuration, so a client that sees the configuration
@@ -157,7 +161,7 @@ bool ServerProgram::WriteGuestSession() {
         err_ << Name << "guest session: " << problem << std::endl;
         return false;
     }
-    out_ << Name << "guest session written to " << path << std::endl;
+    log_.Write(Name, "guest session written to " + path);
     return true;
 }
 
@@ -174,7 +178,7 @@ bool ServerProgram::WriteClientConfigFile() {
              << std::endl;
         return false;
     }
-    out_ << Name << "client configuration " << config.network.clientConfigFile << std::endl;
+    log_.Write(Name, "client configuration " + config.network.clientConfigFile);
     return true;
 }
 

@@ -42,6 +42,9 @@ private:
     bool StartAccountService();
     bool StartGameService();
     bool WriteClientConfigFile();
+    // Builds a service from the context and keeps it; on failure says so with `what` and answers
+    // null.
+    template <typename Service> Service* StartService(const char* what);
     void WaitForStopSignal();
     void StopServices();
 

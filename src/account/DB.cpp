@@ -22,7 +22,11 @@ long Millis(const Configuration& configuration, std::string_view key, double fal
 
 } // namespace
 
-void DB::OnCreated() {
+void DB::CheckResolver() {
+    if (resolverChecked_) {
+        return;
+    }
+    resolverChecked_ = true;
     auto& multi = HttpMulti::Shared();
     if (!multi.HasAsynchronousResolver()) {
         WriteLine("DB Error " + multi.Describe() +
@@ -32,7 +36,9 @@ void DB::OnCreated() {
 }
 
 void DB::Update() {
-    HttpMulti::Shared().Pump();
+    if (auto* multi = HttpMulti::IfStarted()) {
+        multi->Pump();
+    }
 }
 
 HttpOptions DB::Options() const {
@@ -65,6 +71,7 @@ Routine<WebResponse> DB::Run(std::string url, std::optional<std::string> body,
         response.MaskedText = ReplyMask::Mask(response.Text, secrets);
         LogOutcome(response.MaskedText, response.Error, url, secrets);
     } else {
+        CheckResolver();
         const HttpExchange www(url, std::move(body), Options());
         co_await WaitForRequest(&www, std::move(url), std::move(secrets), &response.MaskedText);
         response.Text = www.Body();

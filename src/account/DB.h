@@ -46,10 +46,14 @@ public:
     HttpOptions Options() const;
 
 protected:
-    void OnCreated() override;
     void Update() override;
 
 private:
+    // Says once, at the first request over the network, when libcurl cannot resolve names off
+    // its thread (such requests are refused). Not earlier: libcurl is opened at the first request.
+    void CheckResolver();
+    bool resolverChecked_ = false;
+
     Routine<WebResponse> Run(std::string url, std::optional<std::string> body,
                              std::vector<std::string> secrets);
     void LogOutcome(const std::string& maskedBody, const std::optional<std::string>& error,

@@ -1,12 +1,13 @@
 #include "account/HttpMulti.h"
 
+#include "account/CurlLibrary.h"
 #include "account/HttpExchange.h"
 #include "account/HttpTransfer.h"
 
-#include <curl/curl.h>
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace bf {
 
@@ -20,11 +21,18 @@ CURLM* Multi(void* handle) {
 // deadline, and Add, Abandon and the shutdown wake it at once.
 constexpr int IdleWaitMillis = 1000;
 
+std::atomic<HttpMulti*> started{nullptr};
+
 } // namespace
 
 HttpMulti& HttpMulti::Shared() {
     static HttpMulti instance;
+    started.store(&instance, std::memory_order_release);
     return instance;
+}
+
+HttpMulti* HttpMulti::IfStarted() {
+    return started.load(std::memory_order_acquire);
 }
 
 bool HttpMulti::FeaturesHaveAsynchronousResolver(int features) {
@@ -32,17 +40,17 @@ bool HttpMulti::FeaturesHaveAsynchronousResolver(int features) {
 }
 
 HttpMulti::HttpMulti() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    const auto* version = curl_version_info(CURLVERSION_NOW);
+    Curl().global_init(CURL_GLOBAL_DEFAULT);
+    const auto* version = Curl().version_info(CURLVERSION_NOW);
     asynchronousResolver_ = version != nullptr && FeaturesHaveAsynchronousResolver(version->features);
-    multi_ = curl_multi_init();
+    multi_ = Curl().multi_init();
     // Keep idle connections for a burst of requests (the default keeps only a few per running
     // transfer, so a burst of 20 would open new connections, with new handshakes, every time).
-    curl_multi_setopt(Multi(multi_), CURLMOPT_MAXCONNECTS, 32L);
-    share_ = curl_share_init();
+    Curl().multi_setopt(Multi(multi_), CURLMOPT_MAXCONNECTS, 32L);
+    share_ = Curl().share_init();
     // Only the network thread uses the share, so it needs no lock callbacks.
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    Curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    Curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "http");
         Run();
@@ -54,14 +62,14 @@ HttpMulti::~HttpMulti() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    curl_multi_wakeup(Multi(multi_));
+    Curl().multi_wakeup(Multi(multi_));
     thread_.join();
-    curl_multi_cleanup(Multi(multi_));
-    curl_share_cleanup(share_);
+    Curl().multi_cleanup(Multi(multi_));
+    Curl().share_cleanup(share_);
 }
 
 std::string HttpMulti::Describe() const {
-    const auto* version = curl_version_info(CURLVERSION_NOW);
+    const auto* version = Curl().version_info(CURLVERSION_NOW);
     if (version == nullptr) {
         return "libcurl (unknown version)";
     }
@@ -78,7 +86,7 @@ void HttpMulti::Add(std::shared_ptr<HttpTransfer> transfer) {
         std::lock_guard lock(mutex_);
         starting_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(Multi(multi_));
+    Curl().multi_wakeup(Multi(multi_));
 }
 
 void HttpMulti::Abandon(const std::shared_ptr<HttpTransfer>& transfer) {
@@ -91,7 +99,7 @@ void HttpMulti::Abandon(const std::shared_ptr<HttpTransfer>& transfer) {
         std::lock_guard lock(mutex_);
         dropping_.push_back(transfer);
     }
-    curl_multi_wakeup(Multi(multi_));
+    Curl().multi_wakeup(Multi(multi_));
 }
 
 void HttpMulti::Pump() {
@@ -126,12 +134,12 @@ void HttpMulti::Run() {
         }
         StartAndDrop(starting, dropping);
         int running = 0;
-        curl_multi_perform(Multi(multi_), &running);
+        Curl().multi_perform(Multi(multi_), &running);
         CollectEnded();
-        curl_multi_poll(Multi(multi_), nullptr, 0, IdleWaitMillis, nullptr);
+        Curl().multi_poll(Multi(multi_), nullptr, 0, IdleWaitMillis, nullptr);
     }
     for (auto& [easy, transfer] : active_) {
-        curl_multi_remove_handle(Multi(multi_), easy);
+        Curl().multi_remove_handle(Multi(multi_), easy);
         transfer->Drop();
     }
     active_.clear();
@@ -144,7 +152,7 @@ void HttpMulti::StartAndDrop(std::vector<std::shared_ptr<HttpTransfer>>& startin
         void* easy = transfer->Begin(share_);
         if (easy == nullptr) {
             HandBack(std::move(transfer));
-        } else if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
+        } else if (Curl().multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
             transfer->Fail("libcurl could not start a transfer");
             HandBack(std::move(transfer));
         } else {
@@ -156,7 +164,7 @@ void HttpMulti::StartAndDrop(std::vector<std::shared_ptr<HttpTransfer>>& startin
         const auto found = std::find_if(active_.begin(), active_.end(),
                                         [&](const auto& entry) { return entry.second == transfer; });
         if (found != active_.end()) {
-            curl_multi_remove_handle(Multi(multi_), found->first);
+            Curl().multi_remove_handle(Multi(multi_), found->first);
             transfer->Drop();
             active_.erase(found);
         }
@@ -166,7 +174,7 @@ void HttpMulti::StartAndDrop(std::vector<std::shared_ptr<HttpTransfer>>& startin
 
 void HttpMulti::CollectEnded() {
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
+    while (CURLMsg* message = Curl().multi_info_read(Multi(multi_), &queued)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
@@ -174,7 +182,7 @@ void HttpMulti::CollectEnded() {
         const int result = message->data.result;
         // Removing the handle ends the message's life: everything is read from it first.
         const auto found = active_.find(easy);
-        curl_multi_remove_handle(Multi(multi_), easy);
+        Curl().multi_remove_handle(Multi(multi_), easy);
         if (found == active_.end()) {
             continue;
         }

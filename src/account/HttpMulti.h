@@ -19,6 +19,9 @@ class HttpMulti {
 public:
     // The process's instance, created on first use and kept until the process ends.
     static HttpMulti& Shared();
+    // The instance if a request has created it, else null: the frame loop need not open libcurl to
+    // learn that no transfer has ended.
+    static HttpMulti* IfStarted();
 
     HttpMulti(const HttpMulti&) = delete;
     HttpMulti& operator=(const HttpMulti&) = delete;

@@ -1,6 +1,6 @@
 #include "account/HttpTransfer.h"
 
-#include <curl/curl.h>
+#include "account/CurlLibrary.h"
 
 namespace bf {
 
@@ -22,45 +22,47 @@ HttpTransfer::~HttpTransfer() {
 
 void HttpTransfer::Drop() {
     if (easy_ != nullptr) {
-        curl_easy_cleanup(Easy(easy_));
+        Curl().easy_cleanup(Easy(easy_));
         easy_ = nullptr;
     }
-    curl_slist_free_all(static_cast<curl_slist*>(headers_));
-    headers_ = nullptr;
+    if (headers_ != nullptr) {
+        Curl().slist_free_all(static_cast<curl_slist*>(headers_));
+        headers_ = nullptr;
+    }
 }
 
 void* HttpTransfer::Begin(void* share) {
-    CURL* easy = curl_easy_init();
+    CURL* easy = Curl().easy_init();
     if (easy == nullptr) {
         Fail("libcurl could not start a transfer");
         return nullptr;
     }
     easy_ = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.caBundle.empty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options_.caBundle.c_str());
+        Curl().easy_setopt(easy, CURLOPT_CAINFO, options_.caBundle.c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMillis);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options_.totalTimeoutMillis);
-    curl_easy_setopt(easy, CURLOPT_SHARE, share);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMillis);
+    Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, options_.totalTimeoutMillis);
+    Curl().easy_setopt(easy, CURLOPT_SHARE, share);
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data());
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, this);
     if (postBody_) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody_->data());
+        Curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_->size()));
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, postBody_->data());
         // Without this, a large form waits for a "100 Continue" that a plain server never sends.
-        headers_ = curl_slist_append(nullptr, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_));
+        headers_ = Curl().slist_append(nullptr, "Expect:");
+        Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_));
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     return easy;
 }
@@ -69,11 +71,11 @@ void HttpTransfer::End(int resultCode) {
     if (resultCode != CURLE_OK) {
         const std::string detail = errorBuffer_.data();
         outcome_.failed = true;
-        outcome_.failure = detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(resultCode)) : detail;
+        outcome_.failure = detail.empty() ? Curl().easy_strerror(static_cast<CURLcode>(resultCode)) : detail;
         outcome_.body.clear();
         outcome_.status = 0;
     } else if (easy_ != nullptr) {
-        curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &outcome_.status);
+        Curl().easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &outcome_.status);
     }
     Drop();
 }

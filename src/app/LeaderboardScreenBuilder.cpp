@@ -6,6 +6,7 @@
 #include "screens/LeaderboardItem.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
+#include "ui/ShrinkToFit.h"
 
 namespace bf {
 
@@ -15,6 +16,12 @@ namespace {
 constexpr float RowHeight = 80;
 constexpr float RowWidth = 370;
 constexpr float RowTextSize = 26;
+// The name's box from its left edge, right of the portrait, to the points' box, which ends left of
+// the rank icon.
+constexpr float NameLeft = -RowWidth / 2 + 90;
+constexpr float PointsRight = RowWidth / 2 - 75;
+constexpr float PointsWidth = 70;
+constexpr float NameWidth = PointsRight - PointsWidth - 8 - NameLeft;
 constexpr int RowOrder = 10;
 // Below the header (100), above the rows.
 constexpr int LoadingOrder = 90;
@@ -70,13 +77,25 @@ GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {
     avatar.SetLocalPosition({-RowWidth / 2 + 40, 0, 0});
     item.Avatar = &BasicAvatar::AddTo(avatar, {70, 70}, RowOrder + 1);
 
-    auto& name =
-        SceneKit::Label(row, "UsernameTitle", {-RowWidth / 2 + 90, 0, 0}, "", RowTextSize, RowOrder + 1);
+    // A one-line text box is as wide as its text and centred on its object, so an alignment alone
+    // would still centre each name on one point. The name and the points get boxes of their own
+    // width instead (the wrap width), the name's starting at one left edge and the points' ending
+    // at one right edge; a name too long for its box wraps at its spaces onto a second line, and
+    // a word (or a score) too long for it is drawn smaller.
+    auto& name = SceneKit::Label(row, "UsernameTitle", {NameLeft + NameWidth / 2, 0, 0}, "", RowTextSize,
+                                 RowOrder + 1, NameWidth);
     name.align = TextDisplay::Align::Left;
+    auto& fit = name.Object().AddComponent<ShrinkToFit>();
+    fit.text = &name;
+    fit.fullSize = RowTextSize;
     item.UsernameTitle = &name;
 
-    auto& points = SceneKit::Label(row, "Points", {RowWidth / 2 - 80, 0, 0}, "", RowTextSize, RowOrder + 1);
+    auto& points = SceneKit::Label(row, "Points", {PointsRight - PointsWidth / 2, 0, 0}, "", RowTextSize,
+                                   RowOrder + 1, PointsWidth);
     points.align = TextDisplay::Align::Right;
+    auto& fitPoints = points.Object().AddComponent<ShrinkToFit>();
+    fitPoints.text = &points;
+    fitPoints.fullSize = RowTextSize;
     item.Points = &points;
 
     auto& rank = row.CreateChild("RankIcon");

@@ -70,16 +70,22 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
     avatar.avatarSpeakEffect = &speaking.AddComponent<AvatarSpeakEffect>();
     speaking.SetActive(false);
 
-    auto& nameText = SceneKit::Label(object, "Name", {0, -1.7f, 0}, "", 0.5f, order);
+    // The name stands below the halo at its largest: enlarged while speaking and shaken down.
+    const auto& effect = *avatar.avatarSpeakEffect;
+    const float haloBottom = -(2.9f / 2 * effect.enlargementFactor + effect.shakeAmount);
+    constexpr float nameSize = 0.5f;
+    const float nameY = haloBottom - 0.1f - nameSize / 2;
+    auto& nameText = SceneKit::Label(object, "Name", {0, nameY, 0}, "", nameSize, order);
     // The fill stands on the bar's left edge and its art extends to the right, so scaling the fill
     // along x empties the bar towards the left.
     constexpr Vector2 barSize{3.2f, 0.4f};
-    auto& bar = SceneKit::Panel(object, "EnergyBar", {0, -2.4f, 0}, barSize, Palette::BarTrack, order);
+    const float barY = nameY - nameSize / 2 - 0.15f - barSize.y / 2;
+    auto& bar = SceneKit::Panel(object, "EnergyBar", {0, barY, 0}, barSize, Palette::BarTrack, order);
     auto& fill = bar.CreateChild("EnergyFill");
     fill.SetLocalPosition({-barSize.x / 2, 0, 0});
     SceneKit::Panel(fill, "Art", {barSize.x / 2, 0, 0}, barSize, Palette::Energy, order + 1);
     avatar.energyFill = &fill;
-    auto& energyText = SceneKit::Label(object, "Energy", {0, -2.4f, 0}, "14", 0.35f, order + 2);
+    auto& energyText = SceneKit::Label(object, "Energy", {0, barY, 0}, "14", 0.35f, order + 2);
     avatar.usernameTextMesh = &nameText;
     avatar.energyTextMesh = &energyText;
     return {object, avatar, nameText, energyText};

@@ -3,6 +3,7 @@
 #include "platform/Displays.h"
 #include "platform/Shape.h"
 #include "ui/GenericButton.h"
+#include "ui/ShrinkToFit.h"
 #include "ui/TextInputBehaviour.h"
 
 #include <algorithm>
@@ -68,7 +69,14 @@ GenericButton& Button(GameObject& parent, const std::string& name, Vector3 posit
                       int drawOrder) {
     auto& object = HitPanel(parent, name, position, size, Accent, drawOrder);
     if (!caption.empty()) {
-        Label(object, "Caption", {0, 0, 0}, caption, 0.6f, drawOrder + 1).colour = Palette::TextOnAccent;
+        constexpr float captionSize = 0.6f;
+        auto& label = Label(object, "Caption", {0, 0, 0}, caption, captionSize, drawOrder + 1);
+        label.colour = Palette::TextOnAccent;
+        // A caption too long for its button is drawn smaller, a little inside the button's edges.
+        auto& fit = label.Object().AddComponent<ShrinkToFit>();
+        fit.text = &label;
+        fit.fullSize = captionSize;
+        fit.width = size.x - captionSize;
     }
     return Pressable(object, target, message);
 }

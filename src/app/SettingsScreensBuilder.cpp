@@ -51,9 +51,17 @@ TextInputBehaviour& Field(GameObject& parent, const std::string& name, float y, 
 
 // A checkbox with a caption at its left; pressing it sends "Toggle" to itself. Both start checked.
 BasicCheckbox& Checkbox(GameObject& parent, const std::string& name, float y, const std::string& caption) {
-    SceneKit::Label(parent, name + "Caption", {-2.5f, y, 0}, caption, 0.7f, ElementOrder);
+    // The captions start at one left edge, the buttons' below them: a one-line label is centred on
+    // its object whatever its alignment, so it gets a box of its own width.
+    constexpr float left = -4.5f;
+    constexpr float width = 6;
+    auto& label = SceneKit::Label(parent, name + "Caption", {left + width / 2, y, 0}, caption, 0.7f,
+                                  ElementOrder, width);
+    label.align = TextDisplay::Align::Left;
     constexpr Vector2 size{2.8f, 1.4f};
-    auto& object = SceneKit::HitPanel(parent, name, {4, y, 0}, size, SceneKit::Deck, ElementOrder);
+    // Its right edge lines up with the buttons below.
+    auto& object =
+        SceneKit::HitPanel(parent, name, {4.5f - size.x / 2, y, 0}, size, SceneKit::Deck, ElementOrder);
     auto& checked =
         SceneKit::Panel(object, "Checked", {0.7f, 0, 0}, {1.2f, 1.2f}, SceneKit::Accent, ElementOrder + 1);
     auto& unchecked =

@@ -8,13 +8,14 @@
 #include "platform/Shape.h"
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/Palette.h"
 
 #include <algorithm>
 
 namespace bf {
 
 void KeyboardPlacement::OnCreated() {
-    ring_.emplace(Object(), "SelectedShipRing", Colour{1.0f, 0.85f, 0.2f, 1});
+    ring_.emplace(Object(), "SelectedShipRing", Palette::Focus);
 }
 
 void KeyboardPlacement::OnShown() {

@@ -61,6 +61,23 @@ void ScrollView::Update() {
         PlaceContent();
         GetScene().MarkQueriesStale();
     }
+    ScrollWithWheel();
+}
+
+void ScrollView::ScrollWithWheel() {
+    const Input& input = GetScene().GetInput();
+    const float turn = input.Wheel().y;
+    if (content == nullptr || turn == 0) {
+        return;
+    }
+    const float overflow = ContentHeight() - viewportHeight;
+    const Vector2 mouse = input.MousePosition();
+    const Vector3 pointer = GetScene().MainCamera().ScreenToWorld({mouse.x, mouse.y, 0});
+    if (overflow <= 0 || !ViewportInScene().Contains({pointer.x, pointer.y})) {
+        return;
+    }
+    // Turned away from the user, the wheel shows what lies above, as in any scrolled list.
+    SetVerticalNormalizedPosition(normalized_.y + turn * viewportHeight / 4 / overflow);
 }
 
 float ScrollView::ContentHeight() const {

@@ -86,7 +86,8 @@ private:
 //
 // The viewport is a rectangle of the view's object: from its origin up by the viewport height,
 // centred across by the viewport width. Everything below the view's object is cut to it: what lies
-// outside is neither drawn nor reached by a touch.
+// outside is neither drawn nor reached by a touch. The mouse wheel turned over the viewport scrolls
+// the content a quarter of the view per notch.
 class ScrollView : public Component {
 public:
     GameObject* content = nullptr;
@@ -111,6 +112,7 @@ protected:
 private:
     float ContentHeight() const;
     void PlaceContent();
+    void ScrollWithWheel();
     Vector2 normalized_{0, 1};
     float placedHeight_ = -1;
     // The viewport size the scene was last told of.

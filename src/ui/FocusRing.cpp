@@ -17,9 +17,11 @@ FocusRing::FocusRing(GameObject& parent, const char* name, Colour colour) : ring
     ring_->SetActive(false);
 }
 
-void FocusRing::Surround(const Rect& r) {
+void FocusRing::Surround(const Rect& rect) {
     ring_->SetActive(true);
     const float w = Width;
+    // The bars' inner edges lie the gap outside the rectangle.
+    const Rect r{rect.x - Gap, rect.y - Gap, rect.width + 2 * Gap, rect.height + 2 * Gap};
     const float midX = r.x + r.width / 2;
     const float midY = r.y + r.height / 2;
     // Top, bottom, left, right; each bar centred on its side, just outside the rectangle.

@@ -5,6 +5,7 @@
 #include "platform/Scene.h"
 #include "platform/Shape.h"
 #include "ui/GenericButton.h"
+#include "ui/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ Vector2 CentreOf(const GenericButton& button) {
 } // namespace
 
 void KeyboardFocus::OnCreated() {
-    ring_.emplace(Object(), "FocusRing", Colour{1.0f, 0.85f, 0.2f, 1});
+    ring_.emplace(Object(), "FocusRing", Palette::Focus);
 }
 
 bool KeyboardFocus::IsPressable(GenericButton& button) const {

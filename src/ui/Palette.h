@@ -55,6 +55,10 @@ inline constexpr Colour Field = FromHex(0xe8f1f2);
 inline constexpr Colour MyBubble = FromHex(0x2a9d8f);
 inline constexpr Colour OpponentBubble = FromHex(0x33557a);
 // An image drawn in its own colours (no tint).
+// The keyboard focus ring: bright cyan, which stands out from the amber buttons it surrounds, the
+// night sea and the water alike.
+inline constexpr Colour Focus = FromHex(0x5ef2ff);
+
 inline constexpr Colour Untinted = FromHex(0xffffff);
 
 } // namespace Palette

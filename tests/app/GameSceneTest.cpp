@@ -1,4 +1,5 @@
 #include "app/GameScene.h"
+#include "account/HttpMulti.h"
 #include "account/Services.h"
 #include "app/AvatarSelectionBuilder.h"
 #include "app/SceneKit.h"
@@ -29,8 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
@@ -54,6 +58,23 @@ protected:
     HeadlessEngine engine;
     GameScene game{engine.scene};
 };
+
+// libcurl, with its thirty-odd libraries, is opened at the first request to the account service:
+// a fresh client shows its start screen and runs for a while without loading it.
+TEST(GameSceneStart, OpensLibcurlOnlyAtTheFirstRequest) {
+    // A fresh process, which has loaded nothing of it yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HeadlessEngine engine;
+            GameScene game{engine.scene};
+            engine.StepSeconds(2);
+            const bool opened = HttpMulti::IfStarted() != nullptr ||
+                                dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+            std::_Exit(opened ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST_F(GameSceneTest, StartsWithTheStartSectionOnAScreenFifteenUnitsWide) {
     engine.Step();

@@ -105,7 +105,8 @@ TEST_F(KeyboardPlacing, SpaceSelectsTheNextShipAndTheRingMarksIt) {
     EXPECT_EQ(Where(4), std::make_tuple(1, 4, true));
     EXPECT_EQ(Where(2), std::make_tuple(0, 0, true));
     const Vector3 anchor = Ship(4).Position();
-    const auto* above = engine.renderer.TopDisplayAt({anchor.x, anchor.y + 0.5f * 1.32f + 0.04f});
+    const auto* above = engine.renderer.TopDisplayAt(
+        {anchor.x, anchor.y + 0.5f * 1.32f + FocusRing::Gap + FocusRing::Width / 2});
     ASSERT_NE(above, nullptr);
     EXPECT_EQ(above->Object().Parent()->Name(), "SelectedShipRing");
     EXPECT_FALSE(focus->arrowsMoveFocus) << "the placement has the arrows";

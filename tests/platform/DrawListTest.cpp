@@ -251,6 +251,34 @@ TEST_F(ScrolledRows, APartlyShownRowIsCutToTheViewportForDrawingAndTouching) {
     EXPECT_EQ(engine.renderer.TopDisplayAt({0, -0.5f})->Object().Name(), "Background");
 }
 
+TEST_F(ScrolledRows, TheWheelTurnedOverTheViewScrollsItAQuarterViewANotchBetweenItsEnds) {
+    const auto screenOf = [&](Vector2 world) {
+        const Vector3 screen = engine.scene.MainCamera().WorldToScreen({world.x, world.y, 0});
+        return Vector2{screen.x, screen.y};
+    };
+    const auto turn = [&](Vector2 over, float notches) {
+        engine.input.MoveMouse(screenOf(over));
+        engine.input.TurnWheel({0, notches});
+        engine.Step();
+    };
+    // At the top (1); the content overflows the view by 6, and a notch moves it by 1.
+    turn({0, 2}, -1);
+    EXPECT_FLOAT_EQ(view->VerticalNormalizedPosition(), 1 - 1.0f / 6);
+    turn({0, 2}, -2);
+    EXPECT_FLOAT_EQ(view->VerticalNormalizedPosition(), 0.5f);
+    EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"Row1", "Row2", "Row3"}));
+    turn({0, 2}, -20);
+    EXPECT_EQ(view->VerticalNormalizedPosition(), 0) << "no further than the bottom";
+    turn({0, 2}, 2);
+    EXPECT_FLOAT_EQ(view->VerticalNormalizedPosition(), 2.0f / 6) << "away from the user scrolls up";
+
+    // Beside the view or above it, the wheel scrolls nothing.
+    for (const Vector2 elsewhere : {Vector2{3, 2}, Vector2{0, 5}, Vector2{0, -1}}) {
+        turn(elsewhere, 1);
+        EXPECT_FLOAT_EQ(view->VerticalNormalizedPosition(), 2.0f / 6) << elsewhere.x << "," << elsewhere.y;
+    }
+}
+
 TEST_F(ScrolledRows, AViewInsideAViewIsCutToBoth) {
     auto& inner = engine.scene.Find("Row1")->AddComponent<ScrollView>();
     inner.viewportHeight = 10; // reaches far above the outer viewport

@@ -3,9 +3,11 @@
 #include "board/BoardSquare.h"
 #include "board/GameBoard.h"
 #include "board/GridMapping.h"
+#include "platform/Displays.h"
 #include "platform/Scene.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
+#include "ui/AvatarSpeakEffect.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
@@ -150,6 +152,39 @@ TEST_F(MatchLook, TheWaterMovesWithGameTimeAndAShipIsAHullNotABar) {
     const int bow = thickness(4.45);
     EXPECT_GT(amidships, 25);
     EXPECT_LT(bow, amidships * 0.6) << "bow " << bow << ", amidships " << amidships;
+}
+
+TEST_F(MatchLook, APlayersNameLiesBelowTheSpeakingHaloInFull) {
+    // The halo as large and as low as speaking makes it: enlarged, and shaken down its furthest.
+    auto& panel = Match().myPanel;
+    auto& speaking = *panel.object.Find("PortraitSpeaking");
+    speaking.GetComponent<AvatarSpeakEffect>()->SetEnabled(false);
+    speaking.SetActive(true);
+    speaking.SetLocalScale(Vector3::One() * speaking.GetComponent<AvatarSpeakEffect>()->enlargementFactor);
+    speaking.SetLocalPosition({0, -speaking.GetComponent<AvatarSpeakEffect>()->shakeAmount, 0});
+    panel.name.SetText("");
+    auto unnamed = Frame();
+    panel.name.SetText("Wingleberry"); // with a descender
+    auto named = Frame();
+
+    // The name's pixels are those the text changed; none of them lies on the halo's amber.
+    const SDL_Point centre = driver.WindowPointOf(panel.object);
+    int namePixels = 0;
+    int onHalo = 0;
+    for (int y = centre.y; y < centre.y + 120; ++y) {
+        for (int x = centre.x - 80; x <= centre.x + 80; ++x) {
+            const auto before = test::PixelAt(unnamed.get(), x, y);
+            const auto after = test::PixelAt(named.get(), x, y);
+            if (before.r == after.r && before.g == after.g && before.b == after.b) {
+                continue;
+            }
+            ++namePixels;
+            // The accent (242, 165, 65) under the text.
+            onHalo += std::abs(before.r - 242) + std::abs(before.g - 165) + std::abs(before.b - 65) < 40;
+        }
+    }
+    EXPECT_GT(namePixels, 100) << "the name is drawn";
+    EXPECT_EQ(onHalo, 0) << "the name is drawn over the halo";
 }
 
 } // namespace

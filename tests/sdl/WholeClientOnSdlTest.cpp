@@ -5,18 +5,25 @@
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
 #include "board/BoardSquare.h"
+#include "board/BoatHolder.h"
 #include "board/DragShip.h"
 #include "board/GameBoard.h"
 #include "common/Boat.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
+#include "platform/Displays.h"
 #include "platform/Scene.h"
+#include "platform/Shape.h"
+#include "screens/Leaderboard.h"
+#include "screens/LeaderboardItem.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
 #include "sound/ClipSynth.h"
 #include "support/HttpsTestServer.h"
 #include "support/TlsTestServer.h"
+#include "ui/FocusRing.h"
 #include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/NavigationMain.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
 #include "ui/TextInputBehaviour.h"
@@ -39,6 +46,13 @@ using namespace std::chrono_literals;
 class WholeClientOnSdl : public testing::Test {
 protected:
     static constexpr const char* Session = "fresh-session-77aa";
+    // Eight players, more than the leaderboard's view holds, with names short, long and of two words.
+    static constexpr const char* LeaderboardReply =
+        R"({"hasError":false,"list":[{"username":"Marguerite Hollis","avatar":4,"points":9120},)"
+        R"({"username":"Bo","avatar":7,"points":7400},{"username":"Captain Ortega","avatar":1,"points":5210},)"
+        R"({"username":"Lu","avatar":9,"points":3380},{"username":"Tamsin","avatar":3,"points":2150},)"
+        R"({"username":"Wingleberry","avatar":5,"points":990},{"username":"Ike","avatar":6,"points":340},)"
+        R"({"username":"ann","avatar":2,"points":120}]})";
 
     WholeClientOnSdl() {
         GenericButton::ResetForTests();
@@ -61,6 +75,7 @@ protected:
                   R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
                   R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
                   R"("friends":[],"usernameTaken":false,"usernameNeeded":false})"}},
+            {"/leaderboard.php", {200, "OK", LeaderboardReply}},
             {"/game_register/register_device.php",
              {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
         });
@@ -99,6 +114,28 @@ protected:
 
     // Signs in as ann from the start screen, typing the e-mail address and the password.
     void SignIn();
+
+    // With the leaderboard shown: its rows' names line up, and once the wheel has scrolled the
+    // list, nothing of a row is drawn outside the view.
+    void CheckLeaderboard();
+
+    // Presses a key in a frame of its own.
+    void Press(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+        driver.Key(key, modifiers);
+        driver.Step();
+    }
+
+    // Whether the focus ring's top bar is drawn just above a button, in the window as drawn now.
+    bool RingDrawnAbove(const GenericButton& button) {
+        driver.loop.Redraw();
+        test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+        const Rect r = FocusRing::BoundsOf(*button.Object().GetComponent<Shape2D>());
+        const float top = r.y + r.height + FocusRing::Gap + FocusRing::Width / 2;
+        const auto at = driver.WindowPointOf(Vector3{r.x + r.width / 2, top, 0});
+        const auto c = test::PixelAt(shot.get(), at.x, at.y);
+        // The ring's cyan (94, 242, 255), which no button face or background uses.
+        return c.r < 140 && c.g > 200 && c.b > 220;
+    }
 
     test::HttpsTestServer account;
     TlsTestServer game;
@@ -141,6 +178,109 @@ void WholeClientOnSdl::SignIn() {
     EXPECT_EQ(sent->Field("password"), "s3cret!");
 }
 
+void WholeClientOnSdl::CheckLeaderboard() {
+    auto& screen = *client->Leaderboard;
+    ASSERT_TRUE(driver.StepUntil([&] { return !screen.LoadingPopup.ActiveSelf(); }));
+    const auto& rows = screen.Controller.addedItems;
+    ASSERT_EQ(rows.size(), 8u);
+    driver.Step(5);
+
+    // The text of the rows the view shows in full: what differs from the same rows with no names
+    // and no points. Names start at one left edge right of the portrait, points end at one right
+    // edge left of the rank icon.
+    driver.loop.Redraw();
+    test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+    const std::vector<GameObject*> shown(rows.end() - 4, rows.end());
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (auto* row : shown) {
+        auto& item = *row->GetComponent<LeaderboardItem>();
+        texts.emplace_back(item.UsernameTitle->Text(), item.Points->Text());
+        item.UsernameTitle->SetText("");
+        item.Points->SetText("");
+    }
+    driver.Step();
+    driver.loop.Redraw();
+    test::SurfacePtr blank(platform.sdl->window.ReadPixels());
+    const float scale = LeaderboardScreenBuilder::ContentScale;
+    std::vector<int> nameStarts;
+    std::vector<int> pointsEnds;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto& item = *shown[i]->GetComponent<LeaderboardItem>();
+        item.UsernameTitle->SetText(texts[i].first);
+        item.Points->SetText(texts[i].second);
+        const auto middle = driver.WindowPointOf(*shown[i]);
+        const int portraitRight =
+            driver.WindowPointOf(shown[i]->Find("Avatar")->Position() + Vector3{35 * scale, 0, 0}).x;
+        const int rankLeft =
+            driver.WindowPointOf(shown[i]->Find("RankIcon")->Position() - Vector3{30 * scale, 0, 0}).x;
+        int first = shot->w;
+        int last = -1;
+        for (int y = middle.y - 50; y <= middle.y + 50; ++y) {
+            for (int x = 0; x < shot->w; ++x) {
+                const auto a = test::PixelAt(shot.get(), x, y);
+                const auto b = test::PixelAt(blank.get(), x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        EXPECT_GT(first, portraitRight) << texts[i].first << ": over the portrait";
+        EXPECT_LT(last, rankLeft) << texts[i].second << ": under the rank icon";
+        nameStarts.push_back(first);
+        pointsEnds.push_back(last);
+    }
+    driver.Step();
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_NEAR(nameStarts[i], nameStarts[0], 3) << texts[i].first << ": names start at one left edge";
+        EXPECT_NEAR(pointsEnds[i], pointsEnds[0], 3) << texts[i].second << ": points end at one right edge";
+    }
+
+    // A notch down the list: the best row is scrolled out above the view, the next is cut.
+    const auto view = screen.View.ViewportInScene();
+    const auto viewTop = driver.WindowPointOf(Vector3{0, view.y + view.height, 0}).y;
+    const auto viewBottom = driver.WindowPointOf(Vector3{0, view.y, 0}).y;
+    driver.MouseMove(driver.WindowPointOf(Vector3{0, view.y + view.height / 2, 0}));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    wheel.wheel.preciseY = -1;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&wheel);
+    driver.Step();
+    EXPECT_LT(screen.View.VerticalNormalizedPosition(), 1) << "the wheel scrolled the list";
+    // Rows are 80 row units high: the best lies wholly above the view's top, the second across it.
+    const int halfRow = driver.WindowPointOf(Vector3{0, 0, 0}).y -
+                        driver.WindowPointOf(Vector3{0, 40 * LeaderboardScreenBuilder::ContentScale, 0}).y;
+    const auto rowY = [&](int entry) { return driver.WindowPointOf(*rows[rows.size() - entry]).y; };
+    EXPECT_LT(rowY(1) + halfRow, viewTop);
+    EXPECT_LT(rowY(2) - halfRow, viewTop);
+    EXPECT_GT(rowY(2) + halfRow, viewTop);
+    driver.Step(2);
+    driver.loop.Redraw();
+    test::SurfacePtr scrolled(platform.sdl->window.ReadPixels());
+    // The same frame without the rows: outside the view the two are the same, pixel for pixel.
+    screen.ContentHolder.SetActive(false);
+    driver.Step();
+    driver.loop.Redraw();
+    test::SurfacePtr bare(platform.sdl->window.ReadPixels());
+    screen.ContentHolder.SetActive(true);
+    driver.Step();
+    int outside = 0;
+    int inside = 0;
+    for (int y = 0; y < scrolled->h; ++y) {
+        for (int x = 0; x < scrolled->w; x += 2) {
+            const auto a = test::PixelAt(scrolled.get(), x, y);
+            const auto b = test::PixelAt(bare.get(), x, y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) {
+                ++(y >= viewTop && y < viewBottom ? inside : outside);
+            }
+        }
+    }
+    EXPECT_GT(inside, 1000) << "the rows are drawn in the view";
+    EXPECT_EQ(outside, 0) << "pixels of rows drawn outside the view";
+}
+
 TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKeys) {
     auto& lobby = client->Lobby->lobbySection;
 
@@ -175,7 +315,7 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     ASSERT_GT(pitch.x, 0);
     ASSERT_GT(pitch.y, 0);
     bool moved = false;
-    for (const auto [dx, dy] :
+    for (const auto& [dx, dy] :
          {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
         const Boat before = boat;
         const auto from = driver.WindowPointOf(*match.board.ships[0]);
@@ -260,6 +400,113 @@ TEST_F(WholeClientOnSdl, SignsInWithTypedCredentialsAndPlaysAMatchWithMouseAndKe
     }
 }
 
+TEST_F(WholeClientOnSdl, PlaysAMatchWithTheKeyboardAlone) {
+    SignIn();
+    auto& focus = client->Keyboard;
+    auto& random = client->Lobby->randomOpponentButton;
+
+    // Tab walks the lobby's buttons in reading order and wraps round; Shift-Tab walks back.
+    const auto pressables = focus.Pressables();
+    ASSERT_GE(pressables.size(), 3u);
+    ASSERT_NE(std::find(pressables.begin(), pressables.end(), &random), pressables.end());
+    EXPECT_EQ(focus.Focused(), nullptr);
+    for (auto* expected : pressables) {
+        Press(SDLK_TAB);
+        EXPECT_EQ(focus.Focused(), expected);
+    }
+    Press(SDLK_TAB);
+    EXPECT_EQ(focus.Focused(), pressables.front());
+    Press(SDLK_TAB, KMOD_LSHIFT);
+    EXPECT_EQ(focus.Focused(), pressables.back());
+    Press(SDLK_TAB, KMOD_RSHIFT);
+    EXPECT_EQ(focus.Focused(), pressables[pressables.size() - 2]);
+
+    // The ring is drawn around the focused button and around no other.
+    while (focus.Focused() != &random) {
+        Press(SDLK_TAB);
+    }
+    EXPECT_TRUE(RingDrawnAbove(random));
+    Press(SDLK_TAB);
+    EXPECT_FALSE(RingDrawnAbove(random));
+    EXPECT_TRUE(RingDrawnAbove(*focus.Focused()));
+    Press(SDLK_TAB, KMOD_LSHIFT);
+
+    // Enter presses it: the search starts.
+    Press(SDLK_RETURN);
+    driver.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    NextLine(*peer); // AUTH
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    auto& match = *client->Match;
+    ASSERT_TRUE(driver.StepUntil([&] { return match.section.ActiveInHierarchy(); }, 10));
+    driver.Step(30);
+    EXPECT_EQ(focus.Focused(), nullptr) << "the lobby's button left with its screen";
+
+    // The arrows move the selected two-cell ship a cell, R turns it; the fleet stays legal.
+    const Boat& boat = BoatHolder::RecordOf(*match.board.ships[0]);
+    const Boat start = boat;
+    const auto pressedMoves = [&](SDL_Keycode key, int dx, int dy) {
+        const Boat before = boat;
+        Press(key);
+        return boat.X == before.X + dx && boat.Y == before.Y + dy;
+    };
+    // A ship in the way is jumped over, so compare only where nothing blocks: the cell is free.
+    EXPECT_TRUE(pressedMoves(SDLK_DOWN, 0, 1) || boat.Y > start.Y + 1);
+    EXPECT_TRUE(pressedMoves(SDLK_UP, 0, -1) || boat.Y < start.Y);
+    const bool horizontal = boat.IsHorizontal;
+    Press(SDLK_r);
+    EXPECT_NE(boat.IsHorizontal, horizontal) << "R turns the ship";
+    Press(SDLK_r);
+    EXPECT_EQ(boat.IsHorizontal, horizontal);
+    Press(SDLK_RIGHT);
+    const Boat placed = boat;
+    EXPECT_NE(placed.X, start.X) << "Right moved it";
+
+    // Enter is Ready: the fleet goes out as the keys laid it.
+    Press(SDLK_RETURN);
+    EXPECT_EQ(NextLine(*peer).rfind(
+                  "PLACE_SHIPS 2 " + std::to_string(placed.X) + " " + std::to_string(placed.Y) + " ", 0),
+              0u);
+    peer->SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    ASSERT_TRUE(driver.StepUntil(
+        [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
+    driver.Step(60);
+
+    // Tab reaches the grid; the arrows then move the crosshair from cell to cell and Enter shoots.
+    const auto focusedCell = [&]() -> std::optional<std::pair<int, int>> {
+        for (int i = 0; i < 100; ++i) {
+            if (focus.Focused() != nullptr && &focus.Focused()->Object() == match.board.cellButtons[i]) {
+                return std::pair{i % 10, i / 10};
+            }
+        }
+        return std::nullopt;
+    };
+    for (int tabs = 0; tabs < 120 && !focusedCell(); ++tabs) {
+        Press(SDLK_TAB);
+    }
+    ASSERT_TRUE(focusedCell()) << "Tab never reached the grid";
+    while (focusedCell()->first > 2) {
+        Press(SDLK_LEFT);
+    }
+    while (focusedCell()->second > 3) {
+        Press(SDLK_UP);
+    }
+    const auto from = *focusedCell();
+    Press(SDLK_RIGHT);
+    ASSERT_TRUE(focusedCell());
+    EXPECT_EQ(*focusedCell(), std::pair(from.first + 1, from.second));
+    Press(SDLK_DOWN);
+    ASSERT_TRUE(focusedCell());
+    const auto target = *focusedCell();
+    EXPECT_EQ(target, std::pair(from.first + 1, from.second + 1));
+    EXPECT_TRUE(RingDrawnAbove(*focus.Focused()));
+    Press(SDLK_RETURN);
+    EXPECT_EQ(NextLine(*peer), "SHOOT " + std::to_string(target.first) + " " + std::to_string(target.second));
+}
+
 TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
     SignIn();
     auto& lobby = client->Lobby->lobbySection;
@@ -272,6 +519,29 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
         driver.Click(button->Object());
         ASSERT_TRUE(driver.StepUntil([&] { return section->ActiveInHierarchy(); })) << section->Name();
         driver.StepSeconds(0.5);
+        if (section == &client->Leaderboard->Section) {
+            CheckLeaderboard();
+        }
+        if (section == &client->Settings->Settings.Section) {
+            // The switches' captions, of different lengths, start at one left edge.
+            driver.loop.Redraw();
+            test::SurfacePtr shot(platform.sdl->window.ReadPixels());
+            const auto firstInk = [&](const char* caption) {
+                const auto at = driver.WindowPointOf(*section->Find(caption));
+                for (int x = 0; x < at.x; ++x) {
+                    for (int dy = -12; dy <= 12; ++dy) {
+                        const auto c = test::PixelAt(shot.get(), x, at.y + dy);
+                        if (c.r > 190 && c.g > 190 && c.b > 170) {
+                            return x;
+                        }
+                    }
+                }
+                return -1;
+            };
+            const int sound = firstInk("SoundsCheckboxCaption");
+            EXPECT_GT(sound, 0);
+            EXPECT_NEAR(sound, firstInk("VibrationsCheckboxCaption"), 3);
+        }
         Snap(name);
         driver.Key(SDLK_ESCAPE);
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();

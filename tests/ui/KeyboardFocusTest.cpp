@@ -72,12 +72,16 @@ TEST_F(KeyboardFocusTest, TheRingIsDrawnAroundTheFocusedButtonAndGoesWithIt) {
     engine.Step();
     EXPECT_FALSE(engine.renderer.Drew("Top")) << "no ring before a focus";
     Walk(Key::Tab, 3); // C, a 1 x 1 square at (2, 2)
-    for (const Vector2 point : {Vector2{2, 2.54f}, Vector2{2, 1.46f}, Vector2{1.46f, 2}, Vector2{2.54f, 2}}) {
+    // The middle of each bar, the gap outside the square's edges.
+    const float out = 0.5f + FocusRing::Gap + FocusRing::Width / 2;
+    for (const Vector2 point :
+         {Vector2{2, 2 + out}, Vector2{2, 2 - out}, Vector2{2 - out, 2}, Vector2{2 + out, 2}}) {
         const auto* drawn = engine.renderer.TopDisplayAt(point);
         ASSERT_NE(drawn, nullptr) << point.x << "," << point.y;
         EXPECT_EQ(drawn->Object().Parent()->Name(), "FocusRing");
     }
     EXPECT_EQ(engine.renderer.TopDisplayAt({2, 2}), nullptr) << "the button itself stays uncovered";
+    EXPECT_EQ(engine.renderer.TopDisplayAt({2, 2.5f + FocusRing::Gap / 2}), nullptr) << "nor its edge";
 
     c->object.SetActive(false); // its screen was left
     engine.Step();

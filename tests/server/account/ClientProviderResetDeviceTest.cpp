@@ -3,12 +3,17 @@
 #include "ServiceFixture.h"
 #include "common/FormUrlCodec.h"
 #include "platform/Configuration.h"
+#include "server/account/PasswordReset.h"
 #include "server/account/RequestFields.h"
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 namespace bfs::test {
 namespace {
@@ -30,19 +35,26 @@ protected:
                     {"exp", now + 600}};
     }
 
-    // Every mail in the outbox.
-    std::vector<std::string> Mails() const {
-        std::vector<std::string> mails;
-        if (!std::filesystem::exists(settings.outboxFolder)) {
-            return mails;
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(settings.outboxFolder)) {
-            if (entry.path().extension() == ".eml") {
-                std::ifstream file(entry.path());
-                mails.emplace_back((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Every mail in the outbox, once it holds at least `atLeast` (mails are written after the reply)
+    // or 10 s have passed.
+    std::vector<std::string> Mails(std::size_t atLeast = 0) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            std::vector<std::string> mails;
+            if (std::filesystem::exists(settings.outboxFolder)) {
+                for (const auto& entry : std::filesystem::directory_iterator(settings.outboxFolder)) {
+                    if (entry.path().extension() == ".eml") {
+                        std::ifstream file(entry.path());
+                        mails.emplace_back((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+                    }
+                }
             }
+            if (mails.size() >= atLeast || std::chrono::steady_clock::now() > deadline) {
+                return mails;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return mails;
     }
 
     // A browser's view of the service: HTTPS trusting the service's certificate.
@@ -135,9 +147,11 @@ TEST_F(ClientFlows, ForgedAndMisdirectedTokensAreRefused) {
     settings.providers.development = false;
     service.reset();
     StartService();
-    for (const auto& [why, token] : cases) {
-        const auto result = Await(services.onGoogleLogin, [&] { services.googleLogin(token, "Claimer"); });
-        EXPECT_FALSE(result.success) << why;
+    // Not a structured binding: clang refuses to capture one in the lambda.
+    for (const auto& refused : cases) {
+        const auto result =
+            Await(services.onGoogleLogin, [&] { services.googleLogin(refused.second, "Claimer"); });
+        EXPECT_FALSE(result.success) << refused.first;
     }
     EXPECT_TRUE(Await(services.onGoogleLogin, [&] { services.googleLogin(good, std::nullopt); }).success);
     const auto facebook =
@@ -168,11 +182,11 @@ TEST_F(ClientFlows, ResetMailLinksToAFormThatSetsANewPasswordOnce) {
     ASSERT_TRUE(Await(services.onRequestPasswordResetCompleted, [&] {
                     services.requestPasswordReset("nobody@example.com");
                 }).success);
-    EXPECT_TRUE(Mails().empty());
     ASSERT_TRUE(Await(services.onRequestPasswordResetCompleted, [&] {
                     services.requestPasswordReset("IVY@example.com");
                 }).success);
-    const auto mails = Mails();
+    // The requests' work runs in order, so the unknown address's is done once Ivy's mail is there.
+    const auto mails = Mails(1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails[0].find("To: ivy@example.com\r\n"), std::string::npos);
     std::smatch link;
@@ -209,6 +223,81 @@ TEST_F(ClientFlows, ResetMailLinksToAFormThatSetsANewPasswordOnce) {
         << "sessions ended";
     EXPECT_FALSE(Await(services.onLogin, [&] { services.login("ivy", "old password"); }).success);
     EXPECT_TRUE(Await(services.onLogin, [&] { services.login("ivy", "new password"); }).success);
+}
+
+// A mailer that holds every mail until the test opens its gate (15 s at most) and keeps the
+// addresses it was given.
+class GatedMailer : public Mailer {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::vector<std::string> sentTo;
+    };
+
+    explicit GatedMailer(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+
+    void Send(const std::string& to, const std::string&, const std::string&) override {
+        std::unique_lock lock(gate_->mutex);
+        gate_->opened.wait_for(lock, std::chrono::seconds(15), [this] { return gate_->open; });
+        gate_->sentTo.push_back(to);
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+TEST_F(ClientFlows, ResetRepliesDoNotWaitForTheirMailsAndStoppingDeliversEveryQueuedOne) {
+    RegisterAndSignIn("Kim", "kim@example.com", "long enough");
+    RegisterAndSignIn("Lou", "lou@example.com", "long enough");
+    const auto gate = std::make_shared<GatedMailer::Gate>();
+    service.reset();
+    StartService(std::make_unique<GatedMailer>(gate));
+
+    for (const char* name : {"kim@example.com", "nobody@example.com", "Lou"}) {
+        ASSERT_TRUE(
+            Await(services.onRequestPasswordResetCompleted, [&] { services.requestPasswordReset(name); })
+                .success)
+            << name;
+    }
+    {
+        std::lock_guard lock(gate->mutex);
+        EXPECT_TRUE(gate->sentTo.empty()) << "every reply came while the first mail was held";
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    service.reset();
+    std::lock_guard lock(gate->mutex);
+    EXPECT_EQ(gate->sentTo, (std::vector<std::string>{"kim@example.com", "lou@example.com"}));
+}
+
+// A mailer that keeps every mail's address.
+class RecordingMailer : public Mailer {
+public:
+    void Send(const std::string& to, const std::string&, const std::string&) override {
+        sentTo.push_back(to);
+    }
+    std::vector<std::string> sentTo;
+};
+
+TEST_F(ClientFlows, ABurstOfResetRequestsMailsThreeLinksAtOnceThenWaitsOneSecondThenTwo) {
+    RegisterAndSignIn("Max", "max@example.com", "long enough");
+    RecordingMailer mailer;
+    PasswordHasher hasher(PasswordHasher::Cost::Lightest(), 1);
+    PasswordReset reset(*store, settings, hasher, mailer);
+    // From here on each request does its work before it answers.
+    reset.Finish();
+    const auto start = SignInBackoff::Clock::time_point{} + std::chrono::hours(1);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const RequestFields fields(std::multimap<std::string, std::string>{{"email", "max@example.com"}});
+    // Seconds after the start at which a request comes, and how many mails have gone after it.
+    const std::vector<std::pair<int, std::size_t>> requests = {{0, 1}, {0, 2}, {0, 3}, {0, 3},
+                                                               {1, 4}, {2, 4}, {3, 5}};
+    for (const auto& [second, mails] : requests) {
+        reset.Request(fields, Caller{"127.0.0.1", now, start + std::chrono::seconds(second)});
+        EXPECT_EQ(mailer.sentTo.size(), mails) << "after the request at " << second << " s";
+    }
 }
 
 TEST_F(ClientFlows, DeviceRegistrationIssuesAnIdAndDemandsAnUpdateFromOldVersions) {
@@ -283,7 +372,7 @@ TEST_F(ClientFlows, TheServiceLogHoldsNoSecretOfAScriptedRun) {
                     services.requestPasswordReset("joan@example.com");
                 }).success);
     std::smatch link;
-    const auto mail = Mails().at(0);
+    const auto mail = Mails(1).at(0);
     ASSERT_TRUE(std::regex_search(mail, link, std::regex("token=([0-9a-f]{64})")));
     const std::string resetToken = link[1];
     secrets.push_back(resetToken);

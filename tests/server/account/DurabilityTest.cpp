@@ -1,6 +1,7 @@
 // The server program killed with SIGKILL during a burst of registrations and sign-ins: after each
 // restart every account whose registration was acknowledged is there and the database is sound.
 #include "server/store/Store.h"
+#include "server/support/ServerProcess.h"
 #include "server/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,10 @@
 
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
-#include <fstream>
+#include <memory>
+#include <mutex>
 #include <netinet/in.h>
-#include <regex>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -35,61 +33,22 @@ int FreePort() {
     return ntohs(address.sin_port);
 }
 
-// One run of brinefleet-server on a data folder, its output in a file.
-class ServerRun {
-public:
-    ServerRun(const std::filesystem::path& data, int port)
-        : log_(data / ("run-" + std::to_string(port) + ".log")) {
-        std::vector<std::string> arguments = {BRINEFLEET_SERVER_PROGRAM, "--data-dir",         data.string(),
-                                              "--account-port",          std::to_string(port), "--game-port",
-                                              std::to_string(FreePort())};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        // No configuration file of the person running the tests may reach the program.
-        const std::string config = "XDG_CONFIG_HOME=" + (data / "config").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            putenv(const_cast<char*>(config.c_str()));
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~ServerRun() { Kill(); }
+// One run of brinefleet-server on a data folder, on fixed ports so that the clients reach it again
+// after a restart.
+std::unique_ptr<ServerProcess> StartServer(const std::filesystem::path& data, int port) {
+    return std::make_unique<ServerProcess>(
+        BRINEFLEET_SERVER_PROGRAM,
+        std::vector<std::string>{"--data-dir", data.string(), "--account-port", std::to_string(port),
+                                 "--game-port", std::to_string(FreePort())});
+}
 
-    // Waits for the program's "ready" line; the CA file it names.
-    std::string WaitUntilReady() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream file(log_);
-            const std::string text((std::istreambuf_iterator<char>(file)), {});
-            std::smatch ca;
-            if (text.find("brinefleet-server: ready") != std::string::npos &&
-                std::regex_search(text, ca, std::regex("http\\.ca_bundle\\): (\\S+)"))) {
-                return ca[1];
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+// Waits for the program's "ready" line; the CA file it names.
+std::string WaitUntilReady(ServerProcess& server) {
+    if (server.WaitFor("brinefleet-server: ready").empty()) {
         return {};
     }
-
-    void Kill() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    std::filesystem::path log_;
-    pid_t pid_ = -1;
-};
+    return server.WaitFor("http\\.ca_bundle\\): (\\S+)");
+}
 
 std::string IntegrityCheck(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
@@ -116,9 +75,9 @@ TEST(AccountDurability, AcknowledgedAccountsSurviveKillNineDuringABurst) {
     std::mutex mutex;
     int counter = 0;
     for (int round = 0; round < 3; ++round) {
-        ServerRun server(data.Path(), port);
-        const auto ca = server.WaitUntilReady();
-        ASSERT_FALSE(ca.empty()) << "the server did not start";
+        const auto server = StartServer(data.Path(), port);
+        const auto ca = WaitUntilReady(*server);
+        ASSERT_FALSE(ca.empty()) << "the server did not start: " << server->Output();
         std::atomic<bool> stop{false};
         std::vector<std::thread> clients;
         for (int c = 0; c < 3; ++c) {
@@ -148,7 +107,7 @@ TEST(AccountDurability, AcknowledgedAccountsSurviveKillNineDuringABurst) {
             });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        server.Kill();
+        server->Kill();
         stop = true;
         for (auto& client : clients) {
             client.join();

@@ -47,8 +47,8 @@ ServiceFixture::~ServiceFixture() {
     bf::Services::ResetInstance();
 }
 
-void ServiceFixture::StartService() {
-    service = std::make_unique<AccountService>(*store, settings);
+void ServiceFixture::StartService(std::unique_ptr<Mailer> mailer) {
+    service = std::make_unique<AccountService>(*store, settings, std::move(mailer));
     ASSERT_TRUE(service->Start());
     auto& configuration = engine.platform.configuration;
     configuration.Set(bf::Configuration::AccountServiceUrl, service->BaseUrl());

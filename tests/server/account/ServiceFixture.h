@@ -35,8 +35,9 @@ protected:
     ServiceFixture();
     ~ServiceFixture() override;
 
-    // Starts the service (once the test has changed `settings` as it needs).
-    void StartService();
+    // Starts the service (once the test has changed `settings` as it needs), with reset mails going
+    // to `mailer` when one is given.
+    void StartService(std::unique_ptr<Mailer> mailer = nullptr);
 
     // Runs frames until every request routine of Services has ended.
     bool Settle();

@@ -1,0 +1,44 @@
+#include "server/account/ExpiryPurger.h"
+
+namespace bfs {
+
+ExpiryPurger::ExpiryPurger(Store& store, std::chrono::milliseconds interval, Log log)
+    : store_(store), interval_(interval), log_(std::move(log)), worker_([this] { Run(); }) {}
+
+ExpiryPurger::~ExpiryPurger() {
+    Stop();
+}
+
+void ExpiryPurger::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_one();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void ExpiryPurger::Run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        lock.unlock();
+        PurgeOnce();
+        lock.lock();
+        stopped_.wait_for(lock, interval_, [this] { return stopping_; });
+    }
+}
+
+void ExpiryPurger::PurgeOnce() {
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto purged = store_.PurgeExpired(now);
+    if (!purged) {
+        log_(std::string("purging expired sessions and reset tokens failed: ") +
+             StoreErrorName(purged.Error()));
+    } else if (*purged > 0) {
+        log_("purged " + std::to_string(*purged) + " expired sessions and reset tokens");
+    }
+}
+
+} // namespace bfs

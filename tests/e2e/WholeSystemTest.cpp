@@ -234,6 +234,8 @@ protected:
     HeadlessPlayer bob;
 };
 
+// A whole match from sign-up to both result screens and the leaderboard; then a password reset and
+// a development-provider sign-in, and over the whole run no log holds a secret.
 TEST_F(WholeSystem, FromSignUpToTheResultWithBothPointsStoredAndOnTheLeaderboard) {
     BothReachTheMatch();
     BothPlace();

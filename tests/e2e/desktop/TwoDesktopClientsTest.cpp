@@ -63,9 +63,9 @@ protected:
 };
 
 // Ann signs up with the registration form and signs in with her password; Bob signs in through the
-// development provider and claims his name. Both search, meet, lay their fleets and Ann shoots;
-// then Bob's program is killed with SIGKILL. Ann's window shows the win, and the account service's
-// leaderboard holds the points of both.
+// development provider and claims his name. Both search, meet and lay their fleets, the first to
+// shoot shoots once, then Bob's program is killed with SIGKILL. Ann's window shows the win, and the account
+// service's leaderboard holds the points of both.
 TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStored) {
     ann = Start("Ann", 0);
     bob = Start("Bob", DesktopClient::Width + 20);
@@ -83,21 +83,22 @@ TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStor
         {&login.RegisterUsername, "Ann"},
         {&login.RegisterEmail, "ann@example.com"},
         {&login.RegisterPassword, AnnPassword}};
+    // A field says when it takes the keyboard; typing waits for that.
     for (const auto& [field, text] : form) {
-        ann->Click(layout.At(field->object));
+        ASSERT_TRUE(ann->ClickAndSee(layout.At(field->object), "activated")) << Logs();
         ann->Type(text);
     }
-    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.RegisterButton.Object()), "register")) << Logs();
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.RegisterButton.Object()), "registerUserImpl=>")) << Logs();
     ann->Click(layout.At(login.Success.ok.Object()));
-    ann->Click(layout.At(login.Username.object));
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.Username.object), "activated")) << Logs();
     ann->Type("ann@example.com");
-    ann->Click(layout.At(login.Password.object));
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.Password.object), "activated")) << Logs();
     ann->Type(AnnPassword);
     ASSERT_TRUE(ann->ClickAndSee(layout.At(login.LoginButton.Object()), "[LoginButton]")) << Logs();
 
     auto& google = login.Providers[1];
     ASSERT_TRUE(bob->ClickAndSee(layout.At(google.press.Object()), "usernameNeeded\":true")) << Logs();
-    bob->Click(layout.At(google.claimName.object));
+    ASSERT_TRUE(bob->ClickAndSee(layout.At(google.claimName.object), "activated")) << Logs();
     bob->Type("Bob");
     ASSERT_TRUE(bob->ClickAndSee(layout.At(google.claimButton.Object()), "[ClaimButton]")) << Logs();
     ASSERT_TRUE(ann->WaitForLog("HttpsServicesOnOnLogin success: true")) << Logs();
@@ -105,7 +106,9 @@ TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStor
 
     auto& match = *scene.Match;
     for (auto* client : {ann.get(), bob.get()}) {
-        client->Click(layout.At(scene.Lobby->randomOpponentButton.Object()));
+        ASSERT_TRUE(client->ClickUntilSeen(layout.At(scene.Lobby->randomOpponentButton.Object()),
+                                           "[RandomOpponentButton]"))
+            << Logs();
     }
     for (auto* client : {ann.get(), bob.get()}) {
         ASSERT_TRUE(client->WaitForLog("COMMAND MATCH_FOUND")) << Logs();

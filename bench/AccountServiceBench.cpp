@@ -124,7 +124,7 @@ void LatencyWith100kAccounts(benchmark::State& state) {
     AccountId last = 0;
     for (int i = 0; i < Accounts; ++i) {
         NewAccount account;
-        account.username = std::string(1, 'p').append(std::to_string(i));
+        account.username = "p" + std::to_string(i);
         account.email = account.username + "@example.com";
         account.activated = true;
         last = bench.store->CreateAccount(account, now)->id;

@@ -236,7 +236,7 @@ std::pair<pid_t, std::string> StartXvfb() {
             std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
             continue;
         }
-        const std::string name = std::string(1, ':').append(std::to_string(number));
+        const std::string name = ":" + std::to_string(number);
         const pid_t pid = fork();
         if (pid == 0) {
             const int null = open("/dev/null", O_WRONLY);

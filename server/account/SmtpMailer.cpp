@@ -33,17 +33,6 @@ std::string DateHeader() {
     return text;
 }
 
-// An address as SMTP's envelope writes it. Built by appending: g++ 12 takes "<" + text for an
-// overlapping copy and warns.
-std::string InAngleBrackets(std::string_view address) {
-    std::string bracketed;
-    bracketed.reserve(address.size() + 2);
-    bracketed += '<';
-    bracketed += address;
-    bracketed += '>';
-    return bracketed;
-}
-
 } // namespace
 
 SmtpMailer::SmtpMailer(Relay relay, std::function<void(const std::string&)> log)
@@ -81,8 +70,8 @@ void SmtpMailer::Deliver(const Mail& mail) {
         log_("mail not delivered: libcurl could not start");
         return;
     }
-    const std::string from = InAngleBrackets(AddressOf(relay_.from));
-    curl_slist* recipients = curl_slist_append(nullptr, InAngleBrackets(mail.to).c_str());
+    const std::string from = "<" + AddressOf(relay_.from) + ">";
+    curl_slist* recipients = curl_slist_append(nullptr, ("<" + mail.to + ">").c_str());
     Upload upload{mail.message};
     curl_easy_setopt(curl, CURLOPT_URL, relay_.url.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());

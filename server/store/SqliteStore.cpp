@@ -115,9 +115,7 @@ private:
     // Parameters are named $1, $2, ...; a name may appear more than once in the text.
     void Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& parameters) {
         for (std::size_t i = 0; i < parameters.size(); ++i) {
-            // Appended rather than "$" + ...: g++ 12 misreads that form as an overlapping copy.
-            std::string name(1, '$');
-            name += std::to_string(i + 1);
+            const std::string name = "$" + std::to_string(i + 1);
             const int index = sqlite3_bind_parameter_index(statement, name.c_str());
             if (index == 0) {
                 continue;

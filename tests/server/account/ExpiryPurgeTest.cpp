@@ -28,10 +28,7 @@ protected:
 
 TEST_F(ExpiryPurge, ExpiredRowsGoAtStartAndThenEveryIntervalWhileLiveOnesStay) {
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    NewAccount newAccount;
-    newAccount.email = "mo@example.com";
-    newAccount.username = "Mo";
-    const auto mo = store->CreateAccount(newAccount, now - 48h);
+    const auto mo = store->CreateAccount({"mo@example.com", "Mo", "", 0, false, std::nullopt}, now - 48h);
     ASSERT_TRUE(mo);
     ASSERT_TRUE(store->CreateSession({"expired", mo->id, now - 48h, now - 1h}));
     ASSERT_TRUE(store->CreateSession({"live", mo->id, now - 48h, now + 1h}));

@@ -212,6 +212,12 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
         [this](NetworkClient& from, const NetworkEventArgsBase& line) { Enqueue(from, line); });
     fresh->OnDisconnect.Subscribe(
         [this](NetworkClient&, const NetworkEventArgsDisconnect& notice) { ClientOnOnDisconnect(notice); });
+    // A connection made in the background can be lost before it is taken here (the server gone right
+    // after the handshake): its notice went to no one, and without one the lobby would search on a
+    // dead connection for ever. A loss noticed both ways is told twice, which its receivers take.
+    if (fresh->Lost()) {
+        ClientOnOnDisconnect(NetworkEventArgsDisconnect{std::string(NetworkClient::ConnectionLostMessage)});
+    }
     // A connection left open from an earlier search would keep feeding its lines into this
     // session's queues: replacing it destroys it, which closes it without a notice.
     CloseClient();

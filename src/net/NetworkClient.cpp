@@ -482,6 +482,7 @@ void NetworkClient::RaiseDisconnect(std::string_view message) {
         return;
     }
     log_.Write("NetworkClient: connection lost: " + std::string(message));
+    lost_ = true;
     const NetworkEventArgsDisconnect args{std::string(message)};
     OnDisconnect.Raise(*this, args);
 }

@@ -95,6 +95,11 @@ public:
     // when it is.
     bool Disconnecting() const { return IntentionalDisconnecting; }
 
+    // Whether the connection was lost (a notice was raised). The reader runs from creation on, so
+    // a connection can be lost before its owner subscribes to OnDisconnect; the owner asks this
+    // after subscribing so that such a loss is not missed.
+    bool Lost() const { return lost_; }
+
     // Raised on the reader thread for every received line. The record lives for the call only (the
     // reader reuses its storage for the next line); a handler that keeps it keeps a copy.
     Event<NetworkClient&, const NetworkEventArgsBase&> OnServerCommandReceived;
@@ -140,6 +145,7 @@ private:
     Event<NetworkClient&, const NetworkEventArgsBase&>::Raiser lineRaiser_{OnServerCommandReceived};
 
     std::atomic<bool> IntentionalDisconnecting{false};
+    std::atomic<bool> lost_{false}; // set before the first disconnect notice is raised
     std::thread thread;
 };
 

@@ -293,6 +293,29 @@ TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandons
     EXPECT_NE(searcher.failure.find("certificate pin"), std::string::npos) << searcher.failure;
 }
 
+// The server goes right after the handshake, before the frame that takes the connection: the loss
+// was raised while no one listened, and still reaches the receivers, so a search does not go on
+// for ever on a dead connection.
+TEST_F(SessionManager, AConnectionLostBeforeItIsTakenIsStillReported) {
+    auto& searcher = session.object.AddComponent<Searcher>();
+    searcher.manager = manager;
+    engine.Step();
+    searcher.Search();
+    engine.Step();
+    auto peer = session.Accept();
+    ASSERT_TRUE(peer);
+    peer->Close();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!engine.platform.log.Contains("NetworkClient: connection lost") &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(engine.platform.log.Contains("NetworkClient: connection lost"));
+
+    ASSERT_TRUE(session.StepUntil([&] { return !receivers.calls.empty(); }));
+    EXPECT_EQ(receivers.calls.front().rfind("onDisconnect ", 0), 0u) << receivers.calls.front();
+}
+
 TEST_F(SessionManager, SendingWithoutAConnectionDoesNothingAndAFailedConnectSendsNothing) {
     manager->FindMatch();
     manager->Disconnect();

@@ -108,8 +108,10 @@ DesktopClient::~DesktopClient() {
 void DesktopClient::Click(Vector2 screenPoint) {
     const int x = static_cast<int>(std::lround(screenPoint.x));
     const int y = static_cast<int>(std::lround(Height - screenPoint.y));
-    Output({"xdotool", "mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y),
-            "click", "1"});
+    // No --sync: xdotool then waits for the pointer to move, and a second click on the same spot
+    // (a control clicked again until its screen opens) stalls for many seconds. The X server takes
+    // the move and the click in order, so the click lands where the pointer went.
+    Output({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 bool DesktopClient::ClickAndSee(Vector2 screenPoint, const std::string& text, double seconds) {

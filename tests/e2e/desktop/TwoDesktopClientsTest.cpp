@@ -39,24 +39,48 @@ private:
 
 class TwoDesktopClients : public testing::Test {
 protected:
-    TwoDesktopClients() : server(folder.Path() / "server", {"--bots", "0", "--concurrent-hashes", "2"}) {}
+    TwoDesktopClients()
+        : server(std::make_unique<ServerProcess>(folder.Path() / "server", ServerArguments())) {}
+
+    static std::vector<std::string> ServerArguments() { return {"--bots", "0", "--concurrent-hashes", "2"}; }
 
     std::unique_ptr<DesktopClient> Start(const std::string& name, int windowX) {
         return std::make_unique<DesktopClient>(
-            folder.Path() / name, server.ClientConfig(),
+            folder.Path() / name, server->ClientConfig(),
             std::vector<std::string>{"app.profile=" + name, "social.google.token=dev:" + name}, windowX);
     }
 
     std::string Logs() const {
-        return "--- server\n" + server.Output() + "--- ann\n" + (ann ? ann->Log() : "") + "--- bob\n" +
+        return "--- server\n" + server->Output() + "--- ann\n" + (ann ? ann->Log() : "") + "--- bob\n" +
                (bob ? bob->Log() : "");
+    }
+
+    // Opens the login screen and signs in through the development provider, claiming the name.
+    void SignInWithTheProvider(DesktopClient& client, const std::string& name) {
+        auto& scene = layout.Scene();
+        ASSERT_TRUE(
+            client.ClickAndSee(layout.At(scene.Start->MultiPlayerButton.Object()), "RegisterDeviceImpl=>"))
+            << Logs();
+        auto& google = scene.Login->Providers[1];
+        ASSERT_TRUE(client.ClickAndSee(layout.At(google.press.Object()), "usernameNeeded\":true")) << Logs();
+        ASSERT_TRUE(client.ClickAndSee(layout.At(google.claimName.object), "activated")) << Logs();
+        client.Type(name);
+        ASSERT_TRUE(client.ClickAndSee(layout.At(google.claimButton.Object()), "[ClaimButton]")) << Logs();
+        ASSERT_TRUE(client.WaitForLog("\"usernameNeeded\":false")) << Logs();
+    }
+
+    // Clicks the lobby's search until the lobby shows and takes the click.
+    void Search(DesktopClient& client) {
+        ASSERT_TRUE(client.ClickUntilSeen(layout.At(layout.Scene().Lobby->randomOpponentButton.Object()),
+                                          "[RandomOpponentButton]"))
+            << Logs();
     }
 
     static constexpr const char* AnnPassword = "ann-Secret-4431";
 
     XvfbDisplay display;
     bfs::TempFolder folder{"brinefleet-e2e-desktop"};
-    ServerProcess server;
+    std::unique_ptr<ServerProcess> server;
     WindowLayout layout;
     std::unique_ptr<DesktopClient> ann;
     std::unique_ptr<DesktopClient> bob;
@@ -130,7 +154,7 @@ TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStor
     // The store holds the result: the leaderboard, as a third player fetches it, lists Ann with the
     // points her window shows and Bob with his loss.
     HeadlessPlayer referee;
-    referee.UseClientConfig(server.ClientConfig());
+    referee.UseClientConfig(server->ClientConfig());
     ASSERT_TRUE(referee.SignUpAndSignIn("Referee", "referee@example.com", "referee-Secret-5521")) << Logs();
     referee.client->AccountService.getLeaderboard();
     ASSERT_TRUE(referee.SettleRequests());
@@ -142,6 +166,73 @@ TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStor
     EXPECT_LT(board["Bob"], 1000);
     EXPECT_EQ(ann->LogCount("myNewPoints=" + std::to_string(board["Ann"]) + " "), 1u) << Logs();
     EXPECT_EQ(Logs().find(AnnPassword), std::string::npos);
+}
+
+// The server killed with SIGKILL while Ann searches alone, or mid-match once both shoot, then started
+// again on the same ports with the same data. Each window ends usable the way the program shows it:
+// the search simply ends, back in the lobby; the match screen says the connection was lost and its OK
+// leads back to the lobby. From there both search again and meet in a new match.
+TEST_F(TwoDesktopClients, TheServerKilledAndRestartedLeavesBothWindowsAbleToMeetAgain) {
+    enum class Phase { Search, Shooting };
+    auto& scene = layout.Scene();
+    auto& match = *scene.Match;
+    for (const Phase phase : {Phase::Search, Phase::Shooting}) {
+        SCOPED_TRACE(phase == Phase::Search ? "search" : "shooting");
+        bfs::TempFolder caseFolder{"brinefleet-e2e-desktop-kill"};
+        server = std::make_unique<ServerProcess>(caseFolder.Path(), ServerArguments());
+        ann = std::make_unique<DesktopClient>(
+            caseFolder.Path() / "Ann", server->ClientConfig(),
+            std::vector<std::string>{"app.profile=Ann", "social.google.token=dev:Ann"}, 0);
+        bob = std::make_unique<DesktopClient>(
+            caseFolder.Path() / "Bob", server->ClientConfig(),
+            std::vector<std::string>{"app.profile=Bob", "social.google.token=dev:Bob"},
+            DesktopClient::Width + 20);
+        ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*ann, "Ann"));
+        ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*bob, "Bob"));
+
+        ASSERT_NO_FATAL_FAILURE(Search(*ann));
+        if (phase == Phase::Search) {
+            ASSERT_TRUE(ann->WaitForLog("NetworkClient: connected to")) << Logs();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Search(*bob));
+            for (auto* client : {ann.get(), bob.get()}) {
+                ASSERT_TRUE(client->WaitForLog("COMMAND MATCH_FOUND")) << Logs();
+            }
+            for (auto* client : {ann.get(), bob.get()}) {
+                ASSERT_TRUE(client->ClickUntilSeen(layout.At(match.readyButton.Object()), "[ReadyButton]"))
+                    << Logs();
+            }
+            for (auto* client : {ann.get(), bob.get()}) {
+                ASSERT_TRUE(client->WaitForLog("COMMAND SHOOTING_STARTS")) << Logs();
+            }
+        }
+
+        server->Kill();
+        if (phase == Phase::Search) {
+            ASSERT_TRUE(ann->WaitForLog("lost during the search")) << Logs();
+        } else {
+            // Both are told, and OK on the message takes each back to the lobby.
+            for (auto* client : {ann.get(), bob.get()}) {
+                ASSERT_TRUE(client->WaitForLog("NetworkClient: connection lost")) << Logs();
+                ASSERT_TRUE(client->ClickUntilSeen(layout.At(match.disconnectedOkButton.Object()),
+                                                   "onDisconnectedClickedOk"))
+                    << Logs();
+            }
+        }
+
+        const int gamePort = server->GamePort();
+        const int accountPort = server->AccountPort();
+        server = std::make_unique<ServerProcess>(caseFolder.Path(), ServerArguments(), gamePort, accountPort);
+        // Both have met as often before (none or once); each meets once more.
+        const std::size_t found = ann->LogCount("COMMAND MATCH_FOUND");
+        ASSERT_NO_FATAL_FAILURE(Search(*ann));
+        ASSERT_NO_FATAL_FAILURE(Search(*bob));
+        for (auto* client : {ann.get(), bob.get()}) {
+            ASSERT_TRUE(client->WaitForLog("COMMAND MATCH_FOUND", found + 1)) << Logs();
+        }
+        ann.reset();
+        bob.reset();
+    }
 }
 
 } // namespace

@@ -143,6 +143,7 @@ GameCoordinator::Player* GameCoordinator::Find(ConnectionId connection) {
 
 void GameCoordinator::Opened(ConnectionId connection, GameTime now) {
     players_[connection] = std::make_unique<Player>(connection, now, options_);
+    awaitingAuth_.insert(connection);
     if (!nextPing_) {
         nextPing_ = now + options_.pingInterval;
     }
@@ -230,20 +231,15 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
         return;
     }
     // One connection per account: a new sign-in replaces an older connection of the same account.
-    std::optional<ConnectionId> older;
-    for (const auto& [id, other] : players_) {
-        if (id != player.id && other->state != Player::State::AwaitingAuth &&
-            other->account.id == account->id) {
-            older = id;
-            break;
-        }
-    }
-    if (older) {
-        Drop(*older, "replaced by a newer connection of the same account");
-        Closed(*older, now);
+    if (const auto older = byAccount_.find(account->id); older != byAccount_.end()) {
+        const ConnectionId id = older->second;
+        Drop(id, "replaced by a newer connection of the same account");
+        Closed(id, now);
     }
     player.account = std::move(*account);
     player.state = Player::State::Lobby;
+    awaitingAuth_.erase(player.id);
+    byAccount_[player.account.id] = player.id;
     Log("connection " + std::to_string(player.id) + ": signed in as account " +
         std::to_string(player.account.id) + (player.account.isBot ? " (bot)" : "") + " on " +
         Printable(platform) + " " + Printable(version));
@@ -349,6 +345,12 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
     }
     auto player = std::move(found->second);
     players_.erase(found);
+    if (player->state == Player::State::AwaitingAuth) {
+        awaitingAuth_.erase(connection);
+    } else if (const auto held = byAccount_.find(player->account.id);
+               held != byAccount_.end() && held->second == connection) {
+        byAccount_.erase(held);
+    }
     if (player->state == Player::State::Queued) {
         queue_.Remove(connection);
     } else if (player->state == Player::State::Playing) {
@@ -445,8 +447,8 @@ void GameCoordinator::Settle(Match& match) {
 
 void GameCoordinator::Advance(GameTime now) {
     std::vector<ConnectionId> late;
-    for (const auto& [id, player] : players_) {
-        if (player->state == Player::State::AwaitingAuth && now - player->openedAt >= options_.authTimeout) {
+    for (const auto id : awaitingAuth_) {
+        if (now - players_.at(id)->openedAt >= options_.authTimeout) {
             late.push_back(id);
         }
     }

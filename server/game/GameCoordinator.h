@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace bfs {
@@ -122,6 +123,10 @@ private:
     std::optional<GameTime> nextPing_;
     std::deque<GameTime> botsComing_; // when each summoned bot that has not queued yet was summoned
     std::unordered_map<ConnectionId, std::unique_ptr<Player>> players_;
+    // Connections that have not signed in yet, for the AUTH time limit, and the connection each
+    // signed-in account holds, for replacing an older one: neither needs a pass over every player.
+    std::unordered_set<ConnectionId> awaitingAuth_;
+    std::unordered_map<std::int64_t, ConnectionId> byAccount_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Match>> matches_;
 };
 

@@ -259,6 +259,28 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     EXPECT_EQ(coordinator->Queued(), 1u);
 }
 
+// Sign-ins, replacements and closes in turn: each sign-in replaces exactly the connection the
+// account holds at that moment, a late report of a replaced connection's close changes nothing,
+// and the AUTH time limit closes only the connection that never signed in.
+TEST_F(GameCoordinatorTest, EachSignInReplacesOnlyTheConnectionTheAccountHoldsNow) {
+    const auto ann = "AUTH Ann SESSION-ANN 2.7.1 ios";
+    SignIn(1, ann);
+    SignIn(2, ann);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1}));
+    coordinator->Closed(1, now);
+    SignIn(3, ann);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1, 2}));
+    coordinator->Closed(2, now);
+    coordinator->Closed(3, now); // Ann leaves
+    coordinator->Opened(6, now);
+    SignIn(4, "AUTH Bo: the Great SESSION-BO 2.7.1 ios");
+    SignIn(5, ann);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1, 2}));
+    EXPECT_EQ(coordinator->Connections(), 3u);
+    coordinator->Advance(now + options.authTimeout);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1, 2, 6}));
+}
+
 TEST_F(GameCoordinatorTest, ClosesAConnectionThatFloodsLines) {
     SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
     for (int i = 0; i < options.lineBurst + 5; ++i) {

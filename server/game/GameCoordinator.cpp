@@ -121,6 +121,7 @@ struct GameCoordinator::Match {
     SeatOutput output;
     MatchJudge judge;
     std::chrono::sys_seconds startedAt;
+    std::optional<GameTime> filedDeadline; // the judge's deadline as filed in deadlines_
 };
 
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
@@ -366,9 +367,10 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
     auto& a = *players_.at(first);
     auto& b = *players_.at(second);
     const std::uint64_t id = nextMatchId_++;
-    matches_[id] = std::make_unique<Match>(options_, transport_, nextSeed_++, now,
-                                           std::array<ConnectionId, 2>{first, second},
-                                           std::array<PlayerAccount, 2>{a.account, b.account});
+    auto& match = *(matches_[id] = std::make_unique<Match>(
+                        options_, transport_, nextSeed_++, now, std::array<ConnectionId, 2>{first, second},
+                        std::array<PlayerAccount, 2>{a.account, b.account}));
+    FileDeadline(id, match);
     for (auto* player : {&a, &b}) {
         player->state = Player::State::Playing;
         player->match = id;
@@ -384,12 +386,30 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
 
 void GameCoordinator::SettleIfOver(std::uint64_t matchId) {
     const auto found = matches_.find(matchId);
-    if (found == matches_.end() || !found->second->judge.Result()) {
+    if (found == matches_.end()) {
+        return;
+    }
+    FileDeadline(matchId, *found->second);
+    if (!found->second->judge.Result()) {
         return;
     }
     auto match = std::move(found->second);
     matches_.erase(found);
     Settle(*match);
+}
+
+void GameCoordinator::FileDeadline(std::uint64_t matchId, Match& match) {
+    const auto deadline = match.judge.Deadline();
+    if (deadline == match.filedDeadline) {
+        return;
+    }
+    if (match.filedDeadline) {
+        deadlines_.erase({*match.filedDeadline, matchId});
+    }
+    if (deadline) {
+        deadlines_.insert({*deadline, matchId});
+    }
+    match.filedDeadline = deadline;
 }
 
 void GameCoordinator::Settle(Match& match) {
@@ -457,12 +477,11 @@ void GameCoordinator::Advance(GameTime now) {
     }
 
     std::vector<std::uint64_t> ids;
-    ids.reserve(matches_.size());
-    for (auto& [id, match] : matches_) {
-        if (const auto deadline = match->judge.Deadline(); deadline && now >= *deadline) {
-            match->judge.Advance(now);
-            ids.push_back(id);
-        }
+    for (auto due = deadlines_.begin(); due != deadlines_.end() && now >= due->first; ++due) {
+        ids.push_back(due->second);
+    }
+    for (const auto id : ids) {
+        matches_.at(id)->judge.Advance(now);
     }
     for (const auto id : ids) {
         SettleIfOver(id);

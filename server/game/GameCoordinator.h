@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace bfs {
@@ -103,7 +105,9 @@ private:
     void Relay(Player& player, std::string_view command, std::string_view argsString, GameTime now);
     void StartMatch(ConnectionId first, ConnectionId second, GameTime now);
     void Settle(Match& match);
+    // Settles a match that is over; for one still running, files its next time limit.
     void SettleIfOver(std::uint64_t matchId);
+    void FileDeadline(std::uint64_t matchId, Match& match);
     // Starts the matches the queue allows now, and calls bots for those who waited too long.
     void Pair(GameTime now);
     void SummonBots(GameTime now);
@@ -128,6 +132,9 @@ private:
     std::unordered_set<ConnectionId> awaitingAuth_;
     std::unordered_map<std::int64_t, ConnectionId> byAccount_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Match>> matches_;
+    // Every running match's next time limit in time order, so that a tick looks only at the
+    // matches that are due; kept current after every call that may move a judge's deadline.
+    std::set<std::pair<GameTime, std::uint64_t>> deadlines_;
 };
 
 } // namespace bfs

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -222,6 +223,41 @@ TEST_F(GameCoordinatorTest, PlaysAMatchThroughItsLinesAndIgnoresMalformedShots) 
     EXPECT_EQ(transport.Take(second).at(0).rfind("OPPONENT_SHOT_RESULT ", 0), 0u);
     EXPECT_TRUE(Logged("SHOOT 10 0 ignored off the board"));
     EXPECT_TRUE(Logged("SHOOT 0 0 ignored out of turn"));
+}
+
+// The turn's time limit runs from the moment the turn began: placing both fleets early brings it
+// forward from the placement limit, a shot moves it later, and a match that ended leaves no limit
+// behind.
+TEST_F(GameCoordinatorTest, ATurnTimesOutAtItsOwnLimitAfterEveryMove) {
+    const auto perShot = std::chrono::seconds(options.match.maxSecondsPerShoot) + options.match.grace;
+    const auto shotBy = [&](Id connection) {
+        const auto lines = transport.Take(connection);
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.starts_with("MY_SHOT_RESULT "); });
+    };
+    Match();
+    Line(1, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+    Line(2, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+    const Id first = transport.Take(1).back() == "SHOOTING_STARTS YOU_FIRST" ? 1 : 2;
+    const Id second = 3 - first;
+    transport.Take(second);
+    coordinator->Advance(now + perShot - 1ms);
+    EXPECT_FALSE(shotBy(first));
+    coordinator->Advance(now + perShot);
+    EXPECT_TRUE(shotBy(first)) << "the server shoots for a player whose turn ran out";
+
+    now += perShot + 10s;
+    Line(second, "SHOOT 9 9");
+    ASSERT_TRUE(shotBy(second));
+    coordinator->Advance(now + perShot - 1ms);
+    EXPECT_FALSE(shotBy(first));
+    coordinator->Advance(now + perShot);
+    EXPECT_TRUE(shotBy(first));
+
+    Line(first, "GIVE_UP");
+    coordinator->Advance(now + 10 * perShot);
+    EXPECT_EQ(coordinator->MatchesRunning(), 0u);
+    EXPECT_EQ(store.Records().size(), 1u);
 }
 
 TEST_F(GameCoordinatorTest, SummonsABotForAPersonWhoWaitedAndPingsEveryConnection) {

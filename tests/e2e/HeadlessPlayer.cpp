@@ -14,7 +14,8 @@
 
 namespace bf::e2e {
 
-HeadlessPlayer::HeadlessPlayer() {
+HeadlessPlayer::HeadlessPlayer(const Screen& screen) {
+    engine.platform.screen = screen;
     GenericButton::ResetForTests();
     NavigationMain::ResetForTests();
     TextInputBehaviour::ResetForTests();

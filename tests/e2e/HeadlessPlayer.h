@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/GameScene.h"
+#include "platform/Screen.h"
 #include "platform/headless/HeadlessEngine.h"
 
 #include <chrono>
@@ -16,7 +17,9 @@ namespace bf::e2e {
 // as fast as the server's real time.
 class HeadlessPlayer {
 public:
-    HeadlessPlayer();
+    // The scene lays itself out for `screen` (a phone's by default; a desktop window's for a test
+    // that reads where the desktop program shows things).
+    explicit HeadlessPlayer(const Screen& screen = {});
     ~HeadlessPlayer();
 
     // Points the client at a server: the key = value lines of a client configuration file.

@@ -9,6 +9,7 @@
 #include "ui/TextInputBehaviour.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -19,8 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 namespace bf::e2e {
@@ -171,24 +175,58 @@ protected:
         return true;
     }
 
-    // No log line of either client, nor the server's output, holds a password or a session string.
-    void ExpectNoSecretInAnyLog() {
-        std::vector<std::string> secrets = {AnnPassword, BobPassword};
-        for (HeadlessPlayer* player : {&ann, &bob}) {
+    // No log line of any client, nor the server's output, holds a password, a session string, a
+    // reset token or an identity token.
+    void ExpectNoSecretInAnyLog(std::vector<std::string> secrets,
+                                const std::vector<const HeadlessPlayer*>& others) {
+        secrets.insert(secrets.end(), {AnnPassword, BobPassword});
+        std::vector<const HeadlessPlayer*> players = {&ann, &bob};
+        players.insert(players.end(), others.begin(), others.end());
+        for (const HeadlessPlayer* player : players) {
             if (auto session = player->client->AccountService.sessionString) {
                 secrets.push_back(*session);
             }
         }
         const std::string serverOutput = server->Output();
         for (const auto& secret : secrets) {
-            EXPECT_FALSE(ann.LogHolds(secret)) << secret;
-            EXPECT_FALSE(bob.LogHolds(secret)) << secret;
+            for (const HeadlessPlayer* player : players) {
+                EXPECT_FALSE(player->LogHolds(secret)) << secret;
+            }
             EXPECT_EQ(serverOutput.find(secret), std::string::npos) << secret;
         }
     }
 
+    // Ann forgets her password: her client asks for a reset, and she follows the mailed link (from
+    // the server's outbox) to its form and sets a new one, as her browser would. Answers the token.
+    std::string ResetAnnsPassword() {
+        ann.client->AccountService.requestPasswordReset("ann@example.com");
+        EXPECT_TRUE(ann.SettleRequests());
+        std::string mail;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "data" / "outbox")) {
+            std::ifstream file(entry.path());
+            mail.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        std::smatch link;
+        if (!std::regex_search(mail, link, std::regex("/reset_password\\?token=([0-9a-f]{64})"))) {
+            ADD_FAILURE() << "no reset link in the mail: " << mail;
+            return {};
+        }
+        const std::string token = link[1];
+        httplib::SSLClient browser("127.0.0.1", server->AccountPort());
+        browser.set_ca_cert_path((folder.Path() / "data" / "tls" / "ca.pem").c_str());
+        browser.enable_server_certificate_verification(true);
+        const auto page = browser.Get(("/reset_password?token=" + token).c_str());
+        EXPECT_TRUE(page && page->status == 200);
+        const auto set = browser.Post(
+            "/reset_password",
+            httplib::Params{{"token", token}, {"password", AnnNewPassword}, {"confirm", AnnNewPassword}});
+        EXPECT_TRUE(set && set->body.find("Password changed") != std::string::npos);
+        return token;
+    }
+
     static constexpr const char* AnnPassword = "ann-Secret-4431";
     static constexpr const char* BobPassword = "bob-Secret-9127";
+    static constexpr const char* AnnNewPassword = "ann-Renewed-6620";
 
     bfs::TempFolder folder{"brinefleet-e2e"};
     std::unique_ptr<ServerProcess> server;
@@ -196,6 +234,8 @@ protected:
     HeadlessPlayer bob;
 };
 
+// A whole match from sign-up to both result screens and the leaderboard; then a password reset and
+// a development-provider sign-in, and over the whole run no log holds a secret.
 TEST_F(WholeSystem, FromSignUpToTheResultWithBothPointsStoredAndOnTheLeaderboard) {
     BothReachTheMatch();
     BothPlace();
@@ -216,7 +256,26 @@ TEST_F(WholeSystem, FromSignUpToTheResultWithBothPointsStoredAndOnTheLeaderboard
     }
     EXPECT_EQ(board["Ann"], annServices.myPoints);
     EXPECT_EQ(board["Bob"], bobServices.myPoints);
-    ExpectNoSecretInAnyLog();
+
+    // The run goes on through a password reset and a sign-in with the development provider, whose
+    // reset token and identity token must stay out of every log as well.
+    const std::string resetToken = ResetAnnsPassword();
+    const auto signIns = ann.LogCount("HttpsServicesOnOnLogin success: true");
+    annServices.login("ann@example.com", AnnNewPassword);
+    ASSERT_TRUE(ann.SettleRequests());
+    EXPECT_EQ(ann.LogCount("HttpsServicesOnOnLogin success: true"), signIns + 1)
+        << "the new password signs in";
+
+    HeadlessPlayer cay;
+    cay.UseClientConfig(server->ClientConfig());
+    cay.Tap(cay.client->Start->MultiPlayerButton.Object());
+    ASSERT_TRUE(cay.SettleRequests());
+    const std::string identityToken = "dev:cay-identity-5813";
+    cay.client->AccountService.googleLogin(identityToken, "Cay");
+    ASSERT_TRUE(cay.SettleRequests());
+    EXPECT_EQ(cay.client->AccountService.myUsername, "Cay");
+
+    ExpectNoSecretInAnyLog({resetToken, AnnNewPassword, identityToken}, {&cay});
 }
 
 // Bob's client goes mid-match without a word (its socket closed, no TLS close): Ann wins, the server

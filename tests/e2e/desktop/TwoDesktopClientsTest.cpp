@@ -1,0 +1,148 @@
+// Two desktop programs (brinefleet, in X windows under Xvfb) against the server program, clicked
+// through a match by xdotool at the pixels where the scene's own layout puts each control.
+
+#include "account/Services.h"
+#include "e2e/HeadlessPlayer.h"
+#include "e2e/ServerProcess.h"
+#include "e2e/desktop/DesktopClient.h"
+#include "e2e/desktop/XvfbDisplay.h"
+#include "server/support/TempFolder.h"
+#include "ui/GenericButton.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace bf::e2e {
+namespace {
+
+// Where the desktop window shows each control: the same scene laid out headless for a screen the
+// size of the window, so a change of layout moves the clicks with it.
+class WindowLayout {
+public:
+    WindowLayout()
+        : scene_(Screen{DesktopClient::Width,
+                        DesktopClient::Height,
+                        {0, 0, DesktopClient::Width, DesktopClient::Height},
+                        96}) {}
+
+    Vector2 At(const GameObject& object) const { return scene_.engine.ScreenPointOf(object); }
+    GameScene& Scene() { return *scene_.client; }
+
+private:
+    HeadlessPlayer scene_;
+};
+
+class TwoDesktopClients : public testing::Test {
+protected:
+    TwoDesktopClients() : server(folder.Path() / "server", {"--bots", "0", "--concurrent-hashes", "2"}) {}
+
+    std::unique_ptr<DesktopClient> Start(const std::string& name, int windowX) {
+        return std::make_unique<DesktopClient>(
+            folder.Path() / name, server.ClientConfig(),
+            std::vector<std::string>{"app.profile=" + name, "social.google.token=dev:" + name}, windowX);
+    }
+
+    std::string Logs() const {
+        return "--- server\n" + server.Output() + "--- ann\n" + (ann ? ann->Log() : "") + "--- bob\n" +
+               (bob ? bob->Log() : "");
+    }
+
+    static constexpr const char* AnnPassword = "ann-Secret-4431";
+
+    XvfbDisplay display;
+    bfs::TempFolder folder{"brinefleet-e2e-desktop"};
+    ServerProcess server;
+    WindowLayout layout;
+    std::unique_ptr<DesktopClient> ann;
+    std::unique_ptr<DesktopClient> bob;
+};
+
+// Ann signs up with the registration form and signs in with her password; Bob signs in through the
+// development provider and claims his name. Both search, meet and lay their fleets, the first to
+// shoot shoots once, then Bob's program is killed with SIGKILL. Ann's window shows the win, and the account
+// service's leaderboard holds the points of both.
+TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStored) {
+    ann = Start("Ann", 0);
+    bob = Start("Bob", DesktopClient::Width + 20);
+    auto& scene = layout.Scene();
+    auto& login = *scene.Login;
+    for (auto* client : {ann.get(), bob.get()}) {
+        ASSERT_TRUE(
+            client->ClickAndSee(layout.At(scene.Start->MultiPlayerButton.Object()), "RegisterDeviceImpl=>"))
+            << Logs();
+    }
+
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.CreateAccountButton.Object()), "[CreateAccountButton]"))
+        << Logs();
+    const std::pair<const LoginScreensBuilder::Field*, std::string> form[] = {
+        {&login.RegisterUsername, "Ann"},
+        {&login.RegisterEmail, "ann@example.com"},
+        {&login.RegisterPassword, AnnPassword}};
+    // A field says when it takes the keyboard; typing waits for that.
+    for (const auto& [field, text] : form) {
+        ASSERT_TRUE(ann->ClickAndSee(layout.At(field->object), "activated")) << Logs();
+        ann->Type(text);
+    }
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.RegisterButton.Object()), "registerUserImpl=>")) << Logs();
+    ann->Click(layout.At(login.Success.ok.Object()));
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.Username.object), "activated")) << Logs();
+    ann->Type("ann@example.com");
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.Password.object), "activated")) << Logs();
+    ann->Type(AnnPassword);
+    ASSERT_TRUE(ann->ClickAndSee(layout.At(login.LoginButton.Object()), "[LoginButton]")) << Logs();
+
+    auto& google = login.Providers[1];
+    ASSERT_TRUE(bob->ClickAndSee(layout.At(google.press.Object()), "usernameNeeded\":true")) << Logs();
+    ASSERT_TRUE(bob->ClickAndSee(layout.At(google.claimName.object), "activated")) << Logs();
+    bob->Type("Bob");
+    ASSERT_TRUE(bob->ClickAndSee(layout.At(google.claimButton.Object()), "[ClaimButton]")) << Logs();
+    ASSERT_TRUE(ann->WaitForLog("HttpsServicesOnOnLogin success: true")) << Logs();
+    ASSERT_TRUE(bob->WaitForLog("\"usernameNeeded\":false")) << Logs();
+
+    auto& match = *scene.Match;
+    for (auto* client : {ann.get(), bob.get()}) {
+        ASSERT_TRUE(client->ClickUntilSeen(layout.At(scene.Lobby->randomOpponentButton.Object()),
+                                           "[RandomOpponentButton]"))
+            << Logs();
+    }
+    for (auto* client : {ann.get(), bob.get()}) {
+        ASSERT_TRUE(client->WaitForLog("COMMAND MATCH_FOUND")) << Logs();
+    }
+    // The match screen opens a few seconds after the match-found screen.
+    for (auto* client : {ann.get(), bob.get()}) {
+        ASSERT_TRUE(client->ClickUntilSeen(layout.At(match.readyButton.Object()), "[ReadyButton]")) << Logs();
+    }
+    for (auto* client : {ann.get(), bob.get()}) {
+        ASSERT_TRUE(client->WaitForLog("COMMAND SHOOTING_STARTS")) << Logs();
+    }
+    // Whoever shoots first takes one shot, then Bob's program dies without a word.
+    auto* first = ann->LogCount("COMMAND SHOOTING_STARTS YOU_FIRST") > 0 ? ann.get() : bob.get();
+    ASSERT_TRUE(first->ClickAndSee(layout.At(*match.board.cells[44]), "COMMAND MY_SHOT_RESULT")) << Logs();
+    bob->Kill();
+
+    ASSERT_TRUE(ann->WaitForLog("COMMAND GAME_RESULT")) << Logs();
+
+    // The store holds the result: the leaderboard, as a third player fetches it, lists Ann with the
+    // points her window shows and Bob with his loss.
+    HeadlessPlayer referee;
+    referee.UseClientConfig(server.ClientConfig());
+    ASSERT_TRUE(referee.SignUpAndSignIn("Referee", "referee@example.com", "referee-Secret-5521")) << Logs();
+    referee.client->AccountService.getLeaderboard();
+    ASSERT_TRUE(referee.SettleRequests());
+    std::map<std::string, int> board;
+    for (const auto& row : referee.client->AccountService.leaderBoardItemsList) {
+        board[row.username.value_or("")] = row.points;
+    }
+    EXPECT_GT(board["Ann"], 1000);
+    EXPECT_LT(board["Bob"], 1000);
+    EXPECT_EQ(ann->LogCount("myNewPoints=" + std::to_string(board["Ann"]) + " "), 1u) << Logs();
+    EXPECT_EQ(Logs().find(AnnPassword), std::string::npos);
+}
+
+} // namespace
+} // namespace bf::e2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace bf {
@@ -15,6 +16,10 @@ public:
 
     // Whether all of text is well-formed UTF-8.
     static bool IsValid(std::string_view text);
+
+    // Appends the UTF-8 bytes of a code point (a surrogate or a value above U+10FFFF is the
+    // caller's to refuse: it is encoded as it stands).
+    static void Append(std::string& out, char32_t code);
 };
 
 } // namespace bf

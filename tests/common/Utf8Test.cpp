@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <string>
+#include <utility>
 
 namespace bf {
 namespace {
@@ -57,6 +59,23 @@ TEST(Utf8, SequenceLengthReadsOnlyTheFirstSequenceAndItsCodePoint) {
     char32_t code = 0;
     EXPECT_EQ(Utf8::SequenceLength("", code), 0u);
     EXPECT_EQ(Utf8::SequenceLength("\xE2\x9A", code), 0u);
+}
+
+// Every length's first and last code point, and those either side of the surrogates, encode to
+// the bytes the decoder reads back as that code point and length.
+TEST(Utf8, AppendWritesWhatSequenceLengthReadsBack) {
+    const std::pair<char32_t, std::size_t> cases[] = {
+        {0x00, 1},   {0x7F, 1},   {0x80, 2},   {0x7FF, 2},   {0x800, 3},
+        {0xD7FF, 3}, {0xE000, 3}, {0xFFFF, 3}, {0x10000, 4}, {0x10FFFF, 4},
+    };
+    for (const auto& [point, length] : cases) {
+        std::string text;
+        Utf8::Append(text, point);
+        char32_t code = 0;
+        EXPECT_EQ(text.size(), length) << std::hex << static_cast<unsigned>(point);
+        EXPECT_EQ(Utf8::SequenceLength(text, code), length) << std::hex << static_cast<unsigned>(point);
+        EXPECT_EQ(code, point);
+    }
 }
 
 } // namespace

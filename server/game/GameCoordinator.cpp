@@ -3,8 +3,8 @@
 #include "common/FormUrlCodec.h"
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
+#include "common/Utf8.h"
 #include "server/game/ClientVersion.h"
-#include "server/game/Utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -169,7 +169,7 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
         Drop(connection, "too many lines");
         return;
     }
-    if (!IsValidUtf8(line)) {
+    if (!bf::Utf8::IsValid(line)) {
         Log("connection " + std::to_string(connection) + ": a line that is not UTF-8 was ignored");
         return;
     }
@@ -324,7 +324,7 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     // "CHAT text": the text travels encoded; it is decoded, checked and encoded again, so that what
     // the opponent receives is always well-formed.
     const auto text = bf::FormUrlCodec::Decode(argsString);
-    if (text.empty() || text.size() > options_.chatMaxBytes || !IsValidUtf8(text)) {
+    if (text.empty() || text.size() > options_.chatMaxBytes || !bf::Utf8::IsValid(text)) {
         Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(text.size()) +
             " bytes ignored (empty, too long or not UTF-8)");
         return;

@@ -229,7 +229,7 @@ TEST_F(GameCoordinatorTest, PlaysAMatchThroughItsLinesAndIgnoresMalformedShots) 
 // forward from the placement limit, a shot moves it later, and a match that ended leaves no limit
 // behind.
 TEST_F(GameCoordinatorTest, ATurnTimesOutAtItsOwnLimitAfterEveryMove) {
-    const auto perShot = std::chrono::seconds(options.match.maxSecondsPerShoot) + options.match.grace;
+    const auto perShot = std::chrono::seconds(options.match.timers.maxSecondsPerShoot) + options.match.grace;
     const auto shotBy = [&](Id connection) {
         const auto lines = transport.Take(connection);
         return std::any_of(lines.begin(), lines.end(),

@@ -4,8 +4,8 @@
 // it sends must be one well-formed UTF-8 line, and once every connection is gone nothing of a match
 // or a queue may be left.
 #include "common/LineSplitter.h"
+#include "common/Utf8.h"
 #include "server/game/GameCoordinator.h"
-#include "server/game/Utf8.h"
 #include "server/matchsupport/MemoryPlayerStore.h"
 
 #include <array>
@@ -24,7 +24,7 @@ class CheckingTransport : public bfs::GameCoordinator::Transport {
 public:
     void Send(bfs::GameCoordinator::ConnectionId, std::string_view line) override {
         if (line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos ||
-            line.size() > 2 * MaxLine || !bfs::IsValidUtf8(line)) {
+            line.size() > 2 * MaxLine || !bf::Utf8::IsValid(line)) {
             std::abort();
         }
     }

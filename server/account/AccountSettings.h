@@ -3,7 +3,7 @@
 #include "server/account/IdentityProviders.h"
 #include "server/account/PasswordHasher.h"
 #include "server/account/SignInBackoff.h"
-#include "server/config/ServerConfig.h"
+#include "server/game/MatchTimers.h"
 
 #include <chrono>
 #include <functional>
@@ -11,10 +11,6 @@
 #include <string>
 
 namespace bfs {
-
-// The match timer settings that every sign-in reply carries, in whole seconds: the configuration's
-// own section (a plain value), so the program hands it over as it is.
-using MatchTimers = ServerConfig::MatchTimers;
 
 // Everything the account service is configured with; the defaults suit local play.
 struct AccountSettings {

@@ -1,5 +1,6 @@
 #include "server/account/PasswordReset.h"
 
+#include "common/Utf8.h"
 #include "server/account/AccountRules.h"
 #include "server/account/Refusal.h"
 #include "server/account/RequestFields.h"
@@ -130,7 +131,7 @@ std::string PasswordReset::Form(const std::string& token, const std::string& pro
 }
 
 std::string PasswordReset::FormPage(const std::string& token, const Caller& caller) {
-    if (token.size() > AccountRules::MaxTokenBytes || !RequestFields::IsValidUtf8(token)) {
+    if (token.size() > AccountRules::MaxTokenBytes || !bf::Utf8::IsValid(token)) {
         return Page("Password reset", "<p>" + HtmlEscaped(ExpiredLink) + "</p>");
     }
     const auto account = store_.FindResetToken(TokenDigest(token), caller.now);

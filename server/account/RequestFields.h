@@ -26,9 +26,6 @@ public:
     std::optional<std::string> Optional(std::string_view name, std::size_t maxBytes,
                                         std::string_view label) const;
 
-    // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-    static bool IsValidUtf8(std::string_view text);
-
 private:
     // Checks the value's encoding and length; refuses with "The <label> ..." when it fails.
     static void Check(const std::string& value, std::size_t maxBytes, std::string_view label);

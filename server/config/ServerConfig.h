@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/game/MatchTimers.h"
+
 #include <string>
 
 namespace bfs {
@@ -43,13 +45,8 @@ struct ServerConfig {
         int concurrentHashes = 2; // password hashes (64 MiB each) running at once
     } accounts;
 
-    // The match timer settings every sign-in reply carries, in whole seconds.
-    struct MatchTimers {
-        int maxSecondsPerShoot = 20;
-        int maxSecondsForPlacement = 60;
-        int secondsBeforeShootingTimerAppears = 10;
-        int secondsBeforePlacementTimerAppears = 30;
-    } timers;
+    // The match timer settings every sign-in reply carries and the game server keeps.
+    MatchTimers timers;
 
     struct Game {
         int bots = 0;                // bot accounts kept in the store, 0: no bots

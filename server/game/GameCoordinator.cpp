@@ -3,8 +3,8 @@
 #include "common/FormUrlCodec.h"
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
+#include "common/Utf8.h"
 #include "server/game/ClientVersion.h"
-#include "server/game/Utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -121,6 +121,7 @@ struct GameCoordinator::Match {
     SeatOutput output;
     MatchJudge judge;
     std::chrono::sys_seconds startedAt;
+    std::optional<GameTime> filedDeadline; // the judge's deadline as filed in deadlines_
 };
 
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
@@ -143,6 +144,7 @@ GameCoordinator::Player* GameCoordinator::Find(ConnectionId connection) {
 
 void GameCoordinator::Opened(ConnectionId connection, GameTime now) {
     players_[connection] = std::make_unique<Player>(connection, now, options_);
+    awaitingAuth_.insert(connection);
     if (!nextPing_) {
         nextPing_ = now + options_.pingInterval;
     }
@@ -167,7 +169,7 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
         Drop(connection, "too many lines");
         return;
     }
-    if (!IsValidUtf8(line)) {
+    if (!bf::Utf8::IsValid(line)) {
         Log("connection " + std::to_string(connection) + ": a line that is not UTF-8 was ignored");
         return;
     }
@@ -230,20 +232,15 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
         return;
     }
     // One connection per account: a new sign-in replaces an older connection of the same account.
-    std::optional<ConnectionId> older;
-    for (const auto& [id, other] : players_) {
-        if (id != player.id && other->state != Player::State::AwaitingAuth &&
-            other->account.id == account->id) {
-            older = id;
-            break;
-        }
-    }
-    if (older) {
-        Drop(*older, "replaced by a newer connection of the same account");
-        Closed(*older, now);
+    if (const auto older = byAccount_.find(account->id); older != byAccount_.end()) {
+        const ConnectionId id = older->second;
+        Drop(id, "replaced by a newer connection of the same account");
+        Closed(id, now);
     }
     player.account = std::move(*account);
     player.state = Player::State::Lobby;
+    awaitingAuth_.erase(player.id);
+    byAccount_[player.account.id] = player.id;
     Log("connection " + std::to_string(player.id) + ": signed in as account " +
         std::to_string(player.account.id) + (player.account.isBot ? " (bot)" : "") + " on " +
         Printable(platform) + " " + Printable(version));
@@ -327,7 +324,7 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     // "CHAT text": the text travels encoded; it is decoded, checked and encoded again, so that what
     // the opponent receives is always well-formed.
     const auto text = bf::FormUrlCodec::Decode(argsString);
-    if (text.empty() || text.size() > options_.chatMaxBytes || !IsValidUtf8(text)) {
+    if (text.empty() || text.size() > options_.chatMaxBytes || !bf::Utf8::IsValid(text)) {
         Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(text.size()) +
             " bytes ignored (empty, too long or not UTF-8)");
         return;
@@ -349,6 +346,12 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
     }
     auto player = std::move(found->second);
     players_.erase(found);
+    if (player->state == Player::State::AwaitingAuth) {
+        awaitingAuth_.erase(connection);
+    } else if (const auto held = byAccount_.find(player->account.id);
+               held != byAccount_.end() && held->second == connection) {
+        byAccount_.erase(held);
+    }
     if (player->state == Player::State::Queued) {
         queue_.Remove(connection);
     } else if (player->state == Player::State::Playing) {
@@ -364,9 +367,10 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
     auto& a = *players_.at(first);
     auto& b = *players_.at(second);
     const std::uint64_t id = nextMatchId_++;
-    matches_[id] = std::make_unique<Match>(options_, transport_, nextSeed_++, now,
-                                           std::array<ConnectionId, 2>{first, second},
-                                           std::array<PlayerAccount, 2>{a.account, b.account});
+    auto& match = *(matches_[id] = std::make_unique<Match>(
+                        options_, transport_, nextSeed_++, now, std::array<ConnectionId, 2>{first, second},
+                        std::array<PlayerAccount, 2>{a.account, b.account}));
+    FileDeadline(id, match);
     for (auto* player : {&a, &b}) {
         player->state = Player::State::Playing;
         player->match = id;
@@ -382,12 +386,30 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
 
 void GameCoordinator::SettleIfOver(std::uint64_t matchId) {
     const auto found = matches_.find(matchId);
-    if (found == matches_.end() || !found->second->judge.Result()) {
+    if (found == matches_.end()) {
+        return;
+    }
+    FileDeadline(matchId, *found->second);
+    if (!found->second->judge.Result()) {
         return;
     }
     auto match = std::move(found->second);
     matches_.erase(found);
     Settle(*match);
+}
+
+void GameCoordinator::FileDeadline(std::uint64_t matchId, Match& match) {
+    const auto deadline = match.judge.Deadline();
+    if (deadline == match.filedDeadline) {
+        return;
+    }
+    if (match.filedDeadline) {
+        deadlines_.erase({*match.filedDeadline, matchId});
+    }
+    if (deadline) {
+        deadlines_.insert({*deadline, matchId});
+    }
+    match.filedDeadline = deadline;
 }
 
 void GameCoordinator::Settle(Match& match) {
@@ -445,8 +467,8 @@ void GameCoordinator::Settle(Match& match) {
 
 void GameCoordinator::Advance(GameTime now) {
     std::vector<ConnectionId> late;
-    for (const auto& [id, player] : players_) {
-        if (player->state == Player::State::AwaitingAuth && now - player->openedAt >= options_.authTimeout) {
+    for (const auto id : awaitingAuth_) {
+        if (now - players_.at(id)->openedAt >= options_.authTimeout) {
             late.push_back(id);
         }
     }
@@ -455,12 +477,11 @@ void GameCoordinator::Advance(GameTime now) {
     }
 
     std::vector<std::uint64_t> ids;
-    ids.reserve(matches_.size());
-    for (auto& [id, match] : matches_) {
-        if (const auto deadline = match->judge.Deadline(); deadline && now >= *deadline) {
-            match->judge.Advance(now);
-            ids.push_back(id);
-        }
+    for (auto due = deadlines_.begin(); due != deadlines_.end() && now >= due->first; ++due) {
+        ids.push_back(due->second);
+    }
+    for (const auto id : ids) {
+        matches_.at(id)->judge.Advance(now);
     }
     for (const auto id : ids) {
         SettleIfOver(id);

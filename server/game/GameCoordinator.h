@@ -12,9 +12,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace bfs {
@@ -102,7 +105,9 @@ private:
     void Relay(Player& player, std::string_view command, std::string_view argsString, GameTime now);
     void StartMatch(ConnectionId first, ConnectionId second, GameTime now);
     void Settle(Match& match);
+    // Settles a match that is over; for one still running, files its next time limit.
     void SettleIfOver(std::uint64_t matchId);
+    void FileDeadline(std::uint64_t matchId, Match& match);
     // Starts the matches the queue allows now, and calls bots for those who waited too long.
     void Pair(GameTime now);
     void SummonBots(GameTime now);
@@ -122,7 +127,14 @@ private:
     std::optional<GameTime> nextPing_;
     std::deque<GameTime> botsComing_; // when each summoned bot that has not queued yet was summoned
     std::unordered_map<ConnectionId, std::unique_ptr<Player>> players_;
+    // Connections that have not signed in yet, for the AUTH time limit, and the connection each
+    // signed-in account holds, for replacing an older one: neither needs a pass over every player.
+    std::unordered_set<ConnectionId> awaitingAuth_;
+    std::unordered_map<std::int64_t, ConnectionId> byAccount_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Match>> matches_;
+    // Every running match's next time limit in time order, so that a tick looks only at the
+    // matches that are due; kept current after every call that may move a judge's deadline.
+    std::set<std::pair<GameTime, std::uint64_t>> deadlines_;
 };
 
 } // namespace bfs

@@ -19,7 +19,8 @@ GameTime Seconds(int seconds) {
 
 MatchJudge::MatchJudge(MatchSettings settings, Output& output, std::uint32_t seed, GameTime now)
     : settings_(settings), output_(output), random_(seed), startedAt_(now),
-      deadline_(now + settings.matchFoundPause + Seconds(settings.maxSecondsForPlacement) + settings.grace) {}
+      deadline_(now + settings.matchFoundPause + Seconds(settings.timers.maxSecondsForPlacement) +
+                settings.grace) {}
 
 MatchJudge::Verdict MatchJudge::PlaceShips(int seat, std::span<const std::string_view> fields, GameTime now) {
     Advance(now);
@@ -48,7 +49,7 @@ void MatchJudge::StartShooting(GameTime now) {
     output_.Send(turn_, std::string(bf::ProtocolWords::ShootingStarts) + " " +
                             std::string(bf::ProtocolWords::YouFirst));
     output_.Send(1 - turn_, std::string(bf::ProtocolWords::ShootingStarts) + " OPPONENT_FIRST");
-    deadline_ = now + Seconds(settings_.maxSecondsPerShoot) + settings_.grace;
+    deadline_ = now + Seconds(settings_.timers.maxSecondsPerShoot) + settings_.grace;
 }
 
 MatchJudge::Verdict MatchJudge::Shoot(int seat, int x, int y, GameTime now) {
@@ -101,7 +102,7 @@ void MatchJudge::Fire(int seat, int x, int y, bool automatic, GameTime now) {
         return;
     }
     turn_ = target;
-    deadline_ = now + Seconds(settings_.maxSecondsPerShoot) + settings_.grace;
+    deadline_ = now + Seconds(settings_.timers.maxSecondsPerShoot) + settings_.grace;
 }
 
 void MatchJudge::GiveUp(int seat, GameTime now) {

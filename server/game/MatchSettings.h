@@ -1,16 +1,14 @@
 #pragma once
 
 #include "server/game/GameClock.h"
+#include "server/game/MatchTimers.h"
 
 namespace bfs {
 
 // The time limits of a match, as the account service sends them to the client at sign-in, and what
 // the server adds to them.
 struct MatchSettings {
-    int maxSecondsPerShoot = 30;
-    int maxSecondsForPlacement = 60;
-    int secondsBeforeShootingTimerAppears = 10;
-    int secondsBeforePlacementTimerAppears = 20;
+    MatchTimers timers;
     // The client opens the match screen, and starts its placement countdown, this long after
     // "MATCH_FOUND".
     GameTime matchFoundPause{3000};

@@ -25,10 +25,7 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
     options.certificateFile = context.certificates.certificateFile;
     options.privateKeyFile = context.certificates.keyFile;
     auto& rules = options.rules;
-    rules.match.maxSecondsPerShoot = config.timers.maxSecondsPerShoot;
-    rules.match.maxSecondsForPlacement = config.timers.maxSecondsForPlacement;
-    rules.match.secondsBeforeShootingTimerAppears = config.timers.secondsBeforeShootingTimerAppears;
-    rules.match.secondsBeforePlacementTimerAppears = config.timers.secondsBeforePlacementTimerAppears;
+    rules.match.timers = config.timers;
     rules.points = {.k = static_cast<double>(config.points.eloK),
                     .floor = config.points.minimum,
                     .ceiling = config.points.maximum};

@@ -1,43 +1,11 @@
 #include "account/EchoReadings.h"
 
 #include "common/HexDigits.h"
+#include "common/Utf8.h"
 
 namespace bf {
 
 namespace {
-
-bool ReadHex(std::string_view text, std::size_t at, std::size_t digits, unsigned& value) {
-    if (at + digits > text.size()) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t k = at; k < at + digits; ++k) {
-        const int digit = HexDigits::ValueOf(text[k]);
-        if (digit < 0) {
-            return false;
-        }
-        value = (value << 4) | static_cast<unsigned>(digit);
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // Decodes one JSON escape at text[at] == '\\' into out; returns the characters it took, or 0 when
 // it is not one (a lone surrogate, too few digits, an unknown letter).
@@ -72,7 +40,7 @@ std::size_t JsonEscape(std::string_view text, std::size_t at, std::string& out) 
         return 0;
     }
     unsigned code = 0;
-    if (!ReadHex(text, at + 2, 4, code)) {
+    if (!HexDigits::Read(text, at + 2, 4, code)) {
         return 0;
     }
     if (code >= 0xDC00 && code < 0xE000) {
@@ -81,19 +49,19 @@ std::size_t JsonEscape(std::string_view text, std::size_t at, std::string& out) 
     if (code >= 0xD800 && code < 0xDC00) {
         unsigned low = 0;
         if (at + 7 >= text.size() || text[at + 6] != '\\' || text[at + 7] != 'u' ||
-            !ReadHex(text, at + 8, 4, low) || low < 0xDC00 || low >= 0xE000) {
+            !HexDigits::Read(text, at + 8, 4, low) || low < 0xDC00 || low >= 0xE000) {
             return 0;
         }
-        AppendUtf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+        Utf8::Append(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
         return 12;
     }
-    AppendUtf8(out, code);
+    Utf8::Append(out, code);
     return 6;
 }
 
 std::size_t PercentEscape(std::string_view text, std::size_t at, std::string& out) {
     unsigned byte = 0;
-    if (text[at] != '%' || !ReadHex(text, at + 1, 2, byte)) {
+    if (text[at] != '%' || !HexDigits::Read(text, at + 1, 2, byte)) {
         return 0;
     }
     out += static_cast<char>(byte);

@@ -2,6 +2,7 @@
 
 #include "account/EchoReadings.h"
 #include "common/HexDigits.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,39 +28,6 @@ std::size_t StringEnd(std::string_view text, std::size_t start) {
         }
     }
     return text.size();
-}
-
-void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-bool ReadHex4(std::string_view text, std::size_t at, unsigned& code) {
-    if (at + 4 > text.size()) {
-        return false;
-    }
-    code = 0;
-    for (std::size_t k = at; k < at + 4; ++k) {
-        const int digit = HexDigits::ValueOf(text[k]);
-        if (digit < 0) {
-            return false;
-        }
-        code = (code << 4) | static_cast<unsigned>(digit);
-    }
-    return true;
 }
 
 // The content of a quoted string with its escapes resolved (best effort for malformed text).
@@ -89,18 +57,19 @@ std::string Unescape(std::string_view inner) {
             break;
         case 'u': {
             unsigned code = 0;
-            if (!ReadHex4(inner, i + 1, code)) {
+            if (!HexDigits::Read(inner, i + 1, 4, code)) {
                 out += e;
                 break;
             }
             i += 4;
             unsigned low = 0;
             if (code >= 0xD800 && code < 0xDC00 && i + 2 < inner.size() && inner[i + 1] == '\\' &&
-                inner[i + 2] == 'u' && ReadHex4(inner, i + 3, low) && low >= 0xDC00 && low < 0xE000) {
+                inner[i + 2] == 'u' && HexDigits::Read(inner, i + 3, 4, low) && low >= 0xDC00 &&
+                low < 0xE000) {
                 code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 i += 6;
             }
-            AppendUtf8(out, code);
+            Utf8::Append(out, code);
             break;
         }
         default:

@@ -1,6 +1,7 @@
 #include "platform/StreamLog.h"
 
 #include "common/HexDigits.h"
+#include "common/Utf8.h"
 
 namespace bf {
 
@@ -33,41 +34,6 @@ void AppendAscii(std::string& out, unsigned char byte) {
     }
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text (shortest form, no surrogates,
-// at most U+10FFFF), or 0 when it is not one.
-std::size_t SequenceLength(std::string_view text, char32_t& code) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < minimum || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
 } // namespace
 
 std::string StreamLog::Escaped(std::string_view line) {
@@ -82,7 +48,7 @@ std::string StreamLog::Escaped(std::string_view line) {
             continue;
         }
         char32_t code = 0;
-        const std::size_t length = SequenceLength(line.substr(i), code);
+        const std::size_t length = Utf8::SequenceLength(line.substr(i), code);
         if (length == 0) {
             AppendByteEscape(out, byte);
             ++i;

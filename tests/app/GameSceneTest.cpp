@@ -15,6 +15,7 @@
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/ClipSynth.h"
 #include "sound/SoundManager.h"
+#include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
@@ -185,11 +186,7 @@ protected:
     static constexpr const char* Session = "fresh-session-77aa";
 
     WholeClient() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
-        SinglePlayerMultiPlayerController::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& config = engine.platform.configuration;
         config.Set(Configuration::AccountServiceUrl, account.BaseUrl());

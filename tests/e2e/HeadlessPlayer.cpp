@@ -4,6 +4,7 @@
 #include "board/GameBoard.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
+#include "support/ClientStatics.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
@@ -16,11 +17,7 @@ namespace bf::e2e {
 
 HeadlessPlayer::HeadlessPlayer(const Screen& screen) {
     engine.platform.screen = screen;
-    GenericButton::ResetForTests();
-    NavigationMain::ResetForTests();
-    TextInputBehaviour::ResetForTests();
-    SinglePlayerMultiPlayerController::ResetForTests();
-    Services::ResetInstance();
+    test::ResetClientStatics();
     engine.scene.GetInput().SetMobile(true);
     for (int cell = 0; cell < 100; ++cell) {
         shotOrder.push_back(cell);

@@ -1,23 +1,22 @@
 #pragma once
 
+#include "server/support/ServerProcess.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace bf::e2e {
 
-// The built brinefleet-server as a process of its own on loopback, with the development provider,
-// its data in `dataFolder` and its output (standard output and error) in a file there. Killed with
-// SIGKILL when the object goes, if it still runs.
+// The built brinefleet-server as a process of its own (the server tests' ServerProcess) on loopback,
+// with the development provider and its data and client configuration in `dataFolder`. Killed with
+// SIGKILL when the object goes, or when the test program ends, if it still runs.
 class ServerProcess {
 public:
     // Starts it with ports of the system's choosing (or the given ones, to come back on the same
     // ports after a kill) and waits until it wrote its client configuration; throws when it does not.
     ServerProcess(const std::filesystem::path& dataFolder, std::vector<std::string> moreArguments,
                   int gamePort = 0, int accountPort = 0);
-    ~ServerProcess();
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
 
     // The client configuration file it wrote.
     std::string ClientConfig() const { return (folder_ / "client.conf").string(); }
@@ -26,7 +25,7 @@ public:
 
     // Kills it with SIGKILL (no clean stop) and reaps it.
     void Kill();
-    // Stops it with SIGTERM; answers its exit code (-1 when it ended otherwise).
+    // Stops it with SIGTERM; answers its exit code (-1 when it ended otherwise or not within 10 s).
     int Stop();
 
     // Everything it printed so far.
@@ -34,7 +33,7 @@ public:
 
 private:
     std::filesystem::path folder_;
-    int pid_ = -1;
+    bfs::ServerProcess process_;
     int gamePort_ = 0;
     int accountPort_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
 #include "sound/ClipSynth.h"
+#include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
 #include "support/TlsTestServer.h"
 #include "ui/FocusRing.h"
@@ -55,11 +56,7 @@ protected:
         R"({"username":"ann","avatar":2,"points":120}]})";
 
     WholeClientOnSdl() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
-        SinglePlayerMultiPlayerController::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         auto& config = platform.configuration;
         config.Set(Configuration::AccountServiceUrl, account.BaseUrl());
         config.Set(Configuration::DeviceRegistrationUrl, account.BaseUrl());

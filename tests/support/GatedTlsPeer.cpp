@@ -4,8 +4,6 @@
 
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -13,23 +11,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <stdexcept>
 
 namespace bf::test {
 
 GatedTlsPeer::GatedTlsPeer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 1) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("GatedTlsPeer: cannot listen on 127.0.0.1");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -39,9 +24,8 @@ GatedTlsPeer::~GatedTlsPeer() {
         stop_ = true;
     }
     changed_.notify_all();
-    ::shutdown(listener_, SHUT_RDWR); // ends a blocked accept()
+    listener_.Shutdown();
     thread_.join();
-    ::close(listener_);
 }
 
 bool GatedTlsPeer::WaitForClient() {
@@ -71,7 +55,7 @@ void GatedTlsPeer::Serve() {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         return;
     }

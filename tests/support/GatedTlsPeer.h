@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackListener.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -19,7 +21,7 @@ public:
     GatedTlsPeer(const GatedTlsPeer&) = delete;
     GatedTlsPeer& operator=(const GatedTlsPeer&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return listener_.Port(); }
 
     // Whether a client has connected (its TCP connection is accepted), waiting up to five seconds.
     bool WaitForClient();
@@ -34,8 +36,7 @@ public:
 private:
     void Serve();
 
-    int listener_ = -1;
-    int port_ = 0;
+    LoopbackListener listener_{"GatedTlsPeer", 1};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool accepted_ = false;

@@ -11,6 +11,7 @@
 #include "platform/headless/HeadlessEngine.h"
 #include "screens/RememberedSettings.h"
 #include "sound/SoundManager.h"
+#include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
 #include "ui/GenericButton.h"
@@ -50,11 +51,7 @@ protected:
     static constexpr const char* RegisterDevicePath = "/game_register/register_device.php";
 
     LoginSceneFixture() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
-        SinglePlayerMultiPlayerController::ResetForTests();
-        Services::ResetInstance();
+        ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& configuration = engine.platform.configuration;
         configuration.Set(Configuration::AccountServiceUrl, server.BaseUrl());

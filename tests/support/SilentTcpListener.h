@@ -1,22 +1,19 @@
 #pragma once
 
+#include "support/LoopbackListener.h"
+
 namespace bf::test {
 
 // A TCP listener on 127.0.0.1 that accepts connections and never says a word: a TLS client
-// connecting to it hangs in its handshake (for connect time-outs).
+// connecting to it hangs in its handshake (for connect time-outs). The kernel completes the TCP
+// handshake for queued connections; nobody ever reads them.
 class SilentTcpListener {
 public:
-    SilentTcpListener();
-    ~SilentTcpListener();
-    SilentTcpListener(const SilentTcpListener&) = delete;
-    SilentTcpListener& operator=(const SilentTcpListener&) = delete;
-
     // The port it listens on.
-    int Port() const { return port_; }
+    int Port() const { return listener_.Port(); }
 
 private:
-    int listener_ = -1;
-    int port_ = 0;
+    LoopbackListener listener_{"SilentTcpListener", 16};
 };
 
 } // namespace bf::test

@@ -5,33 +5,16 @@
 
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <stdexcept>
 
 namespace bf::test {
 
 StalledTlsPeer::StalledTlsPeer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 16 * 1024; // accepted sockets inherit it
-    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 1) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("StalledTlsPeer: cannot listen on 127.0.0.1");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -41,15 +24,14 @@ StalledTlsPeer::~StalledTlsPeer() {
         stop_ = true;
     }
     changed_.notify_all();
-    ::shutdown(listener_, SHUT_RDWR); // ends a blocked accept()
+    listener_.Shutdown();
     thread_.join();
-    ::close(listener_);
 }
 
 NetworkClient::Options StalledTlsPeer::ClientOptions() const {
     NetworkClient::Options options;
     options.host = "127.0.0.1";
-    options.port = port_;
+    options.port = listener_.Port();
     options.thumbprint = TlsTestServer::TestCertificate().thumbprint;
     options.connectTimeout = TlsTestServer::DefaultTimeout;
     return options;
@@ -75,7 +57,7 @@ void StalledTlsPeer::Serve() {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     SSL_CTX* context = NewTestServerContext();
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
     SSL* ssl = nullptr;
     if (fd >= 0) {
         ssl = SSL_new(context);

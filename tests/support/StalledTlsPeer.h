@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/NetworkClient.h"
+#include "support/LoopbackListener.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -32,8 +33,8 @@ public:
 private:
     void Serve();
 
-    int listener_ = -1;
-    int port_ = 0;
+    // A small receive buffer (accepted sockets inherit it) fills soon.
+    LoopbackListener listener_{"StalledTlsPeer", 1, 16 * 1024};
     int connection_ = -1;
     std::mutex mutex_;
     std::condition_variable changed_;

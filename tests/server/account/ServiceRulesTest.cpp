@@ -1,32 +1,11 @@
-// The service's rules that need no network: field encoding, the back-off, version order.
+// The service's rules that need no network: the back-off, version order.
 #include "server/account/DeviceRegistry.h"
-#include "server/account/RequestFields.h"
 #include "server/account/SignInBackoff.h"
 
 #include <gtest/gtest.h>
 
 namespace bfs {
 namespace {
-
-TEST(RequestFieldsRules, Utf8IsCheckedStrictly) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"plain", true},
-        {"Gr\xC3\xBC\xC3\x9F"
-         "e \xE2\x9A\x93 \xF0\x9F\x9A\xA2",
-         true},
-        {"\xC3", false},             // cut short
-        {"\xC3\x28", false},         // bad continuation
-        {"\xC0\xAF", false},         // overlong "/"
-        {"\xE0\x80\xAF", false},     // overlong, three bytes
-        {"\xED\xA0\x80", false},     // a surrogate
-        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xFF", false},
-        {"\x80", false},
-    };
-    for (const auto& [text, valid] : cases) {
-        EXPECT_EQ(RequestFields::IsValidUtf8(text), valid) << testing::PrintToString(text);
-    }
-}
 
 TEST(SignInBackoffRules, FreeFailuresThenDoublingWaitsUpToTheCapThenForgotten) {
     SignInBackoff backoff({3, std::chrono::seconds(8), std::chrono::seconds(100)});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -224,6 +225,41 @@ TEST_F(GameCoordinatorTest, PlaysAMatchThroughItsLinesAndIgnoresMalformedShots) 
     EXPECT_TRUE(Logged("SHOOT 0 0 ignored out of turn"));
 }
 
+// The turn's time limit runs from the moment the turn began: placing both fleets early brings it
+// forward from the placement limit, a shot moves it later, and a match that ended leaves no limit
+// behind.
+TEST_F(GameCoordinatorTest, ATurnTimesOutAtItsOwnLimitAfterEveryMove) {
+    const auto perShot = std::chrono::seconds(options.match.timers.maxSecondsPerShoot) + options.match.grace;
+    const auto shotBy = [&](Id connection) {
+        const auto lines = transport.Take(connection);
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.starts_with("MY_SHOT_RESULT "); });
+    };
+    Match();
+    Line(1, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+    Line(2, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+    const Id first = transport.Take(1).back() == "SHOOTING_STARTS YOU_FIRST" ? 1 : 2;
+    const Id second = 3 - first;
+    transport.Take(second);
+    coordinator->Advance(now + perShot - 1ms);
+    EXPECT_FALSE(shotBy(first));
+    coordinator->Advance(now + perShot);
+    EXPECT_TRUE(shotBy(first)) << "the server shoots for a player whose turn ran out";
+
+    now += perShot + 10s;
+    Line(second, "SHOOT 9 9");
+    ASSERT_TRUE(shotBy(second));
+    coordinator->Advance(now + perShot - 1ms);
+    EXPECT_FALSE(shotBy(first));
+    coordinator->Advance(now + perShot);
+    EXPECT_TRUE(shotBy(first));
+
+    Line(first, "GIVE_UP");
+    coordinator->Advance(now + 10 * perShot);
+    EXPECT_EQ(coordinator->MatchesRunning(), 0u);
+    EXPECT_EQ(store.Records().size(), 1u);
+}
+
 TEST_F(GameCoordinatorTest, SummonsABotForAPersonWhoWaitedAndPingsEveryConnection) {
     CountingSummoner summoner;
     coordinator->SetBotSummoner(&summoner);
@@ -257,6 +293,28 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     EXPECT_EQ(coordinator->Connections(), 2u);
     Line(3, "FIND_MATCH");
     EXPECT_EQ(coordinator->Queued(), 1u);
+}
+
+// Sign-ins, replacements and closes in turn: each sign-in replaces exactly the connection the
+// account holds at that moment, a late report of a replaced connection's close changes nothing,
+// and the AUTH time limit closes only the connection that never signed in.
+TEST_F(GameCoordinatorTest, EachSignInReplacesOnlyTheConnectionTheAccountHoldsNow) {
+    const auto ann = "AUTH Ann SESSION-ANN 2.7.1 ios";
+    SignIn(1, ann);
+    SignIn(2, ann);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1}));
+    coordinator->Closed(1, now);
+    SignIn(3, ann);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1, 2}));
+    coordinator->Closed(2, now);
+    coordinator->Closed(3, now); // Ann leaves
+    coordinator->Opened(6, now);
+    SignIn(4, "AUTH Bo: the Great SESSION-BO 2.7.1 ios");
+    SignIn(5, ann);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1, 2}));
+    EXPECT_EQ(coordinator->Connections(), 3u);
+    coordinator->Advance(now + options.authTimeout);
+    EXPECT_EQ(transport.closed, (std::set<Id>{1, 2, 6}));
 }
 
 TEST_F(GameCoordinatorTest, ClosesAConnectionThatFloodsLines) {

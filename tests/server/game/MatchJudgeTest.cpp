@@ -76,7 +76,7 @@ TEST_F(MatchJudgeTest, PlacementTimeLimitFixesRandomFleetsAndStartsShooting) {
     Place(0, TopRows);
     // The limit counts from "MATCH_FOUND": the client's pause, its placement time and the grace.
     const GameTime limit = now + settings.matchFoundPause +
-                           std::chrono::seconds(settings.maxSecondsForPlacement) + settings.grace;
+                           std::chrono::seconds(settings.timers.maxSecondsForPlacement) + settings.grace;
     judge.Advance(limit - 1ms);
     EXPECT_EQ(judge.CurrentPhase(), MatchJudge::Phase::Placement);
     judge.Advance(limit);
@@ -163,7 +163,7 @@ TEST_F(MatchJudgeTest, SinkingTheLastShipWinsTheMatch) {
 TEST_F(MatchJudgeTest, ShootsForAPlayerWhoLetsTheTurnRunOutAndThreeInARowLose) {
     const int first = PlaceBoth();
     const int second = 1 - first;
-    const GameTime turn = std::chrono::seconds(settings.maxSecondsPerShoot) + settings.grace;
+    const GameTime turn = std::chrono::seconds(settings.timers.maxSecondsPerShoot) + settings.grace;
 
     // The first shooter lets its turn run out twice, shooting itself in between once.
     now += turn;

@@ -2,7 +2,6 @@
 #include "server/game/EloRating.h"
 #include "server/game/MatchQueue.h"
 #include "server/game/RateLimiter.h"
-#include "server/game/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -79,15 +78,6 @@ TEST(RateLimiterTest, AllowsABurstThenOneEventPerInterval) {
     EXPECT_TRUE(limiter.Allow(10000ms));
     EXPECT_TRUE(limiter.Allow(10000ms));
     EXPECT_FALSE(limiter.Allow(10000ms));
-}
-
-TEST(Utf8Test, AcceptsWellFormedTextOnly) {
-    EXPECT_TRUE(IsValidUtf8("plain"));
-    EXPECT_TRUE(IsValidUtf8("R\xC3\xA9gis \xE2\x9A\x93 \xF0\x9F\x9A\xA2"));
-    for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                            "\xFF", "ok\xC3(", "\xF0\x9F\x9A"}) {
-        EXPECT_FALSE(IsValidUtf8(bad)) << testing::PrintToString(std::string(bad));
-    }
 }
 
 TEST(ClientVersionTest, ComparesNumberByNumber) {

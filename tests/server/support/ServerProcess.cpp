@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,8 @@ ServerProcess::ServerProcess(const std::string& program, std::vector<std::string
     }
     pid_ = fork();
     if (pid_ == 0) {
+        // A test program killed by a time limit takes its server with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         execve(argv[0], argv.data(), envp.data());

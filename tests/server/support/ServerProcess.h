@@ -16,7 +16,9 @@ namespace bfs {
 
 // A program (the built brinefleet-server) run as a process of its own with private XDG folders, so
 // no configuration or data of the person running the tests reaches it. A thread collects its
-// standard output and error together, so a program that logs a lot never blocks on a full pipe.
+// standard output and error together, so a program that logs a lot never blocks on a full pipe. The
+// program is killed when the test program ends, so a test killed by a time limit leaves none behind
+// (when the thread that started it ends, in fact: start it on the test's own thread).
 class ServerProcess {
 public:
     // Starts `program` with the arguments; throws std::runtime_error when it cannot.

@@ -1,15 +1,11 @@
 #include "server/account/AccountRules.h"
 
+#include "common/Utf8.h"
 #include "server/account/Refusal.h"
 
 #include <algorithm>
 
 namespace bfs {
-
-std::size_t AccountRules::CharacterCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 void AccountRules::CheckEmail(std::string_view email) {
     const auto at = email.find('@');
@@ -34,7 +30,7 @@ void AccountRules::CheckUsername(std::string_view username) {
 }
 
 void AccountRules::CheckPassword(std::string_view password, std::string_view label) {
-    if (CharacterCount(password) < MinPassword) {
+    if (bf::Utf8::CharacterCount(password) < MinPassword) {
         throw Refusal("The " + std::string(label) + " must be at least 8 characters long.");
     }
 }

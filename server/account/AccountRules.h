@@ -33,9 +33,6 @@ public:
 
     // Refuses a password shorter than 8 characters (the field's byte limit bounds it above).
     static void CheckPassword(std::string_view password, std::string_view label = "password");
-
-    // The number of characters of valid UTF-8 text.
-    static std::size_t CharacterCount(std::string_view text);
 };
 
 } // namespace bfs

@@ -55,6 +55,14 @@ bool Utf8::IsValid(std::string_view text) {
     return true;
 }
 
+std::size_t Utf8::CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (char byte : text) {
+        count += IsContinuationByte(byte) ? 0 : 1;
+    }
+    return count;
+}
+
 void Utf8::Append(std::string& out, char32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);

@@ -17,6 +17,12 @@ public:
     // Whether all of text is well-formed UTF-8.
     static bool IsValid(std::string_view text);
 
+    // Whether a byte continues a sequence (10xxxxxx) rather than starting a character.
+    static bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+    // The characters (code points) of a text, counting every byte that starts one.
+    static std::size_t CharacterCount(std::string_view text);
+
     // Appends the UTF-8 bytes of a code point (a surrogate or a value above U+10FFFF is the
     // caller's to refuse: it is encoded as it stands).
     static void Append(std::string& out, char32_t code);

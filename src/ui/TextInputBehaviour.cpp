@@ -1,5 +1,6 @@
 #include "ui/TextInputBehaviour.h"
 
+#include "common/Utf8.h"
 #include "platform/Displays.h"
 #include "platform/FrameClock.h"
 #include "platform/GameObject.h"
@@ -17,20 +18,11 @@ TextInputBehaviour* TextInputBehaviour::lastSelected = nullptr;
 namespace {
 
 // Texts are UTF-8; a character is a code point, so clipping never cuts a character in two.
-bool IsContinuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-std::size_t CharacterCount(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return !IsContinuationByte(byte); }));
-}
-
 std::string LastCharacters(const std::string& text, std::size_t count) {
     std::size_t start = text.size();
     for (std::size_t kept = 0; start > 0 && kept < count;) {
         --start;
-        if (!IsContinuationByte(text[start])) {
+        if (!Utf8::IsContinuationByte(text[start])) {
             ++kept;
         }
     }
@@ -53,7 +45,7 @@ void TextInputBehaviour::OnFirstActivation() {
 }
 
 void TextInputBehaviour::applyText(const std::string& text) {
-    const std::size_t length = CharacterCount(Title);
+    const std::size_t length = Utf8::CharacterCount(Title);
     std::string shown = IsPassword ? std::string(length, '*') : text;
     if (length >= static_cast<std::size_t>(std::max(MaxChars, 0))) {
         shown = LastCharacters(shown, static_cast<std::size_t>(std::max(MaxChars - 1, 0)));

@@ -78,5 +78,16 @@ TEST(Utf8, AppendWritesWhatSequenceLengthReadsBack) {
     }
 }
 
+// Field limits count characters: a character of two, three or four bytes counts once.
+TEST(Utf8, CharacterCountCountsCodePointsNotBytes) {
+    EXPECT_EQ(Utf8::CharacterCount(""), 0u);
+    EXPECT_EQ(Utf8::CharacterCount("Asa"), 3u);
+    EXPECT_EQ(Utf8::CharacterCount("\xC3\x85sa"), 3u);                   // Åsa
+    EXPECT_EQ(Utf8::CharacterCount("\xE2\x82\xAC\xF0\x9F\x9A\xA2"), 2u); // euro sign, ship
+    EXPECT_TRUE(Utf8::IsContinuationByte('\x85'));
+    EXPECT_FALSE(Utf8::IsContinuationByte('\xC3'));
+    EXPECT_FALSE(Utf8::IsContinuationByte('A'));
+}
+
 } // namespace
 } // namespace bf

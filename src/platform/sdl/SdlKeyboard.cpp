@@ -1,24 +1,10 @@
 #include "platform/sdl/SdlKeyboard.h"
 
+#include "common/Utf8.h"
+
 #include <SDL.h>
 
 namespace bf {
-
-namespace {
-
-bool IsContinuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-std::size_t CharacterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (char byte : text) {
-        count += IsContinuationByte(byte) ? 0 : 1;
-    }
-    return count;
-}
-
-} // namespace
 
 void SdlKeyboard::Session::Type(const std::string& utf8) {
     if (done_) {
@@ -29,11 +15,11 @@ void SdlKeyboard::Session::Type(const std::string& utf8) {
     std::size_t start = 0;
     while (start < utf8.size()) {
         std::size_t end = start + 1;
-        while (end < utf8.size() && IsContinuationByte(utf8[end])) {
+        while (end < utf8.size() && Utf8::IsContinuationByte(utf8[end])) {
             ++end;
         }
         if (options_.characterLimit > 0 &&
-            CharacterCount(text_) >= static_cast<std::size_t>(options_.characterLimit)) {
+            Utf8::CharacterCount(text_) >= static_cast<std::size_t>(options_.characterLimit)) {
             return;
         }
         text_.append(utf8, start, end - start);
@@ -46,7 +32,7 @@ void SdlKeyboard::Session::Erase() {
         return;
     }
     std::size_t last = text_.size() - 1;
-    while (last > 0 && IsContinuationByte(text_[last])) {
+    while (last > 0 && Utf8::IsContinuationByte(text_[last])) {
         --last;
     }
     text_.erase(last);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OnScreenKeyboard.h"
+#include "platform/TextKeyboardSession.h"
 
 #include <vector>
 
@@ -9,20 +10,11 @@ namespace bf {
 // An on-screen keyboard driven by the test: it types into the last opened keyboard and finishes it.
 class ScriptedKeyboard : public OnScreenKeyboard {
 public:
-    class Session : public KeyboardSession {
+    class Session : public TextKeyboardSession {
     public:
-        explicit Session(KeyboardOptions options) : options_(std::move(options)), text_(options_.text) {}
-        std::string Text() const override { return text_; }
-        bool Done() const override { return done_; }
-        const KeyboardOptions& Options() const override { return options_; }
+        using TextKeyboardSession::TextKeyboardSession;
 
         void SetText(std::string text) { text_ = std::move(text); }
-        void Finish() { done_ = true; }
-
-    private:
-        KeyboardOptions options_;
-        std::string text_;
-        bool done_ = false;
     };
 
     std::shared_ptr<KeyboardSession> Open(const KeyboardOptions& options) override;

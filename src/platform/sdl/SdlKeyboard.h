@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OnScreenKeyboard.h"
+#include "platform/TextKeyboardSession.h"
 
 #include <memory>
 #include <string>
@@ -12,21 +13,12 @@ namespace bf {
 // or opening another field) finishes editing.
 class SdlKeyboard : public OnScreenKeyboard {
 public:
-    class Session : public KeyboardSession {
+    class Session : public TextKeyboardSession {
     public:
-        explicit Session(KeyboardOptions options) : options_(std::move(options)), text_(options_.text) {}
-        std::string Text() const override { return text_; }
-        bool Done() const override { return done_; }
-        const KeyboardOptions& Options() const override { return options_; }
+        using TextKeyboardSession::TextKeyboardSession;
 
         void Type(const std::string& utf8);
         void Erase();
-        void Finish() { done_ = true; }
-
-    private:
-        KeyboardOptions options_;
-        std::string text_;
-        bool done_ = false;
     };
 
     std::shared_ptr<KeyboardSession> Open(const KeyboardOptions& options) override;

@@ -65,6 +65,18 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The fields of /proc/PID/stat after the process's name (which may hold spaces and parentheses),
+// starting with its state; none when the process is gone.
+std::optional<std::istringstream> StatFieldsAfterName(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::istringstream(text.substr(close + 2));
+}
+
 // The process and every process below it.
 std::vector<pid_t> ProcessTree(pid_t root) {
     std::map<pid_t, pid_t> parents;
@@ -74,16 +86,13 @@ std::vector<pid_t> ProcessTree(pid_t root) {
             if (pid <= 0) {
                 continue;
             }
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
-            const auto close = text.rfind(')');
-            if (close == std::string::npos) {
+            auto rest = StatFieldsAfterName(pid);
+            if (!rest) {
                 continue;
             }
-            std::istringstream rest(text.substr(close + 2));
             char state = 0;
             pid_t parent = 0;
-            rest >> state >> parent;
+            *rest >> state >> parent;
             parents[pid] = parent;
         }
         closedir(proc);
@@ -118,21 +127,18 @@ double ResidentMiB(pid_t root) {
 double CpuSeconds(pid_t root) {
     double ticks = 0;
     for (const pid_t pid : ProcessTree(root)) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) {
+        auto rest = StatFieldsAfterName(pid);
+        if (!rest) {
             continue;
         }
-        std::istringstream rest(text.substr(close + 2));
         std::string field;
         // Fields after the name: state is the 3rd; utime and stime are the 14th and 15th.
         for (int i = 3; i <= 13; ++i) {
-            rest >> field;
+            *rest >> field;
         }
         double user = 0;
         double system = 0;
-        rest >> user >> system;
+        *rest >> user >> system;
         ticks += user + system;
     }
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));

@@ -35,6 +35,7 @@ public:
 
 private:
     std::optional<int> Configure(int argc, const char* const* argv);
+    void RaiseOpenFileLimit();
     bool PrepareDataFolder();
     bool OpenStore();
     bool PrepareCertificates();

@@ -1,5 +1,6 @@
 #include "server/game/GameCoordinator.h"
 
+#include "common/AccountIdentity.h"
 #include "common/FormUrlCodec.h"
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
@@ -213,12 +214,7 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
         identity.append(" ").append(fields[i]);
     }
     auto account = session.empty() ? std::nullopt : store_.FindBySession(session);
-    const auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    if (!account || (lower(account->email) != lower(identity) && account->username != identity)) {
+    if (!account || !bf::AccountIdentity::Names(identity, account->email, account->username)) {
         // The session string never reaches the log; the identity the client claimed does.
         Log("connection " + std::to_string(player.id) + ": AUTH as " + Printable(identity) + " refused");
         transport_.Send(player.id, bf::ProtocolWords::SessionExpired);

@@ -1,5 +1,6 @@
 #include "server/store/SqlStore.h"
 
+#include "common/AccountIdentity.h"
 #include "server/store/SqlSchema.h"
 
 #include <charconv>
@@ -254,13 +255,7 @@ void CheckText(std::string_view text) {
 } // namespace
 
 std::string FoldKey(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
+    return bf::AccountIdentity::Fold(text);
 }
 
 // ---- The pool.

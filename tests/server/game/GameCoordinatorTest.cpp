@@ -93,6 +93,7 @@ TEST_F(GameCoordinatorTest, RefusesSessionsItDoesNotKnowOrThatBelongToSomeoneEls
         {"AUTH ann@example.test SESSION-ANN 2.7.1 ios", true},
         {"AUTH ANN@Example.TEST SESSION-ANN 2.7.1 ios", true}, // e-mail addresses in any case
         {"AUTH Ann SESSION-ANN 2.7.1 ios", true},              // the user name after a sign-in by name
+        {"AUTH aNN SESSION-ANN 2.7.1 ios", true},              // typed in another case, as the service allows
         {"AUTH Bo: the Great SESSION-BO 2.7.1 ios", true},     // a user name with spaces
         {"AUTH bo@example.test SESSION-ANN 2.7.1 ios", false}, // Ann's session for Bo
         {"AUTH ann@example.test SESSION-NONE 2.7.1 ios", false},

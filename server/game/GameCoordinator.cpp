@@ -408,6 +408,21 @@ void GameCoordinator::FileDeadline(std::uint64_t matchId, Match& match) {
     match.filedDeadline = deadline;
 }
 
+namespace {
+
+// Whether each player fired a shot of its own (not one the server fired when a turn ran out).
+bool BothShot(const std::vector<MatchShot>& shots) {
+    std::array<bool, 2> shot{};
+    for (const auto& each : shots) {
+        if (!each.automatic) {
+            shot[static_cast<std::size_t>(each.shooter)] = true;
+        }
+    }
+    return shot[0] && shot[1];
+}
+
+} // namespace
+
 void GameCoordinator::Settle(Match& match) {
     const auto& outcome = *match.judge.Result();
     const int winner = outcome.winner;
@@ -421,16 +436,28 @@ void GameCoordinator::Settle(Match& match) {
             record.fleets[s] = fleet->Fields();
         }
     }
-    const auto rated = rating_.Rate(record.pointsBefore[static_cast<std::size_t>(winner)],
-                                    record.pointsBefore[static_cast<std::size_t>(loser)]);
-    record.pointsAfter[static_cast<std::size_t>(winner)] = rated.winnerPoints;
-    record.pointsAfter[static_cast<std::size_t>(loser)] = rated.loserPoints;
     record.winner = winner;
     record.result = ReasonWord(outcome.reason);
     record.shots = match.judge.Shots();
     record.started = match.startedAt;
     record.ended = WallNow();
-    if (!store_.RecordMatch(record)) {
+    // A match that ends before both players have fired a shot of their own was not played: it
+    // moves no points, whoever gave up or left.
+    const bool played = BothShot(record.shots);
+    // Rated from the points the store holds when it writes them (another server process may have
+    // moved them since these players signed in), inside the same transaction.
+    const auto rule = [&](const std::array<int, 2>& stored, int earlierPairMatches) {
+        if (!played) {
+            return stored;
+        }
+        const auto rated = rating_.Rate(stored[static_cast<std::size_t>(winner)],
+                                        stored[static_cast<std::size_t>(loser)], earlierPairMatches);
+        std::array<int, 2> after{};
+        after[static_cast<std::size_t>(winner)] = rated.winnerPoints;
+        after[static_cast<std::size_t>(loser)] = rated.loserPoints;
+        return after;
+    };
+    if (!store_.RecordMatch(record, rule)) {
         // Nothing was written, so nobody's points moved: the result says so.
         Log("match result could not be stored; points stay as they were");
         record.pointsAfter = record.pointsBefore;

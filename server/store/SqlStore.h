@@ -62,7 +62,8 @@ public:
 
     StoreResult<std::vector<Account>> EnsureBots(int count, StoreTime now) override;
 
-    StoreResult<MatchId> RecordMatch(const MatchRecord& record) override;
+    using Store::RecordMatch;
+    StoreResult<MatchId> RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
     StoreResult<MatchRecord> FindMatch(MatchId id) override;
 
     // The schema version the migrations have brought the database to.

@@ -1,4 +1,4 @@
-#include "server/line/TlsLineClient.h"
+#include "server/support/TlsLineClient.h"
 
 #include <openssl/ssl.h>
 

@@ -2,6 +2,7 @@
 
 #include "server/account/IdentityProviders.h"
 #include "server/account/PasswordHasher.h"
+#include "server/account/RequestBudget.h"
 #include "server/account/SignInBackoff.h"
 #include "server/game/MatchTimers.h"
 
@@ -59,6 +60,13 @@ struct AccountSettings {
     int slowedAtOnce = 4;
     // How a slowed answer waits (a test may record the waits instead).
     std::function<void(std::chrono::milliseconds)> slowDown;
+
+    // Device registrations per client address (several devices may share one) and per device
+    // identifier; beyond them "Too many device registrations. Try again in N seconds."
+    RequestBudget::Rules deviceAddressBudget{30, std::chrono::seconds(10)};
+    RequestBudget::Rules deviceIdentifierBudget{3, std::chrono::seconds(60)};
+    // Devices not seen for this long are deleted (with the expired sessions, at the same times).
+    std::chrono::hours deviceRetention{24 * 180};
 
     // Provider sign-ins.
     IdentityProviders::Rules providers;

@@ -95,6 +95,8 @@ const SqlStatement UpsertDevice{
     "$4, $4) "
     "ON CONFLICT (unique_identifier) DO UPDATE SET version = excluded.version, details = excluded.details, "
     "last_seen = excluded.last_seen RETURNING " BF_DEVICE_COLUMNS};
+const SqlStatement DeleteUnseenDevices{"delete_unseen_devices",
+                                       "DELETE FROM devices WHERE last_seen < $1 RETURNING id"};
 const SqlStatement SelectDevice{"select_device",
                                 "SELECT " BF_DEVICE_COLUMNS " FROM devices WHERE unique_identifier = $1"};
 
@@ -632,6 +634,12 @@ StoreResult<DeviceRecord> SqlStore::RegisterDevice(std::string_view uniqueIdenti
         CheckText(details);
         return DeviceFromRow(OnlyRow(connection.Run(
             UpsertDevice, {Text(uniqueIdentifier), Text(version), Text(details), Seconds(now)})));
+    });
+}
+
+StoreResult<int> SqlStore::PurgeDevices(StoreTime unseenSince) {
+    return InTransaction<int>([&](SqlConnection& connection) {
+        return static_cast<int>(connection.Run(DeleteUnseenDevices, {Seconds(unseenSince)}).size());
     });
 }
 

@@ -59,6 +59,7 @@ public:
     StoreResult<DeviceRecord> RegisterDevice(std::string_view uniqueIdentifier, std::string_view version,
                                              std::string_view details, StoreTime now) override;
     StoreResult<DeviceRecord> FindDevice(std::string_view uniqueIdentifier) override;
+    StoreResult<int> PurgeDevices(StoreTime unseenSince) override;
 
     StoreResult<std::vector<Account>> EnsureBots(int count, StoreTime now) override;
 

@@ -107,6 +107,8 @@ public:
                                                      std::string_view version, std::string_view details,
                                                      StoreTime now) = 0;
     virtual StoreResult<DeviceRecord> FindDevice(std::string_view uniqueIdentifier) = 0;
+    // Deletes the devices last seen before `unseenSince`; answers how many went.
+    virtual StoreResult<int> PurgeDevices(StoreTime unseenSince) = 0;
 
     // --- Bots ---
 

@@ -368,6 +368,10 @@ TYPED_TEST(StoreTest, DevicesKeepTheirIssuedIdAndFirstSightingAcrossRegistration
     EXPECT_NE(other->id, first->id);
     EXPECT_EQ(this->store->FindDevice("device-A")->version, "1.2.0");
     EXPECT_EQ(this->store->FindDevice("device-C").Error(), StoreError::NotFound);
+    // Devices last seen before the given time go; device-A was seen an hour later.
+    EXPECT_EQ(*this->store->PurgeDevices(T0 + 1min), 1);
+    EXPECT_EQ(this->store->FindDevice("device-B").Error(), StoreError::NotFound);
+    EXPECT_TRUE(this->store->FindDevice("device-A"));
 }
 
 TYPED_TEST(StoreTest, EnsureBotsMakesFlaggedBotsOnceAndStepsAroundTakenNames) {

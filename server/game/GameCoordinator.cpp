@@ -5,6 +5,7 @@
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
 #include "common/Utf8.h"
+#include "server/game/ChatFilter.h"
 #include "server/game/ClientVersion.h"
 
 #include <algorithm>
@@ -319,10 +320,16 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     }
     // "CHAT text": the text travels encoded; it is decoded, checked and encoded again, so that what
     // the opponent receives is always well-formed.
-    const auto text = bf::FormUrlCodec::Decode(argsString);
-    if (text.empty() || text.size() > options_.chatMaxBytes || !bf::Utf8::IsValid(text)) {
-        Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(text.size()) +
+    const auto decoded = bf::FormUrlCodec::Decode(argsString);
+    if (decoded.empty() || decoded.size() > options_.chatMaxBytes || !bf::Utf8::IsValid(decoded)) {
+        Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(decoded.size()) +
             " bytes ignored (empty, too long or not UTF-8)");
+        return;
+    }
+    const auto text = ChatFilter::Clean(decoded);
+    if (!text || text->empty()) {
+        Log("connection " + std::to_string(player.id) + ": CHAT ignored (" +
+            (text ? "nothing left without its direction marks" : "a control character") + ")");
         return;
     }
     if (!player.chat.Allow(now)) {
@@ -332,7 +339,7 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     // The name is encoded too, so that a ":" in it cannot move the client's split.
     transport_.Send(opponent, std::string(bf::ProtocolWords::Chat) + " " +
                                   bf::FormUrlCodec::Encode(player.account.username) + ":" +
-                                  bf::FormUrlCodec::Encode(text));
+                                  bf::FormUrlCodec::Encode(*text));
 }
 
 void GameCoordinator::Closed(ConnectionId connection, GameTime now) {

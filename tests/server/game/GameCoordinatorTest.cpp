@@ -188,6 +188,37 @@ TEST_F(GameCoordinatorTest, RelaysChatAndRingsWithinTheirLimits) {
     EXPECT_EQ(transport.Take(2), std::vector<std::string>{"CHAT Ann:later"});
 }
 
+// Chat holding control text is not passed on; direction overrides are taken out of what is.
+TEST_F(GameCoordinatorTest, ChatWithControlCharactersIsRefusedAndDirectionOverridesAreStripped) {
+    Match();
+    transport.Take(2);
+    struct Case {
+        const char* sent;    // encoded, as on the line
+        const char* relayed; // what Bo gets, or nullptr for nothing
+    } cases[] = {
+        {"a%09b", "CHAT Ann:a%09b"},                             // a tab is text
+        {"a%00b", nullptr},                                      // NUL
+        {"line%0Abreak", nullptr},                               // LF
+        {"%1B%5B2J", nullptr},                                   // ESC [ 2 J
+        {"%7F", nullptr},                                        // DEL
+        {"%C2%9B2J", nullptr},                                   // the one-character CSI (U+009B)
+        {"abc%E2%80%AEfed", "CHAT Ann:abcfed"},                  // U+202E taken out
+        {"%E2%81%A6x%E2%81%A9", "CHAT Ann:x"},                   // an isolate and its end
+        {"%E2%80%AE", nullptr},                                  // nothing left
+        {"caf%C3%A9+%E2%9A%93", "CHAT Ann:caf%C3%A9+%E2%9A%93"}, // other text unchanged
+    };
+    for (const auto& c : cases) {
+        now += options.chatInterval; // within the rate limit
+        Line(1, std::string("CHAT ") + c.sent);
+        const auto relayed = transport.Take(2);
+        if (c.relayed != nullptr) {
+            EXPECT_EQ(relayed, std::vector<std::string>{c.relayed}) << c.sent;
+        } else {
+            EXPECT_TRUE(relayed.empty()) << c.sent;
+        }
+    }
+}
+
 TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayers) {
     Match();
     OneShotEach();

@@ -304,6 +304,53 @@ TEST_F(ClientFlows, ABurstOfResetRequestsMailsThreeLinksAtOnceThenWaitsOneSecond
     }
 }
 
+// A mailer that keeps every mail's body.
+class BodyRecordingMailer : public Mailer {
+public:
+    void Send(const std::string&, const std::string&, const std::string& body) override {
+        bodies.push_back(body);
+    }
+    std::vector<std::string> bodies;
+};
+
+// A reset link names the configured public address, else the host the request was sent to when
+// the certificate covers it (localhost and 127.0.0.1 here), else the service's own address: never a
+// host a request made up, which could send the token to someone else's server.
+TEST_F(ClientFlows, AResetLinkNamesThePublicAddressOrACoveredRequestHost) {
+    RegisterAndSignIn("Ray", "ray@example.com", "long enough");
+    struct Case {
+        const char* publicUrl;
+        const char* host;
+        const char* linkStart;
+    } cases[] = {
+        {"https://games.example:9443", "localhost:8443", "https://games.example:9443/reset_password?token="},
+        {"", "localhost:8443", "https://localhost:8443/reset_password?token="},
+        {"", "127.0.0.1:9000", "https://127.0.0.1:9000/reset_password?token="},
+        {"", "evil.example:8443", "https://fallback.test:1/reset_password?token="},
+        {"", "localhost:8443/x?y=", "https://fallback.test:1/reset_password?token="},
+        {"", "", "https://fallback.test:1/reset_password?token="},
+    };
+    PasswordHasher hasher(PasswordHasher::Cost::Lightest(), 1);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    int second = 0;
+    for (const auto& c : cases) {
+        AccountSettings linkSettings = settings;
+        linkSettings.publicUrl = c.publicUrl;
+        BodyRecordingMailer mailer;
+        PasswordReset reset(*store, linkSettings, hasher, mailer);
+        reset.SetFallbackUrl("https://fallback.test:1");
+        reset.Finish(); // each request does its work before it answers
+        // Far apart, so that no request waits for the one before.
+        second += 3600;
+        const auto steady = SignInBackoff::Clock::time_point{} + std::chrono::seconds(second);
+        reset.Request(RequestFields(std::multimap<std::string, std::string>{{"email", "ray"}}),
+                      Caller{"127.0.0.1", now, steady, c.host});
+        ASSERT_EQ(mailer.bodies.size(), 1u) << c.host;
+        EXPECT_NE(mailer.bodies[0].find(c.linkStart), std::string::npos) << c.host << "\n"
+                                                                         << mailer.bodies[0];
+    }
+}
+
 TEST_F(ClientFlows, DeviceRegistrationIssuesAnIdAndDemandsAnUpdateFromOldVersions) {
     auto& device = engine.platform.device;
     device.deviceUniqueIdentifier = "device-'; DROP TABLE devices;--";
@@ -378,8 +425,8 @@ TEST_F(ClientFlows, DeviceRegistrationsKeepToABudgetPerAddressAndIdentifierAndSt
     }
     const auto took = std::chrono::steady_clock::now() - began;
     const auto grown = DatabaseBytes(folder.Path()) - bytesBefore;
-    std::cout << Flood << " registrations from one address: " << stored << " stored, database grew by " << grown
-              << " bytes, in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+    std::cout << Flood << " registrations from one address: " << stored << " stored, database grew by "
+              << grown << " bytes, in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
               << " ms\n";
     EXPECT_EQ(stored, 30) << "the address's burst";
     EXPECT_TRUE(registerAs("made-up-next", "203.0.113.9", 9)["hasError"].get<bool>());

@@ -134,6 +134,15 @@ TEST_F(ClientFlows, ForgedAndMisdirectedTokensAreRefused) {
     expired["exp"] = now - 3600;
     auto wrongIssuer = GoogleClaims("u");
     wrongIssuer["iss"] = "https://appleid.apple.com";
+    auto tooLong = GoogleClaims("u");
+    tooLong["exp"] = now + 2 * 24 * 3600;
+    const auto hugeExp = [&](const std::string& exp) {
+        auto text = GoogleClaims("u");
+        text.erase("exp");
+        auto dumped = text.dump();
+        dumped.pop_back();
+        return dumped + R"(,"exp":)" + exp + "}";
+    };
     auto good = keys.Sign("ES256", GoogleClaims("u"));
     auto tampered = good;
     tampered[tampered.find('.') + 5] ^= 1;
@@ -147,6 +156,12 @@ TEST_F(ClientFlows, ForgedAndMisdirectedTokensAreRefused) {
         {"RS256 header on the EC key", keys.Sign("ES256", GoogleClaims("u"), json{{"alg", "RS256"}})},
         {"not a JWT", "garbage"},
         {"development token with the flag off", "dev:gus"},
+        {"a critical header extension nobody knows",
+         keys.Sign("ES256", GoogleClaims("u"), json{{"crit", {"b64"}}, {"b64", false}})},
+        {"exp two days ahead", keys.Sign("ES256", tooLong)},
+        {"exp 10^30", keys.SignText("ES256", R"({"alg":"ES256","kid":"ec-1"})",
+                                    hugeExp("1000000000000000000000000000000"))},
+        {"exp 1e300", keys.SignText("ES256", R"({"alg":"ES256","kid":"ec-1"})", hugeExp("1e300"))},
     };
     settings.providers.development = false;
     service.reset();

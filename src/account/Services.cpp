@@ -140,6 +140,16 @@ void Services::ApplySession(ServicesEventArgs& args, const ReplyReader& reply) {
     sessionString = Trimmed(session);
 }
 
+void Services::ApplySignedIn(ServicesEventArgs& args, const ReplyReader& reply) {
+    args.success = true;
+    ApplySession(args, reply);
+    myPoints = reply.Int("points");
+    myAvatar = reply.Int("avatar");
+    myUsername = reply.Text("username");
+    ApplySettings(reply);
+    ApplyFriends(reply);
+}
+
 void Services::ApplySettings(const ReplyReader& reply) {
     ServerSettings.MaxSecondsPerShoot = reply.Int("max_seconds_per_shoot");
     ServerSettings.MaxSecondsForPlacement = reply.Int("max_seconds_for_placement");
@@ -208,15 +218,8 @@ Routine<> Services::loginImpl() {
     form.AddSecretField("password", pass);
     ServicesEventArgs args;
     const auto response = co_await Post(AccountAddress("/login.php"), std::move(form));
-    HandleReply(args, response, ReplyLog{"loginImpl => ", true}, [&](const ReplyReader& reply) {
-        args.success = true;
-        ApplySession(args, reply);
-        myPoints = reply.Int("points");
-        myAvatar = reply.Int("avatar");
-        myUsername = reply.Text("username");
-        ApplySettings(reply);
-        ApplyFriends(reply);
-    });
+    HandleReply(args, response, ReplyLog{"loginImpl => ", true},
+                [&](const ReplyReader& reply) { ApplySignedIn(args, reply); });
     Raise(onLogin, args);
 }
 
@@ -226,14 +229,8 @@ Routine<> Services::loginViaTokenImpl() {
     ServicesEventArgs args;
     const auto response = co_await Post(AccountAddress("/login_via_token.php"), std::move(form));
     HandleReply(args, response, ReplyLog{"loginViaTokenImpl=>", true}, [&](const ReplyReader& reply) {
-        args.success = true;
-        ApplySession(args, reply);
-        myPoints = reply.Int("points");
-        myAvatar = reply.Int("avatar");
+        ApplySignedIn(args, reply);
         email = reply.Text("email");
-        myUsername = reply.Text("username");
-        ApplySettings(reply);
-        ApplyFriends(reply);
     });
     Raise(onLogin, args);
 }
@@ -283,13 +280,8 @@ Routine<> Services::ProviderSignIn(Provider provider) {
         if (*route.taken || *route.needed) {
             return;
         }
-        ApplySession(args, reply);
-        myPoints = reply.Int("points");
-        myAvatar = reply.Int("avatar");
-        myUsername = reply.Text("username");
+        ApplySignedIn(args, reply);
         email = reply.Text("email");
-        ApplySettings(reply);
-        ApplyFriends(reply);
     });
     Raise(*route.event, args);
 }

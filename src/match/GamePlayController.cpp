@@ -285,7 +285,7 @@ MultiplayerGameManager& GamePlayController::Session() const {
 }
 
 Services* GamePlayController::User() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 } // namespace bf

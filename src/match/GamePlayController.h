@@ -57,7 +57,7 @@ public:
     GameObject* LoggedInScreen = nullptr;
     // The lobby controller, used to search again; set up by the scene.
     LoggedIncontroller* loggedIncontroller = nullptr;
-    // The user's name, avatar and points; set up by the scene (the one Services when unset).
+    // The user's name, avatar and points; set up by the scene.
     Services* services = nullptr;
     // The turn timer; set up by the scene.
     TimerIndicator* timerIndicator = nullptr;

@@ -33,7 +33,7 @@ LoggedIncontroller::LoggedIncontroller() {
 }
 
 void LoggedIncontroller::OnShown() {
-    const Services* user = services != nullptr ? services : Services::Instance();
+    const Services* user = services;
     if (user == nullptr) {
         GetLog().Write("Lobby shown without a signed-in user");
         return;

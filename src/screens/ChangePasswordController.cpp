@@ -24,7 +24,7 @@ ChangePasswordController::ChangePasswordController() {
 }
 
 Services* ChangePasswordController::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void ChangePasswordController::OnFirstActivation() {

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "screens/RememberedSettings.h"
+#include "screens/SignedInReply.h"
 #include "sound/SoundManager.h"
 #include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
@@ -20,7 +21,7 @@ LoginController::LoginController() {
 }
 
 Services* LoginController::AccountService() const {
-    return httpsServices != nullptr ? httpsServices : Services::Instance();
+    return httpsServices;
 }
 
 void LoginController::OnCreated() {
@@ -97,9 +98,7 @@ void LoginController::onForgotPasswordClicked() {
 void LoginController::HttpsServicesOnOnLogin(Services& sender, const ServicesEventArgs& e) {
     ShowPopup(false);
     if (e.success) {
-        RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
-        remembered.SetLoginToken(sender.sessionString.value_or(""));
-        Navigate(LoggedInScreen, false, "");
+        SignedInReply::EnterLobby(sender, LoggedInScreen, Object());
     }
     GetLog().Write(std::string("HttpsServicesOnOnLogin success: ") + (e.success ? "true" : "false"));
 }

@@ -19,7 +19,7 @@ public:
     GameObject* LoggedInScreen = nullptr;
     GameObject* CreateAccountSection = nullptr;
     GameObject* ForgotPasswordSection = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* httpsServices = nullptr;
     // The modal wait indicator shown while a sign-in runs.
     GameObject* LoadingPopup = nullptr;

@@ -36,7 +36,7 @@ RegisterSection::RegisterSection() {
 }
 
 Services* RegisterSection::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void RegisterSection::OnFirstActivation() {

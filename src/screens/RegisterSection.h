@@ -14,7 +14,7 @@ class TextInputBehaviour;
 // "onRegisterSuccessOkClicked" (both OK messages take the box to hide as their object argument).
 class RegisterSection : public Component {
 public:
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
     // The three input fields.
     TextInputBehaviour* username_txt = nullptr;

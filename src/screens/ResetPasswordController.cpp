@@ -14,7 +14,7 @@ ResetPasswordController::ResetPasswordController() {
 }
 
 Services* ResetPasswordController::AccountService() const {
-    return servies != nullptr ? servies : Services::Instance();
+    return servies;
 }
 
 void ResetPasswordController::onResetPasswordClicked() {

@@ -15,7 +15,7 @@ class ResetPasswordController : public Component {
 public:
     // The e-mail address field; set up by the scene.
     TextInputBehaviour* textFieldInput = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* servies = nullptr;
     // Tells the user that a reset was requested (its text comes from the scene); set up by the scene.
     GameObject* MessageBoxForReset = nullptr;

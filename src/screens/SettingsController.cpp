@@ -26,7 +26,7 @@ SettingsController::SettingsController() {
 }
 
 Services* SettingsController::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void SettingsController::OnCreated() {

@@ -20,7 +20,7 @@ class SocialLoginButton : public Component {
 public:
     // The modal wait indicator.
     GameObject* LoadingPopup = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
     // The provider's "Claim username" screen.
     GameObject* ClaimScreen = nullptr;

@@ -22,7 +22,8 @@ protected:
         Type(screen.ConfirmNewPassword, confirm);
     }
 
-    SettingsScreensBuilder screens{game.Screens};
+    SettingsScreensBuilder::Objects screens =
+        SettingsScreensBuilder::Build(game.Screens, {nullptr, nullptr, services});
     SettingsScreensBuilder::ChangePasswordScreen& screen = screens.ChangePassword;
 };
 

@@ -15,9 +15,11 @@
 #include "sound/ClipSynth.h"
 #include "sound/SoundManager.h"
 #include "ui/AvatarSelectionController.h"
+#include "ui/BackKey.h"
 #include "ui/BasicAvatar.h"
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/NavigationHeader.h"
 
 namespace bf {
 
@@ -38,10 +40,12 @@ GameScene::GameScene(Scene& scene_)
     : SceneShell(scene_), Account(BuildAccount()), AccountService(*Account.GetComponent<Services>()),
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
       Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
-      Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()) {
+      Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()),
+      Escape(Keyboard.Object().AddComponent<BackKey>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     WireScreens();
+    ListWaysBack();
 }
 
 GameScene::~GameScene() = default;
@@ -139,6 +143,22 @@ void GameScene::WireScreens() {
     SinglePlayer->LoginSection = &Login->LoginSection;
     // The match screen and its chat told the session manager about themselves when they were built.
     Multiplayer.loggedIncontroller = &lobby;
+}
+
+void GameScene::ListWaysBack() {
+    Escape.focus = &Keyboard;
+    auto& match = *Match;
+    // A box's own way out comes before the screen's below it; in a running match the only way out
+    // is the give-up confirmation.
+    Escape.WaysBack = {&match.disconnectedOkButton,
+                       &match.giveUpCancelButton,
+                       &match.menuOkButton,
+                       &match.backButton,
+                       &match.giveUpButton,
+                       &Lobby->stopSearchingButton,
+                       &Settings->Settings.DeleteCancelButton,
+                       &SinglePlayerScreen->backButton,
+                       Header.BackButton->GetComponent<GenericButton>()};
 }
 
 } // namespace bf

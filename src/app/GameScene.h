@@ -16,6 +16,7 @@
 
 namespace bf {
 
+class BackKey;
 class KeyboardFocus;
 class MultiplayerGameManager;
 class NavigationHeader;
@@ -46,6 +47,8 @@ public:
     MultiplayerGameManager& Multiplayer;
     // Keyboard-only use of every screen: a focus ring moved by Tab and the arrows, Enter presses.
     KeyboardFocus& Keyboard;
+    // Escape presses the shown screen's way back (on the keyboard's object).
+    BackKey& Escape;
 
     // What each screen's builder made, built in the constructor.
     std::optional<LobbyScreensBuilder::Objects> Lobby;
@@ -66,6 +69,7 @@ private:
     GameObject& BuildSound();
     void BuildScreens();
     void WireScreens();
+    void ListWaysBack();
 };
 
 } // namespace bf

@@ -220,6 +220,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     controller.timerIndicator = &timer;
     controller.GridBlocker = &blocker;
     controller.MessageDisconnected = &disconnected;
+    controller.Boxes = {&menuBox, &giveUpBox};
     controller.MatchScreen = &section;
     if (links.multiplayerGameManager != nullptr) {
         links.multiplayerGameManager->gamePlayController = &controller;

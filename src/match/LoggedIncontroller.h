@@ -91,6 +91,7 @@ protected:
     void OnShown() override;
 
 private:
+    void StartOverAtLogin();
     void Navigate(GameObject* target, bool showHeader, const std::string& title);
 };
 

@@ -57,6 +57,8 @@ public:
 protected:
     // Starts listening for change results, and keeps listening while hidden.
     void OnFirstActivation() override;
+    // Empties the three fields: a form shown again starts afresh.
+    void OnShown() override;
     // Stops listening.
     void OnDestroyed() override;
 

@@ -62,13 +62,18 @@ void LoginController::OnDestroyed() {
     registrationSubscription_.Disconnect();
 }
 
+void LoginController::OnShown() {
+    onEnable();
+}
+
 void LoginController::onEnable() {
+    // A form shown again starts afresh; only the user name is offered again, never a password.
     const RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
     if (UsernameTextInput != nullptr) {
         UsernameTextInput->SetText(remembered.Username());
     }
     if (PasswordTextInput != nullptr) {
-        PasswordTextInput->SetText(remembered.Password());
+        PasswordTextInput->SetText("");
     }
 }
 

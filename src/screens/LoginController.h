@@ -32,7 +32,7 @@ public:
     // Registers the buttons' handlers.
     LoginController();
 
-    // Fills the two fields with the remembered user name and password.
+    // Fills the user name field with the remembered user name and empties the password field.
     void onEnable();
     // Starts a password sign-in with the typed texts and remembers them at once.
     void onLoginClicked();
@@ -52,6 +52,8 @@ protected:
     void OnCreated() override;
     // Subscribes the registration handler, signs in with a remembered token, registers the device.
     void OnFirstActivation() override;
+    // Fills the form afresh (onEnable) each time the screen shows.
+    void OnShown() override;
     // Drops both subscriptions.
     void OnDestroyed() override;
 

@@ -48,6 +48,14 @@ void RegisterSection::OnFirstActivation() {
     }
 }
 
+void RegisterSection::OnShown() {
+    for (auto* field : {username_txt, email_txt, password_txt}) {
+        if (field != nullptr) {
+            field->SetText("");
+        }
+    }
+}
+
 void RegisterSection::OnDestroyed() {
     subscription_.Disconnect();
 }

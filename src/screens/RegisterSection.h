@@ -50,6 +50,8 @@ public:
 protected:
     // Subscribes the result handler for the life of the screen.
     void OnFirstActivation() override;
+    // Empties the three fields: a form shown again starts afresh.
+    void OnShown() override;
     void OnDestroyed() override;
 
 private:

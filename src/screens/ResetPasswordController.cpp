@@ -17,6 +17,12 @@ Services* ResetPasswordController::AccountService() const {
     return servies;
 }
 
+void ResetPasswordController::OnShown() {
+    if (textFieldInput != nullptr) {
+        textFieldInput->SetText("");
+    }
+}
+
 void ResetPasswordController::onResetPasswordClicked() {
     SetShown(MessageBoxForReset, true);
     if (textFieldInput == nullptr || textFieldInput->Title.empty()) {

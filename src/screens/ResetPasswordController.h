@@ -31,6 +31,10 @@ public:
     void onResetPasswordClicked();
     // Hides the message and goes back to the login screen.
     void onMessageClickedOk();
+
+protected:
+    // Empties the field: a form shown again starts afresh.
+    void OnShown() override;
 };
 
 } // namespace bf

@@ -17,6 +17,10 @@ Services* SocialClaimScreen::AccountService() const {
 }
 
 void SocialClaimScreen::OnShown() {
+    // A form shown again starts afresh.
+    if (username_txt != nullptr) {
+        username_txt->SetText("");
+    }
     if (auto* account = AccountService()) {
         subscription_ =
             (account->*names_.event).Subscribe([this](Services& sender, const ServicesEventArgs& e) {

@@ -55,15 +55,24 @@ TEST_F(LoginScreen, AnEmptyRememberedTokenIsNotTried) {
     EXPECT_FALSE(Popup().ActiveSelf());
 }
 
-TEST_F(LoginScreen, PrefillShowsTheRememberedNameAndTheMaskedPassword) {
+// The form offers the remembered name and never a password, each time it shows, whatever was typed
+// into it before.
+TEST_F(LoginScreen, TheFormShowsTheRememberedNameAndNoPasswordEachTimeItShows) {
     Remembered().SetUsername("ann", SaveNow::Yes);
     Remembered().SetPassword("s3cret");
     Start();
-    Section().SendMessageDown("onEnable");
-    EXPECT_EQ(screens->Username.input.Title, "ann");
-    EXPECT_EQ(screens->Username.input.textMesh->Text(), "ann");
-    EXPECT_EQ(screens->Password.input.Title, "s3cret");
-    EXPECT_EQ(screens->Password.input.textMesh->Text(), "******");
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(screens->Username.input.Title, "ann");
+        EXPECT_EQ(screens->Username.input.textMesh->Text(), "ann");
+        EXPECT_EQ(screens->Password.input.Title, "");
+        EXPECT_EQ(screens->Password.input.textMesh->Text(), "");
+        Type(screens->Username, "Skipper");
+        Type(screens->Password, "typed");
+        Section().SetActive(false);
+        Section().SetActive(true);
+        engine.Step();
+    }
 }
 
 TEST_F(LoginScreen, AnAcceptedTokenIsReplacedByTheNewSessionStringAndLeadsToTheLobby) {
@@ -124,6 +133,8 @@ TEST_F(LoginScreen, ALoginWithEmptyFieldsIsStillSentAndTheEmptyTextsAreRemembere
     Answer(LoginPath, Refused("Wrong user name or password"));
     CloseGate(LoginPath);
     Start();
+    // The player empties the name the form offered.
+    screens->Username.input.SetText("");
     const int saves = engine.platform.settings.SaveCount();
     Tap(screens->LoginButton);
     EXPECT_TRUE(Popup().ActiveSelf());

@@ -122,6 +122,7 @@ void Services::HandleReply(ServicesEventArgs& args, const WebResponse& response,
         }
         if (reply.Bool("hasError")) {
             args.success = false;
+            args.refused = true;
             args.error = reply.Text("error");
             return;
         }

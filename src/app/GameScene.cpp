@@ -156,6 +156,7 @@ void GameScene::ListWaysBack() {
                        &match.backButton,
                        &match.giveUpButton,
                        &Lobby->stopSearchingButton,
+                       &Login->LoginError.ok,
                        &Settings->Settings.DeleteCancelButton,
                        &SinglePlayerScreen->backButton,
                        Header.BackButton->GetComponent<GenericButton>()};

@@ -116,6 +116,10 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
                                     "Forgot password?", login, "onForgotPasswordClicked", Order + 2);
     auto& create = SceneKit::Button(login, "CreateAccountButton", {2.9f, 0.8f, 0}, {5.2f, 1.4f},
                                     "Create account", login, "onCreateAccountClicked", Order + 2);
+    auto loginError =
+        BuildMessageBox(login, "MessageBoxLoginError", "", login, "onLoginErrorOkClicked", false);
+    controller.ErrorBox = &loginError.box;
+    controller.ErrorText = loginError.box.Find("Text")->GetComponent<TextDisplay>();
 
     auto& screen = AddRegister(registerScreen, popup, links.services);
     auto newName = BuildField(registerScreen, "Username", 6, "User name", false);
@@ -151,6 +155,10 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
         BuildProvider<GoogleButton, RegisterGoogle>(login, parent, popup, "Google", -4.7f, links),
         BuildProvider<AppleButton, RegisterApple>(login, parent, popup, "Apple", -6.9f, links),
     };
+    for (auto& provider : providers) {
+        provider.button.ErrorBox = controller.ErrorBox;
+        provider.button.ErrorText = controller.ErrorText;
+    }
 
     return Objects{popup,
                    login,
@@ -160,6 +168,7 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
                    loginButton,
                    forgot,
                    create,
+                   loginError,
                    registerScreen,
                    screen,
                    newName,

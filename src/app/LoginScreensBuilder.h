@@ -75,6 +75,8 @@ public:
         GenericButton& LoginButton;
         GenericButton& ForgotPasswordButton;
         GenericButton& CreateAccountButton;
+        // Tells why a sign-in (password, token or provider) failed.
+        MessageBox LoginError;
 
         GameObject& RegisterScreen;
         RegisterSection& Register;

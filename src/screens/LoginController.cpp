@@ -18,6 +18,7 @@ LoginController::LoginController() {
     OnMessage("onLoginClicked", [this] { onLoginClicked(); });
     OnMessage("onCreateAccountClicked", [this] { onCreateAccountClicked(); });
     OnMessage("onForgotPasswordClicked", [this] { onForgotPasswordClicked(); });
+    OnMessage("onLoginErrorOkClicked", [this] { onLoginErrorOkClicked(); });
 }
 
 Services* LoginController::AccountService() const {
@@ -92,6 +93,10 @@ void LoginController::onLoginClicked() {
     remembered.SetPassword(password);
 }
 
+void LoginController::onLoginErrorOkClicked() {
+    SetShown(ErrorBox, false);
+}
+
 void LoginController::onCreateAccountClicked() {
     Navigate(CreateAccountSection, true, "Create Account");
 }
@@ -104,6 +109,8 @@ void LoginController::HttpsServicesOnOnLogin(Services& sender, const ServicesEve
     ShowPopup(false);
     if (e.success) {
         SignedInReply::EnterLobby(sender, LoggedInScreen, Object());
+    } else {
+        SignedInReply::ShowFailure(e, ErrorBox, ErrorText);
     }
     GetLog().Write(std::string("HttpsServicesOnOnLogin success: ") + (e.success ? "true" : "false"));
 }

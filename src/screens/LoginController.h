@@ -6,6 +6,7 @@
 namespace bf {
 
 class GameObject;
+class TextDisplay;
 class TextInputBehaviour;
 class UpdateRequired;
 
@@ -26,6 +27,9 @@ public:
     // The user name and password fields.
     TextInputBehaviour* UsernameTextInput = nullptr;
     TextInputBehaviour* PasswordTextInput = nullptr;
+    // The box that tells why a sign-in failed, and its text.
+    GameObject* ErrorBox = nullptr;
+    TextDisplay* ErrorText = nullptr;
     // The screen that asks for a newer client.
     UpdateRequired* updateRequiredScreen = nullptr;
 
@@ -36,13 +40,15 @@ public:
     void onEnable();
     // Starts a password sign-in with the typed texts and remembers them at once.
     void onLoginClicked();
+    // Hides the sign-in error box.
+    void onLoginErrorOkClicked();
     // Goes to account creation, under the title "Create Account".
     void onCreateAccountClicked();
     // Goes to the password reset, under the title "Password reset".
     void onForgotPasswordClicked();
 
     // A sign-in ended (password or token): on success remembers the new session string as the login
-    // token and goes to the lobby.
+    // token and goes to the lobby; on failure shows why in the error box.
     void HttpsServicesOnOnLogin(Services& sender, const ServicesEventArgs& e);
     // The device registration ended: shows the update screen when a newer client is demanded.
     void HttpsServicesOnOnRegisterDeviceCompleted(Services& sender, const ServicesEventArgs& e);

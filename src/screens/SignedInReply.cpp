@@ -1,6 +1,8 @@
 #include "screens/SignedInReply.h"
 
 #include "account/Services.h"
+#include "account/ServicesEventArgs.h"
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -19,6 +21,22 @@ void SignedInReply::EnterLobby(const Services& sender, GameObject* lobby, GameOb
         return;
     }
     NavigationMain::NavigateTo(*lobby, from, false, "");
+}
+
+std::string SignedInReply::FailureText(const ServicesEventArgs& e) {
+    if (e.refused && e.error && !e.error->empty()) {
+        return *e.error;
+    }
+    return UnreachableText;
+}
+
+void SignedInReply::ShowFailure(const ServicesEventArgs& e, GameObject* box, TextDisplay* text) {
+    if (text != nullptr) {
+        text->SetText(FailureText(e));
+    }
+    if (box != nullptr) {
+        box->SetActive(true);
+    }
 }
 
 } // namespace bf

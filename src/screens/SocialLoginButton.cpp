@@ -69,6 +69,7 @@ void SocialLoginButton::OnProviderResult(const SocialSignInResult& result) {
 void SocialLoginButton::OnServicesReply(Services& sender, const ServicesEventArgs& e) {
     SetShown(LoadingPopup, false);
     if (!e.success) {
+        SignedInReply::ShowFailure(e, ErrorBox, ErrorText);
         return;
     }
     // Either flag means the reply did not sign the user in (the session is unchanged): a name has

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bf {
 namespace {
@@ -213,6 +214,55 @@ TEST_F(PlayerFlows, AfterLogOutEscapeCannotReachTheAccountAndTheFormHoldsNoPassw
         EXPECT_TRUE(Shown(login.LoginSection));
         EXPECT_FALSE(Shown(lobby));
         EXPECT_FALSE(Shown(client->StartSection));
+    }
+}
+
+// A form shown again starts empty: typing adds to nothing left from the last visit.
+TEST_F(PlayerFlows, EveryFormShownAgainStartsEmpty) {
+    SignIn();
+    auto& settings = client->Settings->Settings;
+    auto& change = client->Settings->ChangePassword;
+    Tap(client->Lobby->settingsButton);
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        Tap(settings.ChangePasswordButton);
+        ASSERT_TRUE(Shown(change.Section));
+        for (auto* field : {&change.CurrentPassword, &change.NewPassword, &change.ConfirmNewPassword}) {
+            EXPECT_EQ(field->Title, "");
+            Type(*field, "Skipper");
+        }
+        Escape();
+        ASSERT_TRUE(Shown(settings.Section));
+    }
+
+    Escape();
+    Tap(client->Lobby->logoutButton);
+    auto& login = *client->Login;
+    struct Form {
+        GenericButton& opener;
+        GameObject& section;
+        std::vector<TextInputBehaviour*> fields;
+    };
+    const Form forms[] = {
+        {login.CreateAccountButton,
+         login.RegisterScreen,
+         {&login.RegisterUsername.input, &login.RegisterEmail.input, &login.RegisterPassword.input}},
+        {login.ForgotPasswordButton,
+         client->Settings->ResetPassword.Section,
+         {&client->Settings->ResetPassword.EmailField}},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.section.Name());
+        for (int visit = 0; visit < 2; ++visit) {
+            Tap(form.opener);
+            ASSERT_TRUE(Shown(form.section));
+            for (auto* field : form.fields) {
+                EXPECT_EQ(field->Title, "");
+                Type(*field, "Skipper");
+            }
+            Escape();
+            ASSERT_TRUE(Shown(login.LoginSection));
+        }
     }
 }
 

@@ -28,8 +28,7 @@ void GenericButton::ResetForTests() {
 }
 
 void GenericButton::OnFirstActivation() {
-    hasCollider_ =
-        Object().GetComponent<Shape2D>() != nullptr || Object().GetComponent<BoxShape3D>() != nullptr;
+    hasCollider_ = Shape2DOf() != nullptr || Shape3DOf() != nullptr;
     if (!hasCollider_) {
         throw std::runtime_error("Error, the button " + Object().Name() + " doesn't contain any collider");
     }
@@ -70,14 +69,28 @@ void GenericButton::Press(int fingerId) {
     dispatchEventEx();
 }
 
+Shape2D* GenericButton::Shape2DOf() {
+    if (shape2D_ == nullptr) {
+        shape2D_ = Object().GetComponent<Shape2D>();
+    }
+    return shape2D_;
+}
+
+BoxShape3D* GenericButton::Shape3DOf() {
+    if (shape3D_ == nullptr) {
+        shape3D_ = Object().GetComponent<BoxShape3D>();
+    }
+    return shape3D_;
+}
+
 bool GenericButton::CheckPosition(Vector3 screenPosition) {
     Scene& scene = GetScene();
-    if (Object().GetComponent<Shape2D>() != nullptr) {
+    if (Shape2DOf() != nullptr) {
         const Vector3 point = scene.MainCamera().ScreenToWorld(screenPosition);
         const Shape2D* first = scene.ShapeAt(point.XY(), IgnoredLayer);
         return first != nullptr && &first->Object() == &Object();
     }
-    if (Object().GetComponent<BoxShape3D>() != nullptr) {
+    if (Shape3DOf() != nullptr) {
         const Ray ray = scene.ScreenPointToRay(Vector2{screenPosition.x, screenPosition.y});
         const auto hit = scene.Raycast(ray, 200, IgnoredLayer);
         return hit.shape != nullptr && &hit.shape->Object() == &Object();

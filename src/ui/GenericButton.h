@@ -7,7 +7,9 @@
 
 namespace bf {
 
+class BoxShape3D;
 class GameObject;
+class Shape2D;
 
 // The one button widget: when a touch or a mouse press begins on its hit shape it delivers a named
 // message, with an optional argument, to a target object and everything below it. One process-wide
@@ -71,8 +73,13 @@ protected:
 
 private:
     void Press(int fingerId);
+    // The object's hit shapes, looked up until found (a press asks for them in every button).
+    Shape2D* Shape2DOf();
+    BoxShape3D* Shape3DOf();
 
     bool hasCollider_ = false;
+    Shape2D* shape2D_ = nullptr;
+    BoxShape3D* shape3D_ = nullptr;
 };
 
 } // namespace bf

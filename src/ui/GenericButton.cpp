@@ -1,5 +1,6 @@
 #include "ui/GenericButton.h"
 
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -10,6 +11,7 @@ namespace bf {
 
 bool GenericButton::globaPressLock = false;
 int GenericButton::pressedTouchId = -1;
+std::uint64_t GenericButton::pressCount_ = 0;
 
 namespace {
 
@@ -35,6 +37,11 @@ void GenericButton::OnFirstActivation() {
 }
 
 void GenericButton::Update() {
+    DetectPress();
+    ShowState();
+}
+
+void GenericButton::DetectPress() {
     const Input& input = GetScene().GetInput();
     if (!lastIsPressed && hasCollider_) {
         for (const Touch& touch : input.Touches()) {
@@ -63,9 +70,42 @@ void GenericButton::Update() {
     lastIsPressed = input.TouchCount() == 0 && input.MouseButtonHeld();
 }
 
+Display::Highlight GenericButton::State() {
+    if (globaPressLock && ownPress_ != 0 && ownPress_ == pressCount_) {
+        return Display::Highlight::Pressed;
+    }
+    // Only a mouse hovers: not a finger, and not while a press is held anywhere.
+    const Input& input = GetScene().GetInput();
+    if (hasCollider_ && !input.IsMobile() && input.TouchCount() == 0 && !input.MouseButtonHeld() &&
+        CheckPosition(input.MousePosition())) {
+        return Display::Highlight::Hover;
+    }
+    return Display::Highlight::None;
+}
+
+void GenericButton::ShowState() {
+    const auto state = State();
+    if (state != shown_) {
+        Highlight(state);
+    }
+}
+
+void GenericButton::Highlight(Display::Highlight state) {
+    shown_ = state;
+    for (auto* display : Object().GetComponents<Display>()) {
+        display->highlight = state;
+    }
+}
+
+void GenericButton::OnHidden() {
+    // A button that sent its screen away is not shown pressed when the screen comes back.
+    Highlight(Display::Highlight::None);
+}
+
 void GenericButton::Press(int fingerId) {
     pressedTouchId = fingerId;
     globaPressLock = true;
+    ownPress_ = ++pressCount_;
     dispatchEventEx();
 }
 

@@ -180,6 +180,33 @@ TEST_F(SdlInputTest, EachTypedKeyIsShownInTheFrameAfterItArrives) {
     TextInputBehaviour::ResetForTests();
 }
 
+TEST_F(SdlInputTest, AButtonIsDrawnLighterUnderTheMouseAndDarkerWhilePressed) {
+    const SDL_Point centre = driver.WindowPointOf(*button);
+    // Inside the button, left of its caption.
+    const SDL_Point sample = driver.WindowPointOf(button->Position() + Vector3{-0.8f, 0, 0});
+    const auto brightness = [&] {
+        test::SurfacePtr pixels(platform.sdl->window.ReadPixels());
+        const float scale = platform.sdl->window.PixelScale();
+        const auto pixel = test::PixelAt(pixels.get(), static_cast<int>(static_cast<float>(sample.x) * scale),
+                                         static_cast<int>(static_cast<float>(sample.y) * scale));
+        return pixel.r + pixel.g + pixel.b;
+    };
+    const int plain = brightness();
+    driver.MouseMove(centre);
+    driver.Step();
+    const int hovered = brightness();
+    driver.MouseButton(centre, true);
+    driver.Step();
+    const int pressed = brightness();
+    EXPECT_EQ(counter->presses, 1) << "the press still fires as it begins";
+    driver.MouseButton(centre, false);
+    driver.MouseMove({centre.x, centre.y + 300});
+    driver.Step(2);
+    EXPECT_GT(hovered, plain);
+    EXPECT_LT(pressed, plain);
+    EXPECT_EQ(brightness(), plain) << "plain again once the mouse has left";
+}
+
 TEST_F(SdlInputTest, ResizingTheWindowResizesTheScreenAndRedraws) {
     const auto drawn = driver.loop.FramesDrawn();
     driver.Step(3);

@@ -62,6 +62,9 @@ std::optional<int> ServerProgram::Configure(int argc, const char* const* argv) {
 }
 
 bool ServerProgram::PrepareDataFolder() {
+    if (!options_.ConfigFile().empty()) {
+        out_ << Name << "configuration " << options_.ConfigFile() << std::endl;
+    }
     const std::filesystem::path folder = options_.Config().dataFolder;
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) {

@@ -4,6 +4,7 @@
 #include "app/DesktopKeys.h"
 #include "app/GameScene.h"
 #include "platform/AdsSdk.h"
+#include "platform/AssetFolder.h"
 #include "platform/Configuration.h"
 #include "platform/ConfiguredSocialSignIn.h"
 #include "platform/FileSettingsStore.h"
@@ -33,6 +34,7 @@ namespace {
 
 struct Arguments {
     std::string configFile;
+    std::string assetsFolder;
     std::vector<std::string> sets;
     bool fullScreen = false;
 };
@@ -79,12 +81,31 @@ bf::SecretServiceCredentialStore::Options CredentialOptions(const std::string& p
     return options;
 }
 
+// The assets folder (see AssetFolder): --assets, else "assets.dir" from a configuration file, else
+// the installed or build folder. Answers false, having said why in one line, when there is none.
+bool FindAssets(const Arguments& arguments, bf::Configuration& configuration) {
+    std::string given = arguments.assetsFolder;
+    if (given.empty()) {
+        given = configuration.GetString(bf::Configuration::AssetsDirectory);
+    }
+    const auto found = bf::AssetFolder::Locate(bf::AssetFolder::ThisProgram(given));
+    if (!found.folder) {
+        std::cerr << "brinefleet: " << found.problem << '\n';
+        return false;
+    }
+    configuration.Set(bf::Configuration::AssetsDirectory, found.folder->string());
+    return true;
+}
+
 int Run(const Arguments& arguments) {
-    // SDL starts first: the credential store's worker thread connects to D-Bus at once, and SDL's
-    // start (which loads the X11 libraries) takes a third longer beside it.
-    bf::SdlContext sdl;
     bf::StreamLog log;
     auto configuration = ReadConfiguration(arguments, log);
+    if (!FindAssets(arguments, configuration)) {
+        return EXIT_FAILURE;
+    }
+    // SDL starts before the stores: the credential store's worker thread connects to D-Bus at once,
+    // and SDL's start (which loads the X11 libraries) takes a third longer beside it.
+    bf::SdlContext sdl;
     bf::Random random;
     bf::SystemUrlOpener urlOpener(log);
     bf::NullAdsSdk ads;
@@ -138,6 +159,9 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError("--set", "expects key=value, got " + pair);
             }
         });
+    app.add_option("--assets", arguments.assetsFolder,
+                   "Folder of the images, fonts and sounds [default: ../share/brinefleet beside the "
+                   "program, else the checkout's assets for a program in its build folder]");
     app.add_flag("--fullscreen", arguments.fullScreen, "Start in full screen (F11 toggles it)");
     CLI11_PARSE(app, argc, argv);
     try {

@@ -9,10 +9,12 @@
 #include "platform/ConfiguredSocialSignIn.h"
 #include "platform/FileSettingsStore.h"
 #include "platform/Random.h"
+#include "platform/RotatingFileLog.h"
 #include "platform/Scene.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
 #include "platform/SystemUrlOpener.h"
+#include "platform/TeeLog.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "sound/ClipSynth.h"
@@ -35,6 +37,7 @@ namespace {
 struct Arguments {
     std::string configFile;
     std::string assetsFolder;
+    std::string logFile;
     std::vector<std::string> sets;
     bool fullScreen = false;
 };
@@ -98,7 +101,13 @@ bool FindAssets(const Arguments& arguments, bf::Configuration& configuration) {
 }
 
 int Run(const Arguments& arguments) {
-    bf::StreamLog log;
+    // Every line goes to the terminal and to the log file.
+    bf::StreamLog terminal;
+    bf::RotatingFileLog file({arguments.logFile});
+    bf::TeeLog log(terminal, file);
+    if (!file.IsOpen()) {
+        terminal.Write("Log: " + file.Problem() + "; the log goes to the terminal only");
+    }
     auto configuration = ReadConfiguration(arguments, log);
     if (!FindAssets(arguments, configuration)) {
         return EXIT_FAILURE;
@@ -162,6 +171,10 @@ int main(int argc, char** argv) {
     app.add_option("--assets", arguments.assetsFolder,
                    "Folder of the images, fonts and sounds [default: ../share/brinefleet beside the "
                    "program, else the checkout's assets for a program in its build folder]");
+    arguments.logFile = bf::RotatingFileLog::DefaultFilePath().string();
+    app.add_option("--log-file", arguments.logFile,
+                   "Write the log here as well as to the terminal (kept to 1 MiB, one old copy as FILE.1)")
+        ->capture_default_str();
     app.add_flag("--fullscreen", arguments.fullScreen, "Start in full screen (F11 toggles it)");
     CLI11_PARSE(app, argc, argv);
     try {

@@ -89,7 +89,11 @@ start_screen() {
     cat "$log"
     fail "$1 drew placeholders: its assets are incomplete"
   fi
-  echo "ok: $1 showed the start screen ($colours colours) with its icon and stopped on SIGTERM"
+  # The same lines went to the log file in the user's state folder.
+  grep -q "Brinefleet .* on x11" "$XDG_STATE_HOME/brinefleet/brinefleet.log" ||
+    fail "$1 wrote no log to $XDG_STATE_HOME/brinefleet/brinefleet.log"
+  rm -f "$XDG_STATE_HOME/brinefleet/brinefleet.log"
+  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file and stopped on SIGTERM"
 }
 
 # validate PREFIX: the desktop entry, the metadata, the manual pages and the unit as installed.

@@ -16,20 +16,6 @@ namespace bfs {
 
 namespace {
 
-// Splits a line at every space: the command word, then its fields (two spaces give an empty one).
-std::vector<std::string_view> SplitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const auto space = line.find(' ', start);
-        fields.push_back(line.substr(start, space == std::string_view::npos ? space : space - start));
-        if (space == std::string_view::npos) {
-            return fields;
-        }
-        start = space + 1;
-    }
-}
-
 // A command word fit for the log: printable ASCII, at most 32 characters.
 std::string Printable(std::string_view word) {
     std::string shown;
@@ -175,7 +161,7 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
         Log("connection " + std::to_string(connection) + ": a line that is not UTF-8 was ignored");
         return;
     }
-    const auto fields = SplitFields(line);
+    const auto fields = bf::ProtocolFields::Split(line);
     const auto command = fields.front();
     const auto argsString = fields.size() > 1 ? line.substr(command.size() + 1) : std::string_view{};
 
@@ -485,9 +471,9 @@ void GameCoordinator::Settle(Match& match) {
         player->account.points = record.pointsAfter[s];
         transport_.Send(
             connection,
-            std::string(bf::ProtocolWords::GameResult) + " " + (seat == winner ? "True" : "False") + " " +
-                std::to_string(record.pointsBefore[s]) + " " + std::to_string(record.pointsAfter[s]) + " " +
-                std::to_string(record.pointsBefore[o]) + " " + std::to_string(record.pointsAfter[o]));
+            std::string(bf::ProtocolWords::GameResult) + " " + bf::ProtocolFields::BoolWord(seat == winner) +
+                " " + std::to_string(record.pointsBefore[s]) + " " + std::to_string(record.pointsAfter[s]) +
+                " " + std::to_string(record.pointsBefore[o]) + " " + std::to_string(record.pointsAfter[o]));
     }
 }
 

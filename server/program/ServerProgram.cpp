@@ -75,6 +75,9 @@ void ServerProgram::RaiseOpenFileLimit() {
 }
 
 bool ServerProgram::PrepareDataFolder() {
+    if (!options_.ConfigFile().empty()) {
+        out_ << Name << "configuration " << options_.ConfigFile() << std::endl;
+    }
     const std::filesystem::path folder = options_.Config().dataFolder;
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) {

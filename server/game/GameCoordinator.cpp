@@ -434,9 +434,10 @@ void GameCoordinator::Settle(Match& match) {
     record.shots = match.judge.Shots();
     record.started = match.startedAt;
     record.ended = WallNow();
-    // A match that ends before both players have fired a shot of their own was not played: it
-    // moves no points, whoever gave up or left.
-    const bool played = BothShot(record.shots);
+    // A match given up before both players have fired a shot of their own was not played: it moves
+    // no points, so giving up at once gains a second account nothing. (A match lost by leaving or by
+    // letting the turns run out still counts: the one who stayed did nothing wrong.)
+    const bool played = outcome.reason != MatchJudge::EndReason::GaveUp || BothShot(record.shots);
     // Rated from the points the store holds when it writes them (another server process may have
     // moved them since these players signed in), inside the same transaction.
     const auto rule = [&](const std::array<int, 2>& stored, int earlierPairMatches) {

@@ -415,6 +415,12 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
             b.Tap(b.client->Match->readyButton.Object());
             ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
             if (phase == Phase::Result) {
+                // Each fires once first: a match given up before that moves no points.
+                HeadlessPlayer& first = a.MyTurn() ? a : b;
+                HeadlessPlayer& second = &first == &a ? b : a;
+                first.ShootNext();
+                ASSERT_TRUE(stepBoth([&] { return second.MyTurn(); }));
+                second.ShootNext();
                 a.Tap(a.client->Match->giveUpButton.Object());
                 a.engine.Step();
                 a.Tap(a.client->Match->giveUpConfirmButton.Object());

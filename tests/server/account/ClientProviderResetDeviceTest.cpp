@@ -314,7 +314,7 @@ TEST_F(ClientFlows, ABurstOfResetRequestsMailsThreeLinksAtOnceThenWaitsOneSecond
     const std::vector<std::pair<int, std::size_t>> requests = {{0, 1}, {0, 2}, {0, 3}, {0, 3},
                                                                {1, 4}, {2, 4}, {3, 5}};
     for (const auto& [second, mails] : requests) {
-        reset.Request(fields, Caller{"127.0.0.1", now, start + std::chrono::seconds(second)});
+        reset.Request(fields, Caller{"127.0.0.1", now, start + std::chrono::seconds(second), {}});
         EXPECT_EQ(mailer.sentTo.size(), mails) << "after the request at " << second << " s";
     }
 }
@@ -422,7 +422,7 @@ TEST_F(ClientFlows, DeviceRegistrationsKeepToABudgetPerAddressAndIdentifierAndSt
         auto sent = fields;
         sent.emplace("deviceUniqueIdentifier", identifier);
         return registry.Register(RequestFields(sent),
-                                 Caller{address, now, start + std::chrono::seconds(second)});
+                                 Caller{address, now, start + std::chrono::seconds(second), {}});
     };
 
     const auto bytesBefore = DatabaseBytes(folder.Path());

@@ -245,9 +245,9 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     EXPECT_TRUE(Logged("could not be stored"));
 }
 
-// A match nobody played, given up or left before both had fired a shot of their own, is recorded
-// but moves no points: one person with two accounts gains nothing by giving up at once.
-TEST_F(GameCoordinatorTest, AMatchEndedBeforeBothPlayersShotMovesNoPoints) {
+// A match given up before both had fired a shot of their own is recorded but moves no points: one
+// person with two accounts gains nothing by giving up at once. Leaving still loses points.
+TEST_F(GameCoordinatorTest, AMatchGivenUpBeforeBothPlayersShotMovesNoPoints) {
     SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
     SignIn(2, "AUTH bo@example.test SESSION-BO 2.7.1 android");
     struct Case {
@@ -276,12 +276,13 @@ TEST_F(GameCoordinatorTest, AMatchEndedBeforeBothPlayersShotMovesNoPoints) {
         EXPECT_EQ(store.PointsOf(2), 1010) << c.what;
         EXPECT_EQ(store.Records().back().result, "give_up") << c.what;
     }
-    // Leaving during placement is no different.
+    // The one who stays when the other leaves during placement did nothing wrong: that counts (as
+    // the pair's fourth match of the day, half).
     Line(1, "FIND_MATCH");
     Line(2, "FIND_MATCH");
     transport.Take(1);
     coordinator->Closed(2, now);
-    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 1000 1000 1010 1010");
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 1000 1008 1010 1002");
     EXPECT_EQ(store.Records().back().result, "disconnect");
     EXPECT_EQ(store.Records().size(), 4u);
 }
@@ -394,8 +395,7 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     transport.Take(2);
     SignIn(3, "AUTH Ann SESSION-ANN 2.7.1 ios");
     EXPECT_TRUE(transport.closed.count(1));
-    // Replaced before either had shot: the match is recorded but moves no points.
-    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1010 1000 1000"});
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984"});
     EXPECT_EQ(store.Records().at(0).result, "disconnect");
     coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing
     EXPECT_EQ(coordinator->Connections(), 2u);

@@ -118,7 +118,7 @@ TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStor
         {&login.RegisterPassword, AnnPassword}};
     // A field says when it takes the keyboard; typing waits for that.
     for (const auto& [field, text] : form) {
-        ASSERT_TRUE(ann->ClickAndSee(layout.At(field->object), "activated")) << Logs();
+        ASSERT_TRUE(ann->ClickUntilSeen(layout.At(field->object), "activated")) << Logs();
         ann->Type(text);
     }
     ASSERT_TRUE(ann->ClickAndSee(layout.At(login.RegisterButton.Object()), "registerUserImpl=>")) << Logs();

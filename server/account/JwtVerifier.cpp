@@ -261,7 +261,8 @@ IdentityToken JwtVerifier::Verify(std::string_view token, std::chrono::system_cl
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const auto exp = claims.find("exp");
     if (exp == claims.end() || !exp->is_number() || exp->get<double>() + rules_.leeway.count() <= seconds ||
-        exp->get<double>() > static_cast<double>(seconds + rules_.longestLife.count())) {
+        exp->get<double>() >
+            static_cast<double>(seconds + rules_.longestLife.count() + rules_.leeway.count())) {
         throw Refusal(Rejected);
     }
     if (const auto iat = claims.find("iat");

@@ -50,6 +50,8 @@ GamePlayController::GamePlayController() {
 }
 
 void GamePlayController::OnShown() {
+    // A match opens clean, whatever the last one left on the screen.
+    HideLeftovers();
     if (Avatar2 != nullptr && multiplayerGameManager != nullptr && multiplayerGameManager->Opponent) {
         const auto& opponent = *multiplayerGameManager->Opponent;
         if (Avatar2->usernameTextMesh != nullptr) {
@@ -207,19 +209,27 @@ void GamePlayController::onDisconnect(const std::string& error) {
     SetShown(MessageDisconnected, true);
 }
 
+void GamePlayController::HideLeftovers() {
+    for (auto* box : Boxes) {
+        SetShown(box, false);
+    }
+    if (EndGameScreen != nullptr) {
+        EndGameScreen->Object().SetActive(false);
+    }
+}
+
 void GamePlayController::ResetAndDisconnectGame() {
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->Disconnect();
     }
+    HideLeftovers();
+    SetShown(MessageDisconnected, false);
     gameBoard->Reset();
     miniBoard->Reset();
     Avatar2->Reset();
     Avatar1->Reset();
     if (chat != nullptr) {
         chat->Reset();
-    }
-    if (EndGameScreen != nullptr) {
-        EndGameScreen->Object().SetActive(false);
     }
     SetShown(ReadyButton, true);
     SetShown(ShuffleButton, true);
@@ -255,7 +265,7 @@ void GamePlayController::NavigateToLobby() {
     if (LoggedInScreen == nullptr || MatchScreen == nullptr) {
         throw std::logic_error("GamePlayController needs the lobby's and the match screen's sections");
     }
-    NavigationMain::NavigateTo(*LoggedInScreen, *MatchScreen, false, "");
+    NavigationMain::ReturnTo(*LoggedInScreen, *MatchScreen, false, "");
 }
 
 void GamePlayController::PlayEffect(std::string_view soundName) {
@@ -272,7 +282,7 @@ MultiplayerGameManager& GamePlayController::Session() const {
 }
 
 Services* GamePlayController::User() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 } // namespace bf

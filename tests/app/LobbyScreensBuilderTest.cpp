@@ -137,6 +137,12 @@ TEST_F(LobbyScreensBuilderTest, TheLobbyButtonsLeadToTheirScreens) {
         EXPECT_EQ(header.Object().ActiveSelf(), c.header);
         EXPECT_EQ(header.TextField->Text(), c.title);
         NavigationMain::Back();
+        if (&c.target == &login) {
+            // Log out starts a new history: nothing leads back into the lobby.
+            EXPECT_FALSE(built.lobbySection.ActiveInHierarchy());
+            EXPECT_TRUE(login.ActiveInHierarchy());
+            break;
+        }
         ASSERT_TRUE(built.lobbySection.ActiveInHierarchy());
         // The target sections have no buttons of their own to see the finger lifted.
         engine.Step();

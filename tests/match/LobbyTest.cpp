@@ -49,6 +49,7 @@ protected:
         sound.SoundEffects.push_back({"found_game", "found_game_clip", 1});
 
         lobby.multiplayerGameManager = &session.manager;
+        lobby.services = &session.services;
         lobby.SearchGameModal = &modal;
         lobby.SessionExpiredMessage = &expired;
         lobby.LoginSection = &login;

@@ -1,6 +1,5 @@
 #include "account/Services.h"
 #include "app/AvatarSelectionBuilder.h"
-#include "app/DesktopKeys.h"
 #include "app/GameScene.h"
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
@@ -72,7 +71,6 @@ protected:
              {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
         });
         client.emplace(scene);
-        driver.loop.onKey = DesktopKeys::Handle;
         driver.Step();
     }
     ~WholeClientOnSdl() override {
@@ -539,6 +537,53 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();
         EXPECT_FALSE(section->ActiveInHierarchy());
     }
+}
+
+} // namespace
+} // namespace bf
+
+namespace bf {
+namespace {
+
+// Escape through SDL's event queue: in a match it asks to give up and never leaves the match by
+// itself; after Log out it reaches nothing of the account again.
+TEST_F(WholeClientOnSdl, EscapeAsksToGiveUpInAMatchAndCannotUndoALogOut) {
+    SignIn();
+    auto& lobby = client->Lobby->lobbySection;
+    driver.Click(client->Lobby->randomOpponentButton.Object());
+    driver.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(driver.StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    driver.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+
+    Press(SDLK_ESCAPE);
+    EXPECT_TRUE(match.giveUpBox.ActiveInHierarchy());
+    EXPECT_FALSE(lobby.ActiveInHierarchy());
+    Press(SDLK_ESCAPE);
+    EXPECT_FALSE(match.giveUpBox.ActiveInHierarchy());
+    EXPECT_TRUE(match.section.ActiveInHierarchy());
+    Press(SDLK_ESCAPE);
+    driver.Click(match.giveUpConfirmButton.Object());
+    EXPECT_EQ(NextLine(*peer), "GIVE_UP");
+    EXPECT_TRUE(lobby.ActiveInHierarchy());
+
+    auto& login = *client->Login;
+    driver.Click(client->Lobby->logoutButton.Object());
+    ASSERT_TRUE(login.LoginSection.ActiveInHierarchy());
+    for (int press = 0; press < 4; ++press) {
+        Press(SDLK_ESCAPE);
+    }
+    driver.Step(5);
+    EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
+    EXPECT_FALSE(lobby.ActiveInHierarchy());
+    EXPECT_FALSE(match.section.ActiveInHierarchy());
+    EXPECT_EQ(login.Password.input.Title, "");
 }
 
 } // namespace

@@ -87,8 +87,8 @@ protected:
 };
 
 // Ann signs up with the registration form and signs in with her password; Bob signs in through the
-// development provider and claims his name. Both search, meet and lay their fleets, the first to
-// shoot shoots once, then Bob's program is killed with SIGKILL. Ann's window shows the win, and the account
+// development provider and claims his name. Both search, meet and lay their fleets, each shoots
+// once, then Bob's program is killed with SIGKILL. Ann's window shows the win, and the account
 // service's leaderboard holds the points of both.
 TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStored) {
     ann = Start("Ann", 0);
@@ -144,9 +144,12 @@ TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStor
     for (auto* client : {ann.get(), bob.get()}) {
         ASSERT_TRUE(client->WaitForLog("COMMAND SHOOTING_STARTS")) << Logs();
     }
-    // Whoever shoots first takes one shot, then Bob's program dies without a word.
+    // Each takes one shot (so the match counts for points), then Bob's program dies without a word.
     auto* first = ann->LogCount("COMMAND SHOOTING_STARTS YOU_FIRST") > 0 ? ann.get() : bob.get();
+    auto* second = first == ann.get() ? bob.get() : ann.get();
     ASSERT_TRUE(first->ClickAndSee(layout.At(*match.board.cells[44]), "COMMAND MY_SHOT_RESULT")) << Logs();
+    ASSERT_TRUE(second->WaitForLog("COMMAND OPPONENT_SHOT_RESULT")) << Logs();
+    ASSERT_TRUE(second->ClickAndSee(layout.At(*match.board.cells[44]), "COMMAND MY_SHOT_RESULT")) << Logs();
     bob->Kill();
 
     ASSERT_TRUE(ann->WaitForLog("COMMAND GAME_RESULT")) << Logs();

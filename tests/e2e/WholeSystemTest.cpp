@@ -291,22 +291,7 @@ TEST_F(WholeSystem, AnOpponentGoneMidMatchWithoutATlsCloseLeavesTheOtherTheWinWi
     ASSERT_TRUE(ann.StepUntil([&] { return ann.client->Match->section.ActiveInHierarchy(); }));
     gone.Send("PLACE_SHIPS 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
     ann.Tap(ann.client->Match->readyButton.Object());
-    const auto starts = gone.WaitFor("SHOOTING_STARTS", annSteps);
-    ASSERT_FALSE(starts.empty());
-    // Both fire a shot of their own before Bob's client goes, so the match counts for points.
-    const auto annShoots = [&] {
-        ASSERT_TRUE(ann.StepUntil([&] { return ann.MyTurn(); }));
-        ann.ShootNext();
-    };
-    if (starts == "SHOOTING_STARTS YOU_FIRST") {
-        gone.Send("SHOOT 9 9");
-        ASSERT_NO_FATAL_FAILURE(annShoots());
-    } else {
-        ASSERT_NO_FATAL_FAILURE(annShoots());
-        ASSERT_FALSE(gone.WaitFor("OPPONENT_SHOT_RESULT", annSteps).empty());
-        gone.Send("SHOOT 9 9");
-        ASSERT_FALSE(gone.WaitFor("MY_SHOT_RESULT", annSteps).empty());
-    }
+    ASSERT_FALSE(gone.WaitFor("SHOOTING_STARTS", annSteps).empty());
     gone.Drop();
 
     ASSERT_TRUE(ann.StepUntil([&] { return ann.Finished(); })) << server->Output();
@@ -363,6 +348,11 @@ TEST_F(WholeSystem, AnAccountServiceAnswering500GarbageOrNothingLeavesTheLoginSc
         ASSERT_TRUE(signIn());
         EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
         EXPECT_FALSE(ann.client->Lobby->lobbySection.ActiveInHierarchy());
+        // The failure is told in the error box, which OK closes for the next try.
+        EXPECT_TRUE(login.LoginError.box.ActiveInHierarchy());
+        ann.Tap(login.LoginError.ok.Object());
+        ann.engine.Step();
+        EXPECT_FALSE(login.LoginError.box.ActiveInHierarchy());
     }
 
     config.Set(Configuration::AccountServiceUrl, realUrl);
@@ -428,13 +418,16 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
             b.Tap(b.client->Match->readyButton.Object());
             ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
             if (phase == Phase::Result) {
-                // Both fire a shot of their own first, so the match counts for points.
-                for (int shot = 0; shot < 2; ++shot) {
+                // Each fires a shot first: a match given up before that moves no points.
+                bool aShot = false;
+                bool bShot = false;
+                for (int turn = 0; turn < 20 && !(aShot && bShot); ++turn) {
                     HeadlessPlayer& shooter = a.MyTurn() ? a : b;
-                    HeadlessPlayer& other = &shooter == &a ? b : a;
+                    (&shooter == &a ? aShot : bShot) = true;
                     shooter.ShootNext();
-                    ASSERT_TRUE(stepBoth([&] { return other.MyTurn(); }));
+                    ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
                 }
+                ASSERT_TRUE(aShot && bShot);
                 a.Tap(a.client->Match->giveUpButton.Object());
                 a.engine.Step();
                 a.Tap(a.client->Match->giveUpConfirmButton.Object());

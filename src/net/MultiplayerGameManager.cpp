@@ -281,14 +281,8 @@ void MultiplayerGameManager::Disconnect() {
 }
 
 void MultiplayerGameManager::Send(const std::string& line) {
-    if (!client) {
-        return;
-    }
-    try {
-        client->SendMessage(line);
-    } catch (const NetworkClient::WriteError& error) {
-        // The reader reports the lost connection; the line is gone with it.
-        GetLog().Write(std::string("Could not send a line to the game server: ") + error.what());
+    if (client) {
+        client->SendMessage(line); // queued: the frame never waits for the network
     }
 }
 

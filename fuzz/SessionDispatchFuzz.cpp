@@ -3,9 +3,9 @@
 // that begins with byte 0x01 is a disconnect notice (the rest its message), every other piece a
 // received line. All are queued, then frames are stepped. The receivers' calls, the log and the
 // number of frames must match a reading of the same lines made here from the protocol's rules: the
-// notices first, then every line in order, each either handled with its values or, when a field is
-// missing or malformed, dropped with the rest of its frame left for the next frame. "RING" reaches the sound
-// manager, which logs what it plays.
+// notices first, then every line in order, each ignored when it does not fit the match's phase,
+// else handled with its values or, when a field is missing or malformed, dropped with the rest of
+// its frame left for the next frame. "RING" reaches the sound manager, which logs what it plays.
 #include "common/FormUrlCodec.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/GameObject.h"
@@ -190,12 +190,74 @@ std::optional<std::string> ShotFields(const Line& line) {
     if (!hit || !x || !y || !reveal || !type || !rx || !ry || !horizontal) {
         return std::nullopt;
     }
+    // A revealed ship of a fleet size must lie on the board (wider types are not checked).
+    if (*reveal && *type >= 2 && *type <= 5) {
+        const long long lastX = *rx + (*horizontal ? *type - 1 : 0);
+        const long long lastY = *ry + (*horizontal ? 0 : *type - 1);
+        if (*rx < 0 || *ry < 0 || lastX > 9 || lastY > 9) {
+            return std::nullopt;
+        }
+    }
     return Shot(*hit, *x, *y, *reveal, *type, *rx, *ry, *horizontal);
 }
 
-// Adds the line's handling to the frame; false when the line is dropped.
-bool Expect(const Line& line, Frame& frame) {
+// The match's order: searching, placing, fleet fixed, shooting, over. A match line fits one phase
+// (a result and chat any phase of a running match); other lines fit every phase.
+enum class Phase { Searching, Placing, FleetFixed, Shooting, Over };
+
+bool Fits(const std::string& c, Phase phase) {
+    const bool running = phase == Phase::Placing || phase == Phase::FleetFixed || phase == Phase::Shooting;
+    if (c == "MATCH_FOUND") {
+        return phase == Phase::Searching;
+    }
+    if (c == "SHIPS_PLACED") {
+        return phase == Phase::Placing;
+    }
+    if (c == "SHOOTING_STARTS") {
+        return phase == Phase::FleetFixed;
+    }
+    if (c == "MY_SHOT_RESULT" || c == "OPPONENT_SHOT_RESULT") {
+        return phase == Phase::Shooting;
+    }
+    if (c == "GAME_RESULT" || c == "CHAT" || c == "RING") {
+        return running;
+    }
+    return true;
+}
+
+Phase After(const std::string& c, Phase phase) {
+    if (c == "MATCH_FOUND") {
+        return Phase::Placing;
+    }
+    if (c == "SHIPS_PLACED") {
+        return Phase::FleetFixed;
+    }
+    if (c == "SHOOTING_STARTS") {
+        return Phase::Shooting;
+    }
+    if (c == "GAME_RESULT") {
+        return Phase::Over;
+    }
+    return phase;
+}
+
+bool ExpectHandled(const Line& line, Frame& frame);
+
+// Adds the line's handling to the frame and moves the phase on; false when the line is dropped.
+bool Expect(const Line& line, Frame& frame, Phase& phase) {
     frame.log.push_back("COMMAND " + line.command + " " + line.argsString);
+    if (!Fits(line.command, phase)) {
+        frame.log.push_back("Ignored a " + line.command + " line out of the match's order");
+        return true;
+    }
+    if (!ExpectHandled(line, frame)) {
+        return false;
+    }
+    phase = After(line.command, phase);
+    return true;
+}
+
+bool ExpectHandled(const Line& line, Frame& frame) {
     const auto& c = line.command;
     const auto& f = line.fields;
     if (c == "MATCH_FOUND") {
@@ -305,6 +367,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& log = harness.engine.platform.log;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
+    // Each input is a connection of its own, from the search on.
+    harness.manager->Disconnect();
     std::vector<Frame> frames(1);
     std::vector<Line> lines;
     for (std::size_t start = 0; start <= input.size();) {
@@ -323,8 +387,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             lines.push_back(Cut(piece));
         }
     }
+    Phase phase = Phase::Searching;
     for (const auto& line : lines) {
-        if (!Expect(line, frames.back())) {
+        if (!Expect(line, frames.back(), phase)) {
             frames.back().endsInDrop = true;
             frames.emplace_back();
         }

@@ -27,6 +27,21 @@ const std::string& Field(const NetworkEventArgsBase& line, std::size_t index) {
     return fields[index];
 }
 
+// Whether a sunk ship the server reveals lies wholly on the board. A size outside the fleet's has
+// no ship to show and is left to the match controller, which still counts the sinking.
+bool RevealedShipOnBoard(int size, int x, int y, bool isHorizontal) {
+    constexpr int BoardSize = 10;
+    if (size < 2 || size > 5) {
+        return true;
+    }
+    if (x < 0 || y < 0) {
+        return false;
+    }
+    const int lastX = isHorizontal ? x + size - 1 : x;
+    const int lastY = isHorizontal ? y : y + size - 1;
+    return lastX < BoardSize && lastY < BoardSize;
+}
+
 const char* BoolWord(bool value) {
     return value ? "True" : "False";
 }
@@ -222,6 +237,7 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     // session's queues: replacing it destroys it, which closes it without a notice.
     CloseClient();
     client = std::move(fresh);
+    phase_.Reset();
 
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
@@ -278,6 +294,7 @@ void MultiplayerGameManager::CancelFindMatch() {
 
 void MultiplayerGameManager::Disconnect() {
     CloseClient();
+    phase_.Reset();
 }
 
 void MultiplayerGameManager::Send(const std::string& line) {
@@ -303,7 +320,7 @@ void MultiplayerGameManager::Update() {
         entry.append(line->Command()).append(" ").append(line->argsString());
         GetLog().Write(entry);
         try {
-            Handle(*line);
+            Dispatch(*line);
         } catch (const std::exception& error) {
             // The line is dropped (malformed, or refused by its receiver); what waits behind it is
             // handled next frame.
@@ -313,6 +330,17 @@ void MultiplayerGameManager::Update() {
             return;
         }
     }
+}
+
+void MultiplayerGameManager::Dispatch(const NetworkEventArgsBase& line) {
+    const auto command = line.Command();
+    if (!phase_.Fits(command)) {
+        // Only the word: the fields of a line out of place are not worth a log line each.
+        GetLog().Write("Ignored a " + std::string(command) + " line out of the match's order");
+        return;
+    }
+    Handle(line);
+    phase_.Took(command);
 }
 
 void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
@@ -372,6 +400,11 @@ void MultiplayerGameManager::HandleShotResult(const NetworkEventArgsBase& line, 
     const int revealShipX = ProtocolFields::ParseInt(Field(line, 5));
     const int revealShipY = ProtocolFields::ParseInt(Field(line, 6));
     const bool isHorizontal = ProtocolFields::ParseBool(Field(line, 7));
+    if (revealShip && !RevealedShipOnBoard(revealShipType, revealShipX, revealShipY, isHorizontal)) {
+        throw std::invalid_argument("the revealed ship of size " + std::to_string(revealShipType) + " at " +
+                                    std::to_string(revealShipX) + "," + std::to_string(revealShipY) +
+                                    " does not lie on the board");
+    }
     if (!gamePlayController) {
         return;
     }

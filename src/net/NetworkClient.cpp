@@ -333,7 +333,13 @@ NetworkClient::NetworkClient(Options options, Log& log)
 }
 
 NetworkClient::~NetworkClient() {
-    Disconnect();
+    // Closed outright, even while the writer still writes what Disconnect left queued: the owner
+    // must not wait for the network.
+    IntentionalDisconnecting = true;
+    {
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+    }
     if (thread.joinable()) {
         thread.join();
     }
@@ -351,7 +357,7 @@ void NetworkClient::SendMessage(std::string_view message) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (closed_) {
+    if (closed_ || closing_) {
         log_.Write("NetworkClient: connection closed, line dropped");
         return;
     }
@@ -369,8 +375,12 @@ void NetworkClient::WriteQueuedLines() {
     // The byte-order mark goes ahead of the first line, in the same write.
     std::string payload(ByteOrderMark);
     for (;;) {
-        sendReady_.wait(lock, [this] { return closed_ || !sendQueue_.empty(); });
+        sendReady_.wait(lock, [this] { return closed_ || closing_ || !sendQueue_.empty(); });
         if (closed_) {
+            return;
+        }
+        if (sendQueue_.empty()) {
+            CloseLocked(); // Disconnect was asked for and everything queued is written
             return;
         }
         // Everything queued goes out in one write; the queue's buffer is kept for the next lines.
@@ -444,7 +454,14 @@ void NetworkClient::FailWriteLocked(const std::string& reason) {
 void NetworkClient::Disconnect() {
     IntentionalDisconnecting = true;
     std::lock_guard lock(mutex_);
-    CloseLocked();
+    if (sendQueue_.empty() && !writing_) {
+        CloseLocked();
+        return;
+    }
+    // Lines sent just before (a cancel, a give-up) still go out: the writer closes once the queue
+    // is written, or at its time limit.
+    closing_ = true;
+    sendReady_.notify_one();
 }
 
 void NetworkClient::CloseLocked() {
@@ -601,7 +618,9 @@ void NetworkClient::ListenForMessages() {
         RaiseConnectionLost();
     }
     std::lock_guard lock(mutex_);
-    CloseLocked();
+    if (!closing_) {
+        CloseLocked(); // otherwise the writer closes once it has written what is queued
+    }
 }
 
 } // namespace bf

@@ -71,7 +71,7 @@ public:
     // "Certificate thumbprint mismatch!" to standard output.
     NetworkClient(Options options, Log& log);
 
-    // Ends the connection as Disconnect does and waits for the reader and writer threads.
+    // Closes the connection at once, dropping lines not yet written, and joins both threads.
     ~NetworkClient();
 
     NetworkClient(const NetworkClient&) = delete;
@@ -84,8 +84,9 @@ public:
     // OnDisconnect with the reason and then ConnectionLostMessage, as for a failed read.
     void SendMessage(std::string_view message);
 
-    // Ends the connection at the caller's request; no disconnect notice follows. Does not wait for
-    // the threads; queued lines not yet written are dropped.
+    // Ends the connection at the caller's request; no disconnect notice follows, and no received
+    // line is raised any more. Lines already queued are still written (within the write time
+    // limit) before the connection closes; Disconnect itself does not wait for them.
     void Disconnect();
 
     // Whether Disconnect has been called; a handler that waits (for room in a queue) stops waiting
@@ -137,6 +138,7 @@ private:
     std::condition_variable sendReady_; // lines were queued, or the connection closed
     std::string sendQueue_;             // queued lines, each with its LF, the mark ahead of the first
     bool writing_ = false;              // a write is part way through a TLS record
+    bool closing_ = false;              // Disconnect waits for the writer to write the queue out
     bool closed_ = false;               // shut down by Disconnect, the reader's end or a failed send
     std::string writeFailure_;          // why a send gave up the connection; raised by the reader
 

@@ -58,13 +58,14 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop) {
     return modal;
 }
 
-GameObject& ExpiredMessage(GameObject& lobby, GenericButton*& ok) {
-    auto& message = lobby.CreateChild("SessionExpiredMessage");
+// A message over the lobby with an OK button that sends `okMessage` to the lobby.
+GameObject& LobbyMessage(GameObject& lobby, const std::string& name, const std::string& text,
+                         const std::string& okMessage, GenericButton*& ok) {
+    auto& message = lobby.CreateChild(name);
     Backdrop(message, SceneKit::Shade, Builder::MessageOrder);
-    SceneKit::Label(message, "Text", {0, 1.5f, 0}, "Your session has expired. Please sign in again.", 0.7f,
-                    Builder::MessageOrder + 1, TextWidth);
-    ok = &SceneKit::Button(message, "OkButton", {0, -1.5f, 0}, WideButton, "OK", lobby,
-                           "onSessionExpiredClickedOk", Builder::MessageOrder + 2);
+    SceneKit::Label(message, "Text", {0, 1.5f, 0}, text, 0.7f, Builder::MessageOrder + 1, TextWidth);
+    ok = &SceneKit::Button(message, "OkButton", {0, -1.5f, 0}, WideButton, "OK", lobby, okMessage,
+                           Builder::MessageOrder + 2);
     message.SetActive(false);
     return message;
 }
@@ -100,13 +101,20 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     GenericButton* stop = nullptr;
     auto& modal = SearchModal(lobbySection, stop);
     GenericButton* ok = nullptr;
-    auto& expired = ExpiredMessage(lobbySection, ok);
+    auto& expired =
+        LobbyMessage(lobbySection, "SessionExpiredMessage", "Your session has expired. Please sign in again.",
+                     "onSessionExpiredClickedOk", ok);
+    GenericButton* unreachableOk = nullptr;
+    auto& unreachable = LobbyMessage(lobbySection, "ServerUnreachableMessage",
+                                     "The game server could not be reached. Please try again later.",
+                                     "onServerUnreachableClickedOk", unreachableOk);
     lobby.myAvatar = &myAvatar;
     lobby.myRank = &myRank;
     lobby.myPoints = &points;
     lobby.myProgressbar = &progress;
     lobby.SearchGameModal = &modal;
     lobby.SessionExpiredMessage = &expired;
+    lobby.ServerUnreachableMessage = &unreachable;
 
     auto& startingSection = SceneKit::Screen(parent, "MatchFoundSection", false, SceneKit::Deck);
     SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", 1.0f, ContentOrder);
@@ -131,9 +139,9 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
                                           updateSection, "onUpdateClicked", UpdateOrder + 2);
     lobby.updateRequiredScreen = &update;
 
-    return {lobbySection, lobby,           myAvatar,      myRank,        points, progress,    play,
-            leaderboard,  settings,        changeProfile, logout,        modal,  *stop,       expired,
-            *ok,          startingSection, starting,      updateSection, update, updateButton};
+    return {lobbySection,   lobby,           myAvatar, myRank,        points, progress,    play, leaderboard,
+            settings,       changeProfile,   logout,   modal,         *stop,  expired,     *ok,  unreachable,
+            *unreachableOk, startingSection, starting, updateSection, update, updateButton};
 }
 
 } // namespace bf

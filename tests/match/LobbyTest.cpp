@@ -52,6 +52,7 @@ protected:
         lobby.multiplayerGameManager = &session.manager;
         lobby.SearchGameModal = &modal;
         lobby.SessionExpiredMessage = &expired;
+        lobby.ServerUnreachableMessage = &unreachable;
         lobby.LoginSection = &login;
         lobby.SettingsSection = &settings;
         lobby.LeaderboardSection = &leaderboard;
@@ -96,6 +97,11 @@ protected:
     }();
     GameObject& expired = [this]() -> GameObject& {
         auto& object = lobbySection.CreateChild("SessionExpiredMessage");
+        object.SetActive(false);
+        return object;
+    }();
+    GameObject& unreachable = [this]() -> GameObject& {
+        auto& object = lobbySection.CreateChild("ServerUnreachableMessage");
         object.SetActive(false);
         return object;
     }();
@@ -252,13 +258,12 @@ TEST_F(LobbyTest, FramesRunOnWhileTheConnectionIsMadeAndAFailureIsLoggedWithinTh
     EXPECT_GE(waited, 250ms) << "the failure comes at the time limit";
     EXPECT_LT(waited, 2s);
     EXPECT_TRUE(engine.platform.log.Contains("Could not connect to the game server: "));
-    engine.StepSeconds(1);
-    EXPECT_TRUE(modal.ActiveInHierarchy());
-    EXPECT_EQ(session.manager.Client(), nullptr);
-
-    lobby.onStopSearching();
+    // The search box closes and the lobby says why.
     EXPECT_FALSE(modal.ActiveSelf());
-    EXPECT_EQ(session.manager.Client(), nullptr) << "nothing to cancel, nothing to close";
+    EXPECT_TRUE(unreachable.ActiveSelf());
+    EXPECT_EQ(session.manager.Client(), nullptr);
+    lobby.onServerUnreachableClickedOk();
+    EXPECT_FALSE(unreachable.ActiveSelf());
 }
 
 TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItAndTheLateConnectionClosesUnused) {

@@ -12,6 +12,10 @@
 #include "platform/Platform.h"
 #include "sound/SoundManager.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 
@@ -61,17 +65,10 @@ template <typename Entry> std::optional<Entry> TakeOldest(std::mutex& mutex, std
 
 MultiplayerGameManager::MultiplayerGameManager() = default;
 
-// The client's destructor closes its connection without a notice and joins its reader, which must
-// not be left waiting for room in the queue.
-MultiplayerGameManager::~MultiplayerGameManager() {
-    CloseClient();
-    client.reset();
-    // An abandoned attempt still connecting ends within its connect time limit.
-    JoinConnectors(true);
-}
-
 // One connection attempt, shared by the worker thread that makes it and the routine that waits.
 struct MultiplayerGameManager::PendingConnection {
+    // Readable once the attempt is abandoned, which ends the connect's waits at once.
+    const int abandonFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::mutex mutex;
     bool done = false;      // the attempt has succeeded or failed
     bool abandoned = false; // the waiting routine has ended; a late connection is closed
@@ -121,9 +118,35 @@ struct MultiplayerGameManager::PendingConnection {
             abandoned = true;
             late = std::move(client);
         }
+        if (abandonFd >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(abandonFd, &one, sizeof one);
+        }
         // A connection that stood but was not taken is closed here, outside the lock.
     }
+
+    PendingConnection() = default;
+    PendingConnection(const PendingConnection&) = delete;
+    PendingConnection& operator=(const PendingConnection&) = delete;
+    ~PendingConnection() {
+        if (abandonFd >= 0) {
+            ::close(abandonFd);
+        }
+    }
 };
+
+// The client's destructor closes its connection without a notice and joins its reader, which must
+// not be left waiting for room in the queue.
+MultiplayerGameManager::~MultiplayerGameManager() {
+    CloseClient();
+    client.reset();
+    // An attempt still connecting is told to give up, so closing the program never waits for the
+    // connect time limit.
+    for (auto& connector : connectors_) {
+        connector.first->Abandon();
+    }
+    JoinConnectors(true);
+}
 
 void MultiplayerGameManager::JoinConnectors(bool all) {
     std::erase_if(connectors_, [all](auto& entry) {
@@ -198,6 +221,7 @@ Routine<> MultiplayerGameManager::ConnectInBackground() {
     auto pending = std::make_shared<PendingConnection>();
     // The configuration is read here, on the main thread; the worker gets its own copy.
     auto options = NetworkClient::Options::FromConfiguration(GetPlatform().configuration, GetLog());
+    options.abandonFd = pending->abandonFd;
     Log& log = GetLog();
     connectors_.emplace_back(
         pending, std::thread([pending, options = std::move(options), &log] { pending->Make(options, log); }));

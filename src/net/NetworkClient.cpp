@@ -71,8 +71,12 @@ std::string_view StepName(NetworkClient::ConnectStep step) {
     return "connect";
 }
 
-// Waits up to the deadline for the events on fd; returns the events seen, 0 on expiry, -1 on error.
-int PollUntil(int fd, short events, Clock::time_point deadline) {
+// What PollUntil returns when the abandon descriptor became readable.
+constexpr int Abandoned = -2;
+
+// Waits up to the deadline for the events on fd; returns the events seen, 0 on expiry, -1 on error,
+// Abandoned when abandonFd (if not -1) becomes readable first.
+int PollUntil(int fd, short events, Clock::time_point deadline, int abandonFd = -1) {
     for (;;) {
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {
@@ -80,10 +84,14 @@ int PollUntil(int fd, short events, Clock::time_point deadline) {
         }
         // Whole milliseconds, rounded up so the wait never ends before the deadline.
         const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(milliseconds, 60'000)));
+        pollfd entries[2] = {{fd, events, 0}, {abandonFd, POLLIN, 0}};
+        const int ready = ::poll(entries, abandonFd >= 0 ? 2 : 1,
+                                 static_cast<int>(std::min<long long>(milliseconds, 60'000)));
+        if (ready > 0 && entries[1].revents != 0) {
+            return Abandoned;
+        }
         if (ready > 0) {
-            return entry.revents;
+            return entries[0].revents;
         }
         if (ready < 0 && errno != EINTR) {
             return -1;
@@ -226,6 +234,9 @@ NetworkClient::NetworkClient(Options options, Log& log)
                                                         std::to_string(options_.connectTimeout.count()) +
                                                         " ms (" + std::string(during) + ")");
     };
+    const auto abandoned = [&] {
+        return ConnectError(ConnectStep::TimeLimit, "the attempt to connect to " + where + " was abandoned");
+    };
 
     // Resolve.
     addrinfo hints{}; // family zero: IPv4 and IPv6 alike
@@ -256,10 +267,10 @@ NetworkClient::NetworkClient(Options options, Log& log)
         if (::connect(candidate, address->ai_addr, address->ai_addrlen) < 0) {
             error = errno;
             if (error == EINPROGRESS) {
-                const int events = PollUntil(candidate, POLLOUT, deadline);
-                if (events == 0) {
+                const int events = PollUntil(candidate, POLLOUT, deadline, options_.abandonFd);
+                if (events == 0 || events == Abandoned) {
                     ::close(candidate);
-                    throw timeLimit("while connecting");
+                    throw events == 0 ? timeLimit("while connecting") : abandoned();
                 }
                 socklen_t length = sizeof error;
                 if (events < 0 || ::getsockopt(candidate, SOL_SOCKET, SO_ERROR, &error, &length) < 0) {
@@ -306,9 +317,13 @@ NetworkClient::NetworkClient(Options options, Log& log)
         }
         const int error = SSL_get_error(ssl, result);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            const int events = PollUntil(fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
+            const int events =
+                PollUntil(fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, options_.abandonFd);
             if (events == 0) {
                 throw timeLimit("during the TLS handshake");
+            }
+            if (events == Abandoned) {
+                throw abandoned();
             }
             continue;
         }

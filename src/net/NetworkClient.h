@@ -44,6 +44,9 @@ public:
         // Bound on the writer's wait for the socket to take more bytes: a server that stops reading
         // loses the connection instead of holding the send queue for ever.
         std::chrono::milliseconds writeTimeout{std::chrono::seconds(10)};
+        // A descriptor that becomes readable when the attempt is to be given up (the owner is going
+        // away), or -1: creation then fails at once instead of at the time limit. Not owned.
+        int abandonFd = -1;
         // Bytes the send queue may hold; a line that would pass it loses the connection, as a
         // write timeout does (the lines behind a stalled write would only pile up).
         std::size_t sendQueueBytes = 4 * 1024 * 1024;

@@ -266,7 +266,7 @@ TEST_F(LobbyTest, FramesRunOnWhileTheConnectionIsMadeAndAFailureIsLoggedWithinTh
     EXPECT_FALSE(unreachable.ActiveSelf());
 }
 
-TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItAndTheLateConnectionClosesUnused) {
+TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItBeforeItStands) {
     test::GatedTlsPeer gated;
     engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(gated.Port()));
     lobby.onRandomOpponentClicked();
@@ -275,11 +275,9 @@ TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItAndTheLateConnection
     lobby.onStopSearching();
     EXPECT_FALSE(modal.ActiveSelf());
 
-    // The connection stands only now, after the stop: it is closed with nothing on it.
+    // The attempt gave up at the stop: when the server would go on, no session stands.
     gated.Open();
-    const auto received = gated.ReceivedUntilClose();
-    ASSERT_TRUE(received) << "the late connection was not closed";
-    EXPECT_EQ(*received, "") << "no line was sent on it";
+    EXPECT_FALSE(gated.ReceivedUntilClose()) << "a TLS session was made after the stop";
     engine.StepSeconds(0.5);
     EXPECT_EQ(session.manager.Client(), nullptr);
     EXPECT_EQ(lobby.RoutineCount(), 0);

@@ -7,6 +7,7 @@
 #include "sound/SoundManager.h"
 #include "support/GatedTlsPeer.h"
 #include "support/LobbyTestSession.h"
+#include "support/SilentTcpListener.h"
 
 #include <gtest/gtest.h>
 
@@ -318,7 +319,8 @@ TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandons
     EXPECT_NE(manager->Client(), nullptr);
     EXPECT_EQ(searcher.RoutineCount(), 0);
 
-    // Stopped while its connection is being made: the connection that stands later goes unused.
+    // Stopped while its connection is being made: the attempt gives up at once, so no session ever
+    // stands on it and nothing is sent.
     test::GatedTlsPeer gated;
     engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(gated.Port()));
     searcher.Search();
@@ -326,9 +328,7 @@ TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandons
     ASSERT_TRUE(gated.WaitForClient());
     searcher.StopAllRoutines();
     gated.Open();
-    const auto received = gated.ReceivedUntilClose();
-    ASSERT_TRUE(received);
-    EXPECT_EQ(*received, "");
+    EXPECT_FALSE(gated.ReceivedUntilClose()) << "a TLS session was made after the stop";
     engine.StepFrames(3);
     EXPECT_TRUE(searcher.failure.empty());
     EXPECT_FALSE(peer->WaitForPeerClose(50ms)) << "the connection in use stays as it was";
@@ -339,6 +339,24 @@ TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandons
     searcher.Search();
     ASSERT_TRUE(session.StepUntil([&] { return !searcher.failure.empty(); }));
     EXPECT_NE(searcher.failure.find("certificate pin"), std::string::npos) << searcher.failure;
+}
+
+TEST_F(SessionManager, GoingAwayDuringAConnectAbandonsItWithoutWaitingForTheTimeLimit) {
+    // The TCP connection stands but the handshake is never answered: without being told, the
+    // attempt would end only at the connect time limit.
+    test::SilentTcpListener silent;
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(silent.Port()));
+    engine.platform.configuration.Set(Configuration::ServerConnectTimeoutSeconds, "20");
+    auto& searcher = session.object.AddComponent<Searcher>();
+    searcher.manager = manager;
+    engine.Step();
+    searcher.Search();
+    engine.Step();
+
+    const auto start = std::chrono::steady_clock::now();
+    engine.scene.Destroy(session.object);
+    engine.Step();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "shutdown waited for the connect";
 }
 
 // The server goes right after the handshake, before the frame that takes the connection: the loss

@@ -58,18 +58,6 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop) {
     return modal;
 }
 
-// A message over the lobby with an OK button that sends `okMessage` to the lobby.
-GameObject& LobbyMessage(GameObject& lobby, const std::string& name, const std::string& text,
-                         const std::string& okMessage, GenericButton*& ok) {
-    auto& message = lobby.CreateChild(name);
-    Backdrop(message, SceneKit::Shade, Builder::MessageOrder);
-    SceneKit::Label(message, "Text", {0, 1.5f, 0}, text, 0.7f, Builder::MessageOrder + 1, TextWidth);
-    ok = &SceneKit::Button(message, "OkButton", {0, -1.5f, 0}, WideButton, "OK", lobby, okMessage,
-                           Builder::MessageOrder + 2);
-    message.SetActive(false);
-    return message;
-}
-
 } // namespace
 
 LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
@@ -100,14 +88,13 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto& logout = button("LogoutButton", -7.8f, "Log out", "onLogoutClicked", Art::BackIcon);
     GenericButton* stop = nullptr;
     auto& modal = SearchModal(lobbySection, stop);
-    GenericButton* ok = nullptr;
-    auto& expired =
-        LobbyMessage(lobbySection, "SessionExpiredMessage", "Your session has expired. Please sign in again.",
-                     "onSessionExpiredClickedOk", ok);
-    GenericButton* unreachableOk = nullptr;
-    auto& unreachable = LobbyMessage(lobbySection, "ServerUnreachableMessage",
-                                     "The game server could not be reached. Please try again later.",
-                                     "onServerUnreachableClickedOk", unreachableOk);
+    auto [expired, ok] = SceneKit::OkBox(lobbySection, "SessionExpiredMessage",
+                                         "Your session has expired. Please sign in again.", lobbySection,
+                                         "onSessionExpiredClickedOk", MessageOrder);
+    auto [unreachable, unreachableOk] =
+        SceneKit::OkBox(lobbySection, "ServerUnreachableMessage",
+                        "The game server could not be reached. Please try again later.", lobbySection,
+                        "onServerUnreachableClickedOk", MessageOrder);
     lobby.myAvatar = &myAvatar;
     lobby.myRank = &myRank;
     lobby.myPoints = &points;
@@ -139,9 +126,9 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
                                           updateSection, "onUpdateClicked", UpdateOrder + 2);
     lobby.updateRequiredScreen = &update;
 
-    return {lobbySection,   lobby,           myAvatar, myRank,        points, progress,    play, leaderboard,
-            settings,       changeProfile,   logout,   modal,         *stop,  expired,     *ok,  unreachable,
-            *unreachableOk, startingSection, starting, updateSection, update, updateButton};
+    return {lobbySection,  lobby,           myAvatar, myRank,        points, progress,    play, leaderboard,
+            settings,      changeProfile,   logout,   modal,         *stop,  expired,     ok,   unreachable,
+            unreachableOk, startingSection, starting, updateSection, update, updateButton};
 }
 
 } // namespace bf

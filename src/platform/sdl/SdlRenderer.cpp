@@ -168,17 +168,106 @@ void SdlRenderer::AddText(const DrawList::Item& item, const TextDisplay& text, c
     }
 }
 
+SdlRenderer::~SdlRenderer() {
+    DropStill();
+}
+
+void SdlRenderer::DropStill() {
+    if (still_ != nullptr) {
+        SDL_DestroyTexture(still_);
+        still_ = nullptr;
+    }
+    stillCount_ = 0;
+    growRun_ = 0;
+}
+
 bool SdlRenderer::Draw(std::vector<Command> commands) {
     if (!force_ && commands == last_) {
         return false;
     }
     force_ = false;
+    const auto unchanged = static_cast<std::size_t>(
+        std::mismatch(commands.begin(), commands.end(), last_.begin(), last_.end()).first - commands.begin());
+    bool remake = false;
+    const std::size_t still = StillToKeep(unchanged, remake);
+    if (still == 0) {
+        ClearTarget();
+        Run(commands, 0, commands.size());
+    } else {
+        if (remake) {
+            // The still layers changed (or grew): draw them into the kept picture first.
+            SDL_SetRenderTarget(renderer_, still_);
+            ClearTarget();
+            Run(commands, 0, still);
+            SDL_SetRenderTarget(renderer_, nullptr);
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, still_, nullptr, nullptr);
+        Run(commands, still, commands.size());
+    }
+    texts_.EndFrame();
+    images_.EndFrame();
+    last_ = std::move(commands);
+    return true;
+}
+
+std::size_t SdlRenderer::StillToKeep(std::size_t unchanged, bool& remake) {
+    remake = false;
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (!keepStillLayers || unchanged == 0 || width <= 0 || height <= 0 ||
+        SDL_RenderTargetSupported(renderer_) == SDL_FALSE) {
+        DropStill();
+        return 0;
+    }
+    const bool valid = still_ != nullptr && stillCount_ > 0 && stillCount_ <= unchanged &&
+                       stillWidth_ == width && stillHeight_ == height;
+    if (valid) {
+        // More stayed the same than is kept: after a while, keep that much (the fewest seen, so a
+        // change that comes and goes above the kept layers does not remake the picture every frame).
+        if (unchanged > stillCount_) {
+            growTo_ = growRun_ == 0 ? unchanged : std::min(growTo_, unchanged);
+            if (++growRun_ < GrowFrames) {
+                return stillCount_;
+            }
+            stillCount_ = growTo_;
+            remake = true;
+        }
+        growRun_ = 0;
+        return stillCount_;
+    }
+    if (still_ == nullptr || stillWidth_ != width || stillHeight_ != height) {
+        DropStill();
+        // The window's own format, so blending into the picture works exactly as into the window.
+        const Uint32 format = SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer_));
+        still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (still_ == nullptr) {
+            return 0;
+        }
+        SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+        stillWidth_ = width;
+        stillHeight_ = height;
+    }
+    // Kept from now on: the layers that stayed the same since the last frame.
+    stillCount_ = unchanged;
+    growRun_ = 0;
+    remake = true;
+    return stillCount_;
+}
+
+void SdlRenderer::ClearTarget() {
     const auto clear = ToSdl(clearColour);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::Run(const std::vector<Command>& commands, std::size_t begin, std::size_t end) {
     std::optional<Rect> clip;
-    for (const auto& command : commands) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    for (std::size_t i = begin; i < end; ++i) {
+        const Command& command = commands[i];
         if (command.clip != clip) {
             clip = command.clip;
             if (clip) {
@@ -193,10 +282,6 @@ bool SdlRenderer::Draw(std::vector<Command> commands) {
         }
         Execute(command);
     }
-    texts_.EndFrame();
-    images_.EndFrame();
-    last_ = std::move(commands);
-    return true;
 }
 
 void SdlRenderer::Present() {

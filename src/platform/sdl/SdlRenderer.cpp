@@ -37,6 +37,36 @@ bool AxisAligned(const Vector2 (&c)[4]) {
            c[1].x >= c[0].x && c[3].y >= c[0].y;
 }
 
+// How many quarter turns clockwise (as seen, y down) an image's corners are from upright, when
+// its edges run along the window's axes and it is not mirrored; -1 otherwise.
+int QuarterTurns(const Vector2 (&c)[4]) {
+    constexpr float Tolerance = 0.01f;
+    const Vector2 across = c[1] - c[0];
+    const Vector2 down = c[3] - c[0];
+    const auto along = [&](Vector2 v, float x, float y) {
+        return std::abs(v.x * y - v.y * x) < Tolerance * (std::abs(v.x) + std::abs(v.y) + 1) &&
+               v.x * x + v.y * y > 0;
+    };
+    // The image's own down is its across turned a quarter clockwise, or it is mirrored.
+    if (std::abs(across.x * down.x + across.y * down.y) > Tolerance * (across.Length() * down.Length() + 1) ||
+        across.x * down.y - across.y * down.x <= 0) {
+        return -1;
+    }
+    if (along(across, 1, 0)) {
+        return 0;
+    }
+    if (along(across, 0, 1)) {
+        return 1;
+    }
+    if (along(across, -1, 0)) {
+        return 2;
+    }
+    if (along(across, 0, -1)) {
+        return 3;
+    }
+    return -1;
+}
+
 SDL_FRect Bounds(const Vector2 (&c)[4]) {
     return {c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
 }
@@ -116,6 +146,25 @@ void SdlRenderer::AddImage(const DrawList::Item& item, const ImageDisplay& image
         command.content = image.image;
         command.pixels = static_cast<int>(std::lround(Distance(command.corners[0], command.corners[1])));
         command.pixelsHigh = static_cast<int>(std::lround(Distance(command.corners[1], command.corners[2])));
+        const int turns = QuarterTurns(command.corners);
+        if (turns > 0) {
+            // Drawn as the upright rectangle it covers, from a texture turned in its pixels.
+            float left = command.corners[0].x;
+            float right = left;
+            float top = command.corners[0].y;
+            float bottom = top;
+            for (const auto& corner : command.corners) {
+                left = std::min(left, corner.x);
+                right = std::max(right, corner.x);
+                top = std::min(top, corner.y);
+                bottom = std::max(bottom, corner.y);
+            }
+            command.quarterTurns = turns;
+            command.corners[0] = {left, top};
+            command.corners[1] = {right, top};
+            command.corners[2] = {right, bottom};
+            command.corners[3] = {left, bottom};
+        }
     } else {
         command.kind =
             image.shape == ImageDisplay::Shape::Ellipse ? Command::Kind::Ellipse : Command::Kind::Rectangle;
@@ -297,8 +346,8 @@ void SdlRenderer::Execute(const Command& command) {
         FillEllipse(command);
         break;
     case Command::Kind::Image: {
-        const auto image =
-            images_.Get(command.content, command.pixels, command.pixelsHigh, ToSdl(command.colour));
+        const auto image = images_.Get(command.content, command.pixels, command.pixelsHigh,
+                                       ToSdl(command.colour), command.quarterTurns);
         if (image.texture == nullptr) {
             // A missing image shows as a magenta box, plain to see and never a crash.
             Command placeholder = command;

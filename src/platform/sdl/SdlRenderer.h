@@ -48,6 +48,9 @@ public:
         int pixels = 0;
         // The height the image is rasterised at.
         int pixelsHigh = 0;
+        // An image turned by quarter turns clockwise as seen, its corners then those of the upright
+        // rectangle it fills (the texture comes turned).
+        int quarterTurns = 0;
         // Drawing is limited to this rectangle (x, y, width, height in pixels), when set.
         std::optional<Rect> clip;
 

@@ -105,7 +105,11 @@ Rect ToWindow(const Camera& camera, const Rect& scene) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts, const TextMetrics& metrics, Log& log,
                          SdlImageCache::Resolver resolver)
     : renderer_(renderer), fonts_(fonts), metrics_(metrics), texts_(renderer, fonts),
-      images_(renderer, log, std::move(resolver)) {}
+      images_(renderer, log, std::move(resolver)) {
+    SDL_RendererInfo info{};
+    // The software renderer's window keeps its pixels from one frame to the next.
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void SdlRenderer::Draw(const DrawList& list, const Camera& camera) {
     drew_ = Draw(Commands(list, camera));
@@ -234,12 +238,31 @@ bool SdlRenderer::Draw(std::vector<Command> commands) {
     if (!force_ && commands == last_) {
         return false;
     }
+    const bool forced = force_;
     force_ = false;
     const auto unchanged = static_cast<std::size_t>(
         std::mismatch(commands.begin(), commands.end(), last_.begin(), last_.end()).first - commands.begin());
     bool remake = false;
     const std::size_t still = StillToKeep(unchanged, remake);
-    if (still == 0) {
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const bool windowHoldsLast = !forced && software_ && shownWidth_ == width && shownHeight_ == height;
+    std::optional<SDL_Rect> changed;
+    if (windowHoldsLast && still > 0 && !remake) {
+        changed = ChangedArea(commands, unchanged, still, width, height);
+    }
+    if (changed && changed->w == 0) {
+        // Nothing that shows changed: the window already holds this picture.
+        last_ = std::move(commands);
+        return false;
+    }
+    if (changed) {
+        // Only the changed area is drawn again, over the picture the window still holds.
+        SDL_RenderSetClipRect(renderer_, &*changed);
+        SDL_RenderCopy(renderer_, still_, &*changed, &*changed);
+        Run(commands, still, commands.size(), &*changed);
+    } else if (still == 0) {
         ClearTarget();
         Run(commands, 0, commands.size());
     } else {
@@ -254,10 +277,99 @@ bool SdlRenderer::Draw(std::vector<Command> commands) {
         SDL_RenderCopy(renderer_, still_, nullptr, nullptr);
         Run(commands, still, commands.size());
     }
+    shownWidth_ = width;
+    shownHeight_ = height;
     texts_.EndFrame();
     images_.EndFrame();
     last_ = std::move(commands);
     return true;
+}
+
+namespace {
+
+// The window pixels a command may touch: its box, a little wider for a text line or image whose
+// texture is a pixel or two off its measure, cut to its clip and to the window.
+SDL_Rect Touched(const SdlRenderer::Command& command, int width, int height) {
+    float left = command.corners[0].x;
+    float right = left;
+    float top = command.corners[0].y;
+    float bottom = top;
+    for (const auto& corner : command.corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    constexpr float Margin = 3;
+    Rect area{left - Margin, top - Margin, right - left + 2 * Margin, bottom - top + 2 * Margin};
+    if (command.clip) {
+        area = area.Intersection(*command.clip);
+    }
+    area = area.Intersection({0, 0, static_cast<float>(width), static_cast<float>(height)});
+    const int x0 = static_cast<int>(std::floor(area.x));
+    const int y0 = static_cast<int>(std::floor(area.y));
+    const int x1 = static_cast<int>(std::ceil(area.x + area.width));
+    const int y1 = static_cast<int>(std::ceil(area.y + area.height));
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+void Grow(std::optional<SDL_Rect>& area, const SDL_Rect& more) {
+    if (more.w <= 0 || more.h <= 0) {
+        return;
+    }
+    if (!area) {
+        area = more;
+    } else {
+        SDL_UnionRect(&*area, &more, &*area);
+    }
+}
+
+} // namespace
+
+std::optional<SDL_Rect> SdlRenderer::ChangedArea(const std::vector<Command>& commands, std::size_t unchanged,
+                                                 std::size_t still, int width, int height) const {
+    // The commands that differ lie between the same first ones and the same last ones of both
+    // frames; outside the pixels they touch, now or before, both frames draw the same.
+    std::size_t tail = 0;
+    const std::size_t most = std::min(commands.size(), last_.size()) - unchanged;
+    while (tail < most && commands[commands.size() - 1 - tail] == last_[last_.size() - 1 - tail]) {
+        ++tail;
+    }
+    std::optional<SDL_Rect> area;
+    for (std::size_t i = unchanged; i < commands.size() - tail; ++i) {
+        Grow(area, Touched(commands[i], width, height));
+    }
+    for (std::size_t i = unchanged; i < last_.size() - tail; ++i) {
+        Grow(area, Touched(last_[i], width, height));
+    }
+    if (!area) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    // Only plain rectangles are drawn cut to the area; anything else it reaches is drawn whole, so
+    // the area grows to hold it (a scaled or turned copy cut short may sample its pixels otherwise).
+    for (int pass = 0; pass < 8; ++pass) {
+        bool grew = false;
+        for (std::size_t i = still; i < commands.size(); ++i) {
+            if (commands[i].kind == Command::Kind::Rectangle) {
+                continue;
+            }
+            const SDL_Rect touched = Touched(commands[i], width, height);
+            SDL_Rect inside{};
+            if (SDL_IntersectRect(&touched, &*area, &inside) == SDL_TRUE &&
+                (inside.w != touched.w || inside.h != touched.h)) {
+                Grow(area, touched);
+                grew = true;
+            }
+        }
+        if (!grew) {
+            // Worth it only while it is well under the whole window.
+            if (static_cast<long>(area->w) * area->h * 2 > static_cast<long>(width) * height) {
+                return std::nullopt;
+            }
+            return area;
+        }
+    }
+    return std::nullopt;
 }
 
 std::size_t SdlRenderer::StillToKeep(std::size_t unchanged, bool& remake) {
@@ -312,21 +424,38 @@ void SdlRenderer::ClearTarget() {
     SDL_RenderClear(renderer_);
 }
 
-void SdlRenderer::Run(const std::vector<Command>& commands, std::size_t begin, std::size_t end) {
+void SdlRenderer::Run(const std::vector<Command>& commands, std::size_t begin, std::size_t end,
+                      const SDL_Rect* area) {
+    int width = 0;
+    int height = 0;
+    if (area != nullptr) {
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+    }
     std::optional<Rect> clip;
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    bool first = true;
     for (std::size_t i = begin; i < end; ++i) {
         const Command& command = commands[i];
-        if (command.clip != clip) {
+        if (area != nullptr) {
+            const SDL_Rect touched = Touched(command, width, height);
+            if (SDL_HasIntersection(&touched, area) == SDL_FALSE) {
+                continue;
+            }
+        }
+        if (first || command.clip != clip) {
+            first = false;
             clip = command.clip;
+            SDL_Rect cut{};
             if (clip) {
                 const int left = static_cast<int>(std::lround(clip->x));
                 const int top = static_cast<int>(std::lround(clip->y));
-                const SDL_Rect area{left, top, static_cast<int>(std::lround(clip->x + clip->width)) - left,
-                                    static_cast<int>(std::lround(clip->y + clip->height)) - top};
-                SDL_RenderSetClipRect(renderer_, &area);
+                cut = {left, top, static_cast<int>(std::lround(clip->x + clip->width)) - left,
+                       static_cast<int>(std::lround(clip->y + clip->height)) - top};
+                if (area != nullptr) {
+                    SDL_IntersectRect(&cut, area, &cut);
+                }
+                SDL_RenderSetClipRect(renderer_, &cut);
             } else {
-                SDL_RenderSetClipRect(renderer_, nullptr);
+                SDL_RenderSetClipRect(renderer_, area);
             }
         }
         Execute(command);

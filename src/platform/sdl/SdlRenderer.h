@@ -12,6 +12,7 @@
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Rect;
 struct SDL_Texture;
 
 namespace bf {
@@ -32,7 +33,9 @@ class TextMetrics;
 // one frame to the next (a board's water behind its moving waves, a screen behind a spinner) is kept
 // in a texture of the window's own pixel format, and while those commands stay the same a frame
 // starts from that texture and draws only the commands after them. Commands are drawn the same way
-// into the texture as into the window, so the picture is the same pixel for pixel either way.
+// into the texture as into the window, so the picture is the same pixel for pixel either way. On the
+// software renderer, whose window keeps its pixels between frames, only the area the changed
+// commands touch (now or in the last frame) is drawn again, when it is under half the window.
 class SdlRenderer : public Renderer {
 public:
     // One thing to draw, in window pixels (origin top-left, y down).
@@ -100,8 +103,15 @@ private:
     void AddText(const DrawList::Item& item, const TextDisplay& text, const Camera& camera,
                  std::vector<Command>& out) const;
     void Execute(const Command& command);
-    // Draws commands [begin, end) over what the current target holds, each cut to its clip.
-    void Run(const std::vector<Command>& commands, std::size_t begin, std::size_t end);
+    // Draws commands [begin, end) over what the current target holds, each cut to its clip, and
+    // when an area is given only those reaching it, cut to it.
+    void Run(const std::vector<Command>& commands, std::size_t begin, std::size_t end,
+             const SDL_Rect* area = nullptr);
+    // The window area this frame changes from the last one, drawn from the kept picture and the
+    // commands from `still` on; an empty area when nothing that shows changed, none when the whole
+    // window is to be drawn.
+    std::optional<SDL_Rect> ChangedArea(const std::vector<Command>& commands, std::size_t unchanged,
+                                        std::size_t still, int width, int height) const;
     // How many commands at the back to keep in the picture for this frame (0: none, draw whole),
     // given how many stayed the same since the last frame, and whether the picture must be drawn
     // anew (a new texture, other layers kept).
@@ -126,6 +136,11 @@ private:
     // Frames in a row in which more than stillCount_ commands stayed the same, and the fewest of them.
     int growRun_ = 0;
     std::size_t growTo_ = 0;
+    // The size of the picture the window holds from the last frame drawn (0: none), and whether
+    // the window keeps it between frames (the software renderer's does).
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+    bool software_ = false;
     bool force_ = true;
     bool drew_ = false;
 };

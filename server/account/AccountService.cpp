@@ -4,6 +4,7 @@
 #include "server/account/ExpiryPurger.h"
 #include "server/account/IdentityProviders.h"
 #include "server/account/MailOutbox.h"
+#include "server/account/MatchHandlers.h"
 #include "server/account/PasswordHasher.h"
 #include "server/account/PasswordReset.h"
 #include "server/account/ProfileHandlers.h"
@@ -82,7 +83,7 @@ struct AccountService::Parts {
           sessions(store, std::chrono::duration_cast<std::chrono::seconds>(settings.sessionLifetime)),
           providers(settings.providers), mailer(givenMailer ? std::move(givenMailer) : MailerFor(settings)),
           signIn(store, settings, hasher, sessions, providers), profile(store, settings, hasher, sessions),
-          reset(store, settings, hasher, *mailer), devices(store, settings) {}
+          reset(store, settings, hasher, *mailer), devices(store, settings), matches(store, sessions) {}
 
     Store& store;
     httplib::SSLServer server;
@@ -94,6 +95,7 @@ struct AccountService::Parts {
     ProfileHandlers profile;
     PasswordReset reset;
     DeviceRegistry devices;
+    MatchHandlers matches;
     std::thread listener;
     std::unique_ptr<ExpiryPurger> purger;
 };
@@ -178,6 +180,8 @@ void AccountService::AddRoutes() {
     post("/friend_remove.php", std::bind(&ProfileHandlers::FriendRemove, &profile, _1, _2));
     post("/friends_list.php", std::bind(&ProfileHandlers::FriendsList, &profile, _1, _2));
     post("/leaderboard.php", std::bind(&ProfileHandlers::Leaderboard, &profile, _1, _2));
+    post("/match_history.php", std::bind(&MatchHandlers::History, &parts_->matches, _1, _2));
+    post("/match_replay.php", std::bind(&MatchHandlers::Replay, &parts_->matches, _1, _2));
     post("/game_register/register_device.php",
          std::bind(&DeviceRegistry::Register, &parts_->devices, _1, _2));
 

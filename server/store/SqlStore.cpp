@@ -123,6 +123,10 @@ const SqlStatement InsertShot{"insert_shot",
                               "INSERT INTO match_shots (match_id, seq, shooter, x, y, hit, sunk, automatic, "
                               "since_start_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"};
 const SqlStatement SelectMatch{"select_match", "SELECT " BF_MATCH_COLUMNS " FROM matches WHERE id = $1"};
+const SqlStatement SelectRecentMatches{
+    "select_recent_matches",
+    "SELECT " BF_MATCH_COLUMNS ", (SELECT COUNT(*) FROM match_shots WHERE match_shots.match_id = matches.id) "
+    "FROM matches WHERE player0 = $1 OR player1 = $1 ORDER BY ended DESC, id DESC LIMIT $2"};
 const SqlStatement SelectShots{"select_shots",
                                "SELECT shooter, x, y, hit, sunk, automatic, since_start_ms FROM match_shots "
                                "WHERE match_id = $1 ORDER BY seq"};
@@ -719,22 +723,26 @@ StoreResult<MatchId> SqlStore::RecordMatch(MatchRecord& record, const MatchPoint
     });
 }
 
+// A match record from a row of BF_MATCH_COLUMNS, without its shots.
+static MatchRecord MatchFromRow(const SqlRow& row) {
+    MatchRecord record;
+    record.id = CellInt(row[0]);
+    record.players = {CellInt(row[1]), CellInt(row[2])};
+    record.fleets = {CellText(row[3]), CellText(row[4])};
+    record.result = CellText(row[5]);
+    if (row[6]) {
+        record.winner = static_cast<int>(CellInt(row[6]));
+    }
+    record.pointsBefore = {static_cast<int>(CellInt(row[7])), static_cast<int>(CellInt(row[8]))};
+    record.pointsAfter = {static_cast<int>(CellInt(row[9])), static_cast<int>(CellInt(row[10]))};
+    record.started = CellTime(row[11]);
+    record.ended = CellTime(row[12]);
+    return record;
+}
+
 StoreResult<MatchRecord> SqlStore::FindMatch(MatchId id) {
     return WithConnection<MatchRecord>([&](SqlConnection& connection) {
-        const SqlRows rows = connection.Run(SelectMatch, {Int(id)});
-        const SqlRow& row = OnlyRow(rows);
-        MatchRecord record;
-        record.id = CellInt(row[0]);
-        record.players = {CellInt(row[1]), CellInt(row[2])};
-        record.fleets = {CellText(row[3]), CellText(row[4])};
-        record.result = CellText(row[5]);
-        if (row[6]) {
-            record.winner = static_cast<int>(CellInt(row[6]));
-        }
-        record.pointsBefore = {static_cast<int>(CellInt(row[7])), static_cast<int>(CellInt(row[8]))};
-        record.pointsAfter = {static_cast<int>(CellInt(row[9])), static_cast<int>(CellInt(row[10]))};
-        record.started = CellTime(row[11]);
-        record.ended = CellTime(row[12]);
+        MatchRecord record = MatchFromRow(OnlyRow(connection.Run(SelectMatch, {Int(id)})));
         for (const SqlRow& shotRow : connection.Run(SelectShots, {Int(id)})) {
             MatchShot shot;
             shot.shooter = static_cast<int>(CellInt(shotRow[0]));
@@ -747,6 +755,16 @@ StoreResult<MatchRecord> SqlStore::FindMatch(MatchId id) {
             record.shots.push_back(shot);
         }
         return record;
+    });
+}
+
+StoreResult<std::vector<MatchSummary>> SqlStore::RecentMatches(AccountId id, int limit) {
+    return WithConnection<std::vector<MatchSummary>>([&](SqlConnection& connection) {
+        std::vector<MatchSummary> matches;
+        for (const SqlRow& row : connection.Run(SelectRecentMatches, {Int(id), Int(limit)})) {
+            matches.push_back({MatchFromRow(row), static_cast<int>(CellInt(row[13]))});
+        }
+        return matches;
     });
 }
 

@@ -66,6 +66,7 @@ public:
     using Store::RecordMatch;
     StoreResult<MatchId> RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
     StoreResult<MatchRecord> FindMatch(MatchId id) override;
+    StoreResult<std::vector<MatchSummary>> RecentMatches(AccountId id, int limit) override;
 
     // The schema version the migrations have brought the database to.
     StoreResult<int> SchemaVersion();

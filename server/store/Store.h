@@ -136,6 +136,9 @@ public:
         return result;
     }
     virtual StoreResult<MatchRecord> FindMatch(MatchId id) = 0;
+    // The account's last `limit` matches, the latest ended first (of two that ended in the same
+    // second, the later stored first), each with its number of shots. Served from the player indexes.
+    virtual StoreResult<std::vector<MatchSummary>> RecentMatches(AccountId id, int limit) = 0;
 };
 
 // Where the store lives: a SQLite file (the default) or a PostgreSQL connection string.

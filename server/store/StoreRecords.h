@@ -96,6 +96,12 @@ struct MatchRecord {
     StoreTime ended{};
 };
 
+// A finished match as a player's history lists it: the record without its shots, and their count.
+struct MatchSummary {
+    MatchRecord match; // shots left empty
+    int shotCount = 0;
+};
+
 // How a finished match moves points, decided inside the transaction that writes them: from both
 // players' points as the store holds them then (not as a caller read them earlier) and how many
 // matches the same two accounts finished against each other in the day before this one ended.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/MatchLogItems.h"
 #include "account/ReplyReader.h"
 #include "account/ServicesEventArgs.h"
 #include "account/WebForm.h"
@@ -85,6 +86,8 @@ public:
     CompletionEvent onGetLeaderboardListCompleted;
     CompletionEvent onSetAvatarCompleted;
     CompletionEvent onChangePasswordComplete;
+    CompletionEvent onGetMatchHistoryCompleted;
+    CompletionEvent onGetMatchReplayCompleted;
     // The session string of the last successful sign-in or registration.
     std::optional<std::string> sessionString;
     // The user's points and avatar index.
@@ -107,6 +110,12 @@ public:
     std::vector<UserItem> searchResults;
     std::vector<UserItem> resultFriendsList;
     std::vector<UserItem> leaderBoardItemsList;
+    // The signed-in player's latest matches, the latest first, and the last replay fetched (empty
+    // until one arrives, and after a refused request).
+    std::vector<MatchHistoryItem> matchHistory;
+    std::optional<MatchReplayData> matchReplay;
+    // The match the last getMatchReplay asked for.
+    int _replayMatchId = 0;
     // Inputs of the friend and password-change requests.
     std::optional<std::string> _addFriendEmailStr;
     std::optional<std::string> _removeFriendEmailStr;
@@ -153,6 +162,10 @@ public:
     void getFriendsList();
     // Fetches the leaderboard into leaderBoardItemsList; an empty reply raises no event.
     void getLeaderboard();
+    // Fetches the player's latest matches into matchHistory; reports through onGetMatchHistoryCompleted.
+    void getMatchHistory();
+    // Fetches one of the player's matches into matchReplay; reports through onGetMatchReplayCompleted.
+    void getMatchReplay(int matchId);
 
     // The key under which the device identifier is remembered in the settings store; the same key
     // as the remembered settings of the screens.
@@ -186,6 +199,8 @@ protected:
     Routine<> removeFriendImpl();
     Routine<> getFriendsListImpl();
     Routine<> getLeaderboardImpl();
+    Routine<> getMatchHistoryImpl();
+    Routine<> getMatchReplayImpl();
 
 private:
     // How a request logs its reply and the failures of its handling.

@@ -8,7 +8,7 @@
 // Input: the first byte chooses how the answer arrives (by its low two bits): 0 and 1 a reply with
 // a status below 400 whose body is the rest; 2 a status of 500 with the rest as body; 3 a
 // connection failure whose description is the rest and no body. Its upper six bits choose the
-// request (modulo the sixteen): one request per input, so that an input costs one handler's run.
+// request (modulo the number of requests, new ones appended so the seeds keep theirs): one request per input, so that an input costs one handler's run.
 #include "account/DB.h"
 #include "account/Services.h"
 #include "platform/GameObject.h"
@@ -297,6 +297,8 @@ const std::vector<std::pair<std::string, std::string>> ReplyPrefixes{
     {"removeFriendImpl=>", "/friend_remove.php"},
     {"getFriendsListImpl=>", "/friends_list.php"},
     {"getLeaderboardImpl=>", "/leaderboard.php"},
+    {"getMatchHistoryImpl=>", "/match_history.php"},
+    {"getMatchReplayImpl=>", "/match_replay.php"},
 };
 
 // Every other line a request may write: fixed texts and failure descriptions naming only keys the
@@ -304,10 +306,11 @@ const std::vector<std::pair<std::string, std::string>> ReplyPrefixes{
 bool IsOwnLine(const std::string& line) {
     static const std::regex described = [] {
         const std::string key =
-            "\"(activated|avatar|device_id|email|error|friends|hasError|id|list|max_seconds_for_placement|"
-            "max_seconds_per_shoot|points|release_manager|seconds_before_placement_timer_appears|"
-            "seconds_before_shooting_timer_appears|session|update_required|update_url|username|"
-            "usernameNeeded|usernameTaken)\"(\\[[0-9]+\\])?";
+            "\"(activated|automatic|avatar|date|device_id|email|ending|error|friends|hasError|hit|id|list|"
+            "match|matches|max_seconds_for_placement|max_seconds_per_shoot|mine|ms|myFleet|opponent|"
+            "opponentAvatar|opponentFleet|outcome|points|pointsAfter|pointsBefore|release_manager|"
+            "seconds_before_placement_timer_appears|seconds_before_shooting_timer_appears|session|shots|"
+            "sunk|update_required|update_url|username|usernameNeeded|usernameTaken|x|y)\"(\\[[0-9]+\\])?";
         const std::string path = key + "(\\." + key + ")*";
         return std::regex("The reply( lacks " + path + "|'s " + path +
                           " is not (a string|an array|a decimal integer in a string))\\.");
@@ -434,6 +437,8 @@ public:
             {"onSetAvatarCompleted", &services.onSetAvatarCompleted},
             {"onChangePasswordComplete", &services.onChangePasswordComplete},
             {"onRegisterDeviceCompleted", &services.onRegisterDeviceCompleted},
+            {"onGetMatchHistoryCompleted", &services.onGetMatchHistoryCompleted},
+            {"onGetMatchReplayCompleted", &services.onGetMatchReplayCompleted},
         };
         for (const auto& entry : events) {
             const char* name = entry.first;
@@ -493,6 +498,8 @@ const Request Requests[] = {
     {[](Services& s) { s.removeFriend("friend@example.org"); }, "onRemoveFriendCompleted"},
     {[](Services& s) { s.getFriendsList(); }, "onGetFriendsListCompleted"},
     {[](Services& s) { s.getLeaderboard(); }, "onGetLeaderboardListCompleted", true},
+    {[](Services& s) { s.getMatchHistory(); }, "onGetMatchHistoryCompleted"},
+    {[](Services& s) { s.getMatchReplay(7); }, "onGetMatchReplayCompleted"},
 };
 
 constexpr int RequestCount = 1;

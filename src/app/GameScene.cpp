@@ -14,6 +14,7 @@
 #include "sound/AudioParamteres.h"
 #include "sound/ClipSynth.h"
 #include "sound/SoundManager.h"
+#include "ui/Art.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/BackKey.h"
 #include "ui/BasicAvatar.h"
@@ -44,6 +45,7 @@ GameScene::GameScene(Scene& scene_)
       Escape(Keyboard.Object().AddComponent<BackKey>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
+    BuildSocialScreens();
     WireScreens();
     ListWaysBack();
 }
@@ -122,6 +124,15 @@ void GameScene::BuildScreens() {
 
     Leaderboard.emplace(LeaderboardScreenBuilder::Build(Screens, &AccountService));
     Start.emplace(StartScreenBuilder::Build(StartSection, &AvatarSelection->Section, &Login->LoginSection));
+}
+
+// The screens about other players and past matches, each reached by a button of its own in the
+// lobby below the lobby's own buttons.
+void GameScene::BuildSocialScreens() {
+    History.emplace(MatchHistoryScreenBuilder::Build(Screens, &AccountService));
+    HistoryButton = &MatchHistoryScreenBuilder::LobbyButton(
+        Lobby->lobbySection, "HistoryButton", -10.0f, "History", Art::BattleshipEmblem, History->Section,
+        MatchHistoryScreenBuilder::Title);
 }
 
 void GameScene::WireScreens() {

@@ -5,6 +5,7 @@
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/LobbyScreensBuilder.h"
 #include "app/LoginScreensBuilder.h"
+#include "app/MatchHistoryScreenBuilder.h"
 #include "app/MatchScreenBuilder.h"
 #include "app/SceneShell.h"
 #include "app/SettingsScreensBuilder.h"
@@ -17,6 +18,7 @@
 namespace bf {
 
 class BackKey;
+class GenericButton;
 class KeyboardFocus;
 class MultiplayerGameManager;
 class NavigationHeader;
@@ -60,6 +62,9 @@ public:
     std::optional<SettingsScreensBuilder::Objects> Settings;
     std::optional<LeaderboardScreenBuilder::Objects> Leaderboard;
     std::optional<StartScreenBuilder::Objects> Start;
+    std::optional<MatchHistoryScreenBuilder::Objects> History;
+    // The lobby's way to the history screen.
+    GenericButton* HistoryButton = nullptr;
     // Single-player against the computer: the server it runs as a child process, on an object
     // that stays active (named "SinglePlayer").
     SinglePlayerGame* SinglePlayer = nullptr;
@@ -70,6 +75,7 @@ private:
     void BuildScreens();
     void WireScreens();
     void ListWaysBack();
+    void BuildSocialScreens();
 };
 
 } // namespace bf

@@ -1,0 +1,105 @@
+// The lobby's ways to the screens about past matches and other players, on the whole client.
+#include "account/Services.h"
+#include "app/GameScene.h"
+#include "platform/Configuration.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "screens/MatchHistory.h"
+#include "support/ClientStatics.h"
+#include "support/HttpsTestServer.h"
+#include "support/LoopbackPeers.h"
+#include "support/SignInReply.h"
+#include "support/StepUntil.h"
+#include "support/TlsTestServer.h"
+#include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/NavigationHeader.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace bf {
+namespace {
+
+class SocialScreens : public testing::Test {
+protected:
+    SocialScreens() {
+        test::ResetClientStatics();
+        engine.scene.GetInput().SetMobile(true);
+        auto& config = engine.platform.configuration;
+        test::UseAccountService(config, account);
+        test::UseGameServer(config, game);
+        account.ReplyByPath({
+            {"/login.php", {200, "OK", test::SignInReply("social-session", "ann").Json()}},
+            {"/game_register/register_device.php",
+             {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
+            {"/match_history.php",
+             {200, "OK",
+              R"({"hasError":false,"matches":[{"id":3,"opponent":"Bob","opponentAvatar":1,"outcome":"won",)"
+              R"("ending":"sunk","pointsBefore":1000,"pointsAfter":1016,"shots":40,"date":"2027-01-02T07:00:00Z"}]})"}},
+        });
+        client.emplace(engine.scene);
+        engine.Step();
+    }
+    ~SocialScreens() override {
+        client.reset();
+        Services::ResetInstance();
+    }
+
+    void Tap(const GameObject& object) { engine.Tap(object); }
+    void Tap(const Component& component) { Tap(component.Object()); }
+    bool Shown(const GameObject& object) const { return object.ActiveInHierarchy(); }
+    bool StepUntil(const std::function<bool()>& condition) { return test::StepUntil(engine, condition, 5); }
+    void Type(const TextInputBehaviour& field, const std::string& text) {
+        Tap(field);
+        ASSERT_NE(engine.platform.keyboard.Last(), nullptr);
+        engine.platform.keyboard.Last()->SetText(text);
+        engine.platform.keyboard.Last()->Finish();
+        engine.Step();
+    }
+    void SignIn() {
+        auto& login = *client->Login;
+        Tap(client->Start->MultiPlayerButton);
+        Type(login.Username.input, "ann@example.com");
+        Type(login.Password.input, "s3cret!");
+        Tap(login.LoginButton);
+        ASSERT_TRUE(StepUntil([&] { return Shown(client->Lobby->lobbySection); }));
+    }
+    // Tabs until the button holds the focus; false when a round of the screen's buttons never reaches it.
+    bool FocusByTab(const GenericButton& button) {
+        for (int press = 0; press < 30; ++press) {
+            if (client->Keyboard.Focused() == &button) {
+                return true;
+            }
+            engine.PressKey(Key::Tab);
+        }
+        return false;
+    }
+
+    test::HttpsTestServer account;
+    TlsTestServer game;
+    HeadlessEngine engine;
+    std::optional<GameScene> client;
+};
+
+TEST_F(SocialScreens, HistoryIsReachedFromTheLobbyByKeyboardAndLeftWithEscape) {
+    SignIn();
+    auto& history = *client->History;
+    ASSERT_TRUE(FocusByTab(*client->HistoryButton));
+    engine.PressKey(Key::Enter);
+    ASSERT_TRUE(Shown(history.Section));
+    EXPECT_EQ(client->Header.TextField->Text(), "History");
+    ASSERT_TRUE(StepUntil([&] { return Shown(*history.Controller.rows[0].object); }));
+    EXPECT_EQ(history.Controller.rows[0].title->Text(), "Victory over Bob: their fleet sunk");
+    engine.PressKey(Key::Escape);
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+    EXPECT_FALSE(Shown(history.Section));
+
+    // And by touch.
+    Tap(*client->HistoryButton);
+    EXPECT_TRUE(Shown(history.Section));
+}
+
+} // namespace
+} // namespace bf

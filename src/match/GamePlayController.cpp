@@ -79,6 +79,9 @@ void GamePlayController::onReadyClicked() {
 }
 
 void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments) {
+    if (givenUp_) {
+        return;
+    }
     // Every group is read before any ship moves, so a malformed line leaves the fleet as it was.
     std::vector<Boat> placed;
     for (std::size_t group = 0; group < arguments.size(); group += 4) {
@@ -105,6 +108,9 @@ void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments
 }
 
 void GamePlayController::StartShooting(bool youFirst) {
+    if (givenUp_) {
+        return;
+    }
     if (youFirst) {
         timerIndicator->StartShootingCountDown();
     } else {
@@ -136,6 +142,9 @@ void GamePlayController::onUserShoot(GameObject* square) {
 void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bool revealShip,
                                         int revealShipType, int revealShipX, int revealShipY,
                                         bool isHorizontal) {
+    if (givenUp_) {
+        return;
+    }
     RequireOnBoard(posX, posY);
     auto& square = SquareOf(*gameBoard->GetSquareByPos(posX, posY));
     SetShown(square.ButtonObject, false);
@@ -173,6 +182,9 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
 void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip,
                                             int /*revealShipType*/, int /*revealShipX*/, int /*revealShipY*/,
                                             bool /*isHorizontal*/) {
+    if (givenUp_) {
+        return;
+    }
     RequireOnBoard(posX, posY);
     auto* square = miniBoard->GetSquareByPos(posX, posY);
     if (hitAnything) {
@@ -197,6 +209,17 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
     GetLog().Write("myNewPoints=" + std::to_string(myNewPoints) +
                    " opponentNewPoints=" + std::to_string(opponentNewPoints));
     auto* user = User();
+    if (givenUp_) {
+        // The player is in the lobby already: only the points change.
+        if (user != nullptr) {
+            user->myPoints = myNewPoints;
+        }
+        ResetAndDisconnectGame();
+        if (loggedIncontroller != nullptr) {
+            loggedIncontroller->ShowUser();
+        }
+        return;
+    }
     if (EndGameScreen != nullptr) {
         EndGameScreen->Object().SetActive(true);
         EndGameScreen->Show(youWin, myOldPoints, myNewPoints, user != nullptr ? user->myAvatar : 0);
@@ -213,6 +236,7 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
 }
 
 void GamePlayController::onDisconnect(const std::string& error) {
+    givenUp_ = false;
     // Lost while the lobby still searches: there is no match to leave, so the search ends there,
     // and no message is left waiting on the match screen for the next match.
     if (LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy() && loggedIncontroller != nullptr) {
@@ -232,9 +256,19 @@ void GamePlayController::HideLeftovers() {
 }
 
 void GamePlayController::ResetAndDisconnectGame() {
+    givenUp_ = false;
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->Disconnect();
     }
+    ResetScreen();
+}
+
+void GamePlayController::LeaveGivenUpMatch() {
+    ResetScreen();
+    givenUp_ = true;
+}
+
+void GamePlayController::ResetScreen() {
     HideLeftovers();
     SetShown(MessageDisconnected, false);
     gameBoard->Reset();

@@ -76,6 +76,8 @@ public:
     bool canOpponentAvatarPlaySound = true;
     // The match screen's section, left when the match ends; set up by the scene.
     GameObject* MatchScreen = nullptr;
+    // Whether the user gave up and the server's result is still awaited.
+    bool AwaitingGivenUpResult() const { return givenUp_; }
 
     // Sends the fleet as laid and hides the Ready and Shuffle buttons.
     void onReadyClicked();
@@ -107,6 +109,10 @@ public:
 
     // Closes the connection and puts the boards, panels, chat, timer and buttons back for the next match.
     void ResetAndDisconnectGame();
+    // After "GIVE_UP": puts the screen back for the next match but keeps the connection, on which
+    // only the result is still heard; it brings the points the lobby then shows, without a result
+    // screen or a sound, and closes the connection.
+    void LeaveGivenUpMatch();
 
 protected:
     // Fills the two panels, starts the placement countdown and resumes the match music.
@@ -114,10 +120,13 @@ protected:
 
 private:
     void HideLeftovers();
+    void ResetScreen();
     void NavigateToLobby();
     void PlayEffect(std::string_view soundName);
     MultiplayerGameManager& Session() const;
     Services* User() const;
+
+    bool givenUp_ = false;
 };
 
 } // namespace bf

@@ -153,7 +153,6 @@ TEST_F(PlayerFlows, EscapeInARunningMatchAsksToGiveUpAndOnlyTheConfirmationLeave
     Escape();
     Tap(match.giveUpConfirmButton);
     EXPECT_EQ(NextLine(*peer), "GIVE_UP");
-    EXPECT_TRUE(peer->WaitForPeerClose());
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
 
     // The lobby has no way back: Escape leaves it where it is and reaches no earlier screen.
@@ -264,6 +263,27 @@ TEST_F(PlayerFlows, EveryFormShownAgainStartsEmpty) {
             ASSERT_TRUE(Shown(login.LoginSection));
         }
     }
+}
+
+// Giving up leaves for the lobby at once; the server's result still arrives there and the lobby
+// shows its points, with no result screen and no defeat sound.
+TEST_F(PlayerFlows, AfterGivingUpTheLobbyShowsThePointsOfTheResult) {
+    SignIn();
+    ASSERT_EQ(client->Lobby->myPoints.Text(), "1000");
+    auto peer = OpenMatch();
+    ASSERT_TRUE(peer);
+    auto& match = *client->Match;
+    Tap(match.giveUpButton);
+    Tap(match.giveUpConfirmButton);
+    EXPECT_EQ(NextLine(*peer), "GIVE_UP");
+    ASSERT_TRUE(Shown(client->Lobby->lobbySection));
+    peer->SendLine("GAME_RESULT False 1000 984 1250 1266");
+    ASSERT_TRUE(StepUntil([&] { return client->Lobby->myPoints.Text() == "984"; }));
+    EXPECT_EQ(client->AccountService.myPoints, 984);
+    EXPECT_TRUE(peer->WaitForPeerClose()) << "the connection ends with the result";
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+    EXPECT_FALSE(Shown(match.endGameScreen.Object()));
+    EXPECT_FALSE(engine.platform.log.Contains("playing fail_game"));
 }
 
 } // namespace

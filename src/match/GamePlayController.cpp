@@ -4,6 +4,7 @@
 #include "board/BoardSquare.h"
 #include "board/GameBoard.h"
 #include "board/MiniBoard.h"
+#include "common/FleetCodec.h"
 #include "common/ProtocolFields.h"
 #include "match/Chat.h"
 #include "match/GameFinish.h"
@@ -82,22 +83,8 @@ void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments
     if (givenUp_) {
         return;
     }
-    // Every group is read before any ship moves, so a malformed line leaves the fleet as it was.
-    std::vector<Boat> placed;
-    for (std::size_t group = 0; group < arguments.size(); group += 4) {
-        if (group + 3 >= arguments.size()) {
-            throw std::invalid_argument("SHIPS_PLACED ends inside a ship's four fields");
-        }
-        Boat boat;
-        boat.Size = ProtocolFields::ParseInt(arguments[group]);
-        boat.X = ProtocolFields::ParseInt(arguments[group + 1]);
-        boat.Y = ProtocolFields::ParseInt(arguments[group + 2]);
-        boat.IsHorizontal = ProtocolFields::ParseBool(arguments[group + 3]);
-        if (boat.Size < 2 || boat.Size > 5) {
-            throw std::invalid_argument("SHIPS_PLACED names a ship of size " + std::to_string(boat.Size));
-        }
-        placed.push_back(boat);
-    }
+    // The whole fleet is read before any ship moves, so a malformed line leaves the fleet as it was.
+    const auto placed = FleetCodec::Decode(arguments);
     timerIndicator->StopCountdown();
     SetShown(ReadyButton, false);
     SetShown(ShuffleButton, false);

@@ -8,6 +8,7 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "support/ClientStatics.h"
 #include "support/LobbyTestSession.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
@@ -28,9 +29,7 @@ using namespace std::chrono_literals;
 class LobbyScreensBuilderTest : public testing::Test {
 protected:
     LobbyScreensBuilderTest() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& camera = engine.scene.MainCamera();
         camera.orthographicSize = SceneKit::ScreenWidth / 2 / camera.Aspect();

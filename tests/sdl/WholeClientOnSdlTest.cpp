@@ -20,6 +20,7 @@
 #include "sound/ClipSynth.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/SignInReply.h"
 #include "support/TlsTestServer.h"
 #include "ui/FocusRing.h"
 #include "ui/GenericButton.h"
@@ -64,13 +65,7 @@ protected:
         config.Set(Configuration::ServerPort, std::to_string(game.Port()));
         config.Set(Configuration::ServerThumbprint, game.Thumbprint());
         account.ReplyByPath({
-            {"/login.php",
-             {200, "OK",
-              std::string(R"({"hasError":false,"error":"","session":")") + Session +
-                  R"(","points":120,"avatar":2,"username":"ann","email":"ann@example.com",)"
-                  R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
-                  R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
-                  R"("friends":[],"usernameTaken":false,"usernameNeeded":false})"}},
+            {"/login.php", {200, "OK", test::SignInReply(Session, "ann").Json()}},
             {"/leaderboard.php", {200, "OK", LeaderboardReply}},
             {"/game_register/register_device.php",
              {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},

@@ -19,6 +19,9 @@ public:
     // objects and arrays nest deeper than that fails too.
     static ReplyReader Parse(std::string_view text, int nestingLimit = 0);
 
+    // Whether the reply holds the key at all (every reading below fails for a key it lacks).
+    bool Has(std::string_view key) const;
+
     // A boolean key: true only for a JSON true.
     bool Bool(std::string_view key) const;
 

@@ -68,6 +68,9 @@ public:
     bool googleLoginUsernameNeeded = false;
     bool appleLoginUsernameTaken = false;
     bool appleLoginUsernameNeeded = false;
+    // The service's text of the last provider reply that did not sign in (why a claimed name cannot
+    // be had), when it gave one.
+    std::optional<std::string> claimRefusal;
     // The password of the last login.
     std::optional<std::string> pass;
     // Completion events; onForgotPasswordCompleted is never raised.

@@ -101,6 +101,9 @@ void GameScene::BuildScreens() {
     singleLinks.lobbySection = &Lobby->lobbySection;
     singleLinks.lobby = &Lobby->lobby;
     singleLinks.startSection = &StartSection;
+    singleLinks.onlineOnly = {&Lobby->settingsButton.Object(), &Lobby->changeProfileButton.Object(),
+                              &Lobby->logoutButton.Object()};
+    singleLinks.leaveButtonAt = Lobby->settingsButton.Object().LocalPosition();
     SinglePlayerScreen.emplace(SinglePlayerScreenBuilder::Build(Screens, singleLinks));
     SinglePlayer = &SinglePlayerScreen->game;
 
@@ -156,6 +159,7 @@ void GameScene::ListWaysBack() {
                        &match.backButton,
                        &match.giveUpButton,
                        &Lobby->stopSearchingButton,
+                       &SinglePlayerScreen->leaveButton,
                        &Login->LoginError.ok,
                        &Settings->Settings.DeleteCancelButton,
                        &SinglePlayerScreen->backButton,

@@ -19,6 +19,7 @@
 #include "ui/NavigationMain.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace bf {
 namespace {
@@ -70,6 +71,11 @@ void GamePlayController::OnShown() {
     }
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->Resume(std::string(LevelMusic));
+    }
+    // A match that ended on the way here opens on its result.
+    if (const auto pending = std::exchange(pendingResult_, std::nullopt)) {
+        onGameResult(pending->youWin, pending->myOld, pending->myNew, pending->opponentOld,
+                     pending->opponentNew);
     }
 }
 
@@ -191,20 +197,32 @@ void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY
     SetShown(GridBlocker, false);
 }
 
-void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoints,
-                                      int /*opponentOldPoints*/, int opponentNewPoints) {
+void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoints, int opponentOldPoints,
+                                      int opponentNewPoints) {
     GetLog().Write("myNewPoints=" + std::to_string(myNewPoints) +
                    " opponentNewPoints=" + std::to_string(opponentNewPoints));
     auto* user = User();
-    if (givenUp_) {
+    const bool inLobby = LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy();
+    if (givenUp_ || inLobby) {
         // The player is in the lobby already: only the points change.
         if (user != nullptr) {
             user->myPoints = myNewPoints;
         }
-        ResetAndDisconnectGame();
+        if (givenUp_) {
+            ResetAndDisconnectGame();
+        }
         if (loggedIncontroller != nullptr) {
             loggedIncontroller->ShowUser();
         }
+        return;
+    }
+    if (MatchScreen != nullptr && !MatchScreen->ActiveInHierarchy()) {
+        // On the way to the match screen (the opponent left while "match found" showed): the result
+        // is shown when the match screen opens.
+        if (user != nullptr) {
+            user->myPoints = myNewPoints;
+        }
+        pendingResult_ = {youWin, myOldPoints, myNewPoints, opponentOldPoints, opponentNewPoints};
         return;
     }
     if (EndGameScreen != nullptr) {
@@ -244,6 +262,7 @@ void GamePlayController::HideLeftovers() {
 
 void GamePlayController::ResetAndDisconnectGame() {
     givenUp_ = false;
+    pendingResult_.reset();
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->Disconnect();
     }

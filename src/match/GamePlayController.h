@@ -3,6 +3,7 @@
 #include "net/MatchEvents.h"
 #include "platform/Component.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +102,8 @@ public:
     // Marks the opponent's shot on the mini board; the user shoots next.
     void opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip, int revealShipType,
                             int revealShipX, int revealShipY, bool isHorizontal) override;
-    // Shows the result screen with the points and keeps the new points.
+    // Shows the result screen with the points and keeps the new points; in the lobby (after giving
+    // up) only the points change, and on the way to the match screen the result waits for it.
     void onGameResult(bool youWin, int myOldPoints, int myNewPoints, int opponentOldPoints,
                       int opponentNewPoints) override;
     // Shows the disconnect message; the match stays on screen until the user confirms.
@@ -127,6 +129,15 @@ private:
     Services* User() const;
 
     bool givenUp_ = false;
+    // A result that arrived before the match screen opened, shown when it does.
+    struct PendingResult {
+        bool youWin;
+        int myOld;
+        int myNew;
+        int opponentOld;
+        int opponentNew;
+    };
+    std::optional<PendingResult> pendingResult_;
 };
 
 } // namespace bf

@@ -286,5 +286,30 @@ TEST_F(PlayerFlows, AfterGivingUpTheLobbyShowsThePointsOfTheResult) {
     EXPECT_FALSE(engine.platform.log.Contains("playing fail_game"));
 }
 
+// A match that ends while "Opponent found" shows (the opponent left) opens on its result rather than
+// on a placement nobody will finish.
+TEST_F(PlayerFlows, AResultArrivingOnTheWayToTheMatchIsShownWhenItOpens) {
+    SignIn();
+    Tap(client->Lobby->randomOpponentButton);
+    engine.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(StepUntil([&] { return Shown(client->Lobby->startingMatchSection); }));
+    peer->SendLine("GAME_RESULT True 1000 1012 1250 1238");
+    ASSERT_TRUE(StepUntil([&] { return engine.platform.log.Contains("COMMAND GAME_RESULT"); }));
+    ASSERT_TRUE(Shown(client->Lobby->startingMatchSection));
+    EXPECT_EQ(client->AccountService.myPoints, 1012);
+    engine.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(Shown(match.section));
+    EXPECT_TRUE(Shown(match.endGameScreen.Object()));
+    Tap(match.backButton);
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+    EXPECT_EQ(client->Lobby->myPoints.Text(), "1012");
+}
+
 } // namespace
 } // namespace bf

@@ -311,5 +311,24 @@ TEST_F(PlayerFlows, AResultArrivingOnTheWayToTheMatchIsShownWhenItOpens) {
     EXPECT_EQ(client->Lobby->myPoints.Text(), "1012");
 }
 
+// A refused sign-in says why; Escape is the box's OK, and then the login screen's back arrow.
+TEST_F(PlayerFlows, ASignInErrorSaysWhyAndEscapeClosesItsBoxBeforeLeavingTheScreen) {
+    account.ReplyByPath(
+        {{"/login.php", {200, "OK", R"({"hasError":true,"error":"Wrong user name or password."})"}}});
+    auto& login = *client->Login;
+    Tap(client->Start->MultiPlayerButton);
+    Type(login.Username.input, "ann@example.com");
+    Type(login.Password.input, "typo");
+    Tap(login.LoginButton);
+    ASSERT_TRUE(StepUntil([&] { return Shown(login.LoginError.box); }));
+    EXPECT_EQ(login.LoginError.box.Find("Text")->GetComponent<TextDisplay>()->Text(),
+              "Wrong user name or password.");
+    Escape();
+    EXPECT_FALSE(Shown(login.LoginError.box));
+    EXPECT_TRUE(Shown(login.LoginSection));
+    Escape();
+    EXPECT_TRUE(Shown(client->StartSection));
+}
+
 } // namespace
 } // namespace bf

@@ -196,8 +196,8 @@ bool ServerProgram::WriteClientConfigFile() {
 }
 
 // The link a player opens to join: printed, and written to the data folder for an operator to pass
-// on. The CA goes in only when the server made its own; a configured certificate is trusted through
-// the players' system CAs.
+// on. It carries the CA the clients are to trust (the server's own local CA, or --ca-file), as the
+// client configuration file names it; without one, players trust the server through their system's CAs.
 bool ServerProgram::WriteInviteLink() {
     const ServerConfig& config = options_.Config();
     bf::InviteLink invite;
@@ -212,7 +212,7 @@ bool ServerProgram::WriteInviteLink() {
     invite.gamePort = gamePort_;
     invite.accountPort = accountPort_;
     invite.thumbprint = certificates_.thumbprint;
-    if (config.tls.certificateFile.empty() && !certificates_.caFile.empty()) {
+    if (!certificates_.caFile.empty()) {
         std::ifstream file(certificates_.caFile);
         const std::string pem{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         invite.caDer = bf::InviteLink::DerFromPem(pem).value_or("");

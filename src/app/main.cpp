@@ -1,7 +1,6 @@
 // The Brinefleet desktop program: the client's scene in an SDL window.
 
 #include "BuildConfig.h"
-#include "app/DesktopKeys.h"
 #include "app/GameScene.h"
 #include "app/ServerProfiles.h"
 #include "common/InviteLink.h"
@@ -221,7 +220,6 @@ int Run(const Arguments& arguments) {
         std::optional<bf::GameScene> game;
         game.emplace(scene);
         bf::SdlFrameLoop loop(platform, scene);
-        loop.onKey = bf::DesktopKeys::Handle;
         // The start-up benchmark waits for this line.
         if (const char* report = std::getenv("BRINEFLEET_REPORT_FIRST_FRAME");
             report != nullptr && *report == '1') {

@@ -14,11 +14,12 @@
 #include "platform/Scene.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
-#include "platform/SystemUrlOpener.h"
 #include "platform/TeeLog.h"
 #include "platform/UserConfigDirectory.h"
+#include "platform/WindowGeometry.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/SdlUrlOpener.h"
 #include "sound/ClipSynth.h"
 
 #include <CLI/CLI.hpp>
@@ -198,7 +199,7 @@ int Run(const Arguments& arguments) {
         FindAssets(arguments, configuration);
     }
     bf::Random random;
-    bf::SystemUrlOpener urlOpener(log);
+    bf::SdlUrlOpener urlOpener(log);
     bf::NullAdsSdk ads;
     const std::string profile = Profile(configuration, log);
     bf::FileSettingsStore settings(SettingsFile(profile), log);
@@ -207,6 +208,7 @@ int Run(const Arguments& arguments) {
 
     bf::SdlPlatform::Options options;
     options.window.fullScreen = arguments.fullScreen;
+    options.window.remembered = bf::WindowGeometry::Read(settings);
     options.window.accelerated = configuration.GetInt("video.accelerated", 0) != 0;
     // Every sound is made in code the first time it plays.
     options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
@@ -228,8 +230,9 @@ int Run(const Arguments& arguments) {
         loop.Run();
         game.reset();
     }
-    // The remembered settings are written before the program ends; the stores' destructors wait
-    // for their writes.
+    // The remembered settings, with where the window was, are written before the program ends; the
+    // stores' destructors wait for their writes.
+    platform.window.Geometry().Write(settings);
     settings.Save();
     return EXIT_SUCCESS;
 }

@@ -115,7 +115,11 @@ start_screen() {
   grep -q "Brinefleet .* on x11" "$XDG_STATE_HOME/brinefleet/brinefleet.log" ||
     fail "$1 wrote no log to $XDG_STATE_HOME/brinefleet/brinefleet.log"
   rm -f "$XDG_STATE_HOME/brinefleet/brinefleet.log"
-  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file and stopped on SIGTERM"
+  # Where the window was is remembered for the next start.
+  grep -q "window.width" "$XDG_CONFIG_HOME/brinefleet/settings" ||
+    fail "$1 did not remember its window's place in $XDG_CONFIG_HOME/brinefleet/settings"
+  rm -rf "$XDG_CONFIG_HOME/brinefleet"
+  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file, remembered its window and stopped on SIGTERM"
 }
 
 # validate PREFIX: the desktop entry, the metadata, the manual pages and the unit as installed.

@@ -21,6 +21,10 @@ struct ServerConfig {
         // when that is a wildcard).
         std::string serverName;
         std::string inviteHost;
+        // The address at which users reach the account service ("https://games.example.org:8443"),
+        // the start of the links in reset mails; empty: the host each request was sent to, when
+        // the certificate covers it.
+        std::string publicUrl;
     } network;
 
     // Where the server keeps its files: the SQLite database, certificates, the mail outbox.

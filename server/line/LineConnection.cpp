@@ -114,16 +114,17 @@ void LineConnection::Handshake() {
 void LineConnection::Receive() {
     auto self = shared_from_this(); // a hook may drop the owner's reference
     while (!finished_ && !lingering_) {
-        const auto space = splitter_.Space(ReadChunk);
+        // Read onto the stack and then handed over, so that the splitter's buffer grows only with
+        // what arrives: an idle connection would otherwise keep a whole chunk of room for ever.
+        std::array<char, ReadChunk> chunk; // NOLINT: filled by SSL_read
         ERR_clear_error();
         errno = 0;
-        const int count = SSL_read(ssl_, space.data(), static_cast<int>(space.size()));
+        const int count = SSL_read(ssl_, chunk.data(), static_cast<int>(chunk.size()));
         if (count <= 0) {
-            splitter_.Commit(0);
             Retry(count, &LineConnection::Receive, "read failed");
             return;
         }
-        splitter_.Commit(static_cast<std::size_t>(count));
+        splitter_.Append(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
         // A closing connection only drains what the peer still sends.
         while (!closing_ && !finished_) {
             const auto line = splitter_.Next();

@@ -280,6 +280,21 @@ void AccountService::Stop() {
     }
 }
 
+std::string AccountService::Reload(const AccountSettings& settings, bool certificates) {
+    std::string problems;
+    parts_->server->SetMaxConnections(settings.maxConnections);
+    try {
+        parts_->providers.Reload(settings.providers);
+    } catch (const std::exception& error) {
+        problems += std::string("identity-provider keys kept: ") + error.what();
+    }
+    if (certificates &&
+        !parts_->server->ReloadCertificate(settings.certificateFile, settings.privateKeyFile)) {
+        problems += std::string(problems.empty() ? "" : "; ") + "certificate kept: the files cannot be used";
+    }
+    return problems;
+}
+
 std::size_t AccountService::Connections() const {
     return parts_->server->Connections();
 }

@@ -33,6 +33,11 @@ public:
     // (the old certificate kept) when they cannot be used.
     bool ReloadCertificate();
 
+    // Takes the changeable parts of new settings: the connection limit, the identity providers'
+    // keys, and, when `certificates`, the certificate files read again. Answers a problem to log
+    // (whatever failed kept its old value), or an empty text.
+    std::string Reload(const AccountSettings& settings, bool certificates);
+
     // Connections open at this moment.
     std::size_t Connections() const;
 

@@ -68,6 +68,17 @@ struct ServerConfig {
         std::string caFile;
     } tls;
 
+    // How the program runs as a service: its log, its stop and the limits a reload may change.
+    struct Service {
+        std::string logLevel = "info"; // error, warning, info or debug
+        // On SIGTERM or SIGINT running matches may finish for this long (new searches refused).
+        double drainSeconds = 30;
+        // Open connections at most on each port; past it the account service closes its longest
+        // idle connection and the game server refuses new ones.
+        int maxAccountConnections = 10000;
+        int maxGameConnections = 18000;
+    } service;
+
     // Outgoing mail (password resets); without a URL mails go to the outbox folder in the data folder.
     struct Mail {
         std::string smtpUrl; // e.g. smtp://mail.example.com:587 or smtps://...

@@ -182,6 +182,29 @@ void AddMailOptions(CLI::App& app, ServerConfig& config) {
         ->group(group);
 }
 
+void AddServiceOptions(CLI::App& app, ServerConfig& config) {
+    const char* group = "Service (reloaded on SIGHUP)";
+    app.add_option("--log-level", config.service.logLevel, "Least important lines logged")
+        ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--drain-seconds", config.service.drainSeconds,
+                   "On SIGTERM/SIGINT, how long running matches may finish")
+        ->check(NonNegative)
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--max-account-connections", config.service.maxAccountConnections,
+                   "Open connections of the account service at most")
+        ->check(Positive)
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--max-game-connections", config.service.maxGameConnections,
+                   "Open connections of the game server at most")
+        ->check(Positive)
+        ->capture_default_str()
+        ->group(group);
+}
+
 } // namespace
 
 ServerOptions::ServerOptions()
@@ -199,6 +222,7 @@ ServerOptions::ServerOptions()
     AddGameOptions(app, config_);
     AddTlsOptions(app, config_);
     AddMailOptions(app, config_);
+    AddServiceOptions(app, config_);
 }
 
 ServerOptions::~ServerOptions() = default;

@@ -6,6 +6,7 @@
 #include "server/line/GameServer.h"
 
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -24,6 +25,7 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
     options.port = config.network.gamePort;
     options.certificateFile = context.certificates.certificateFile;
     options.privateKeyFile = context.certificates.keyFile;
+    options.maxConnections = static_cast<std::size_t>(config.service.maxGameConnections);
     auto& rules = options.rules;
     rules.match.timers = config.timers;
     rules.points = {.k = static_cast<double>(config.points.eloK),
@@ -97,7 +99,16 @@ struct GameService::Running {
     std::string listenAddress;
 };
 
-GameService::GameService(const ServerContext& context) : running_(std::make_unique<Running>(context)) {
+// Runs a call on the loop's thread and waits for its answer.
+template <typename Call> static auto OnLoop(asio::io_context& loop, Call call) {
+    std::packaged_task<decltype(call())()> task(std::move(call));
+    auto answer = task.get_future();
+    asio::post(loop, [&task] { task(); });
+    return answer.get();
+}
+
+GameService::GameService(const ServerContext& context)
+    : certificates_(context.certificates), running_(std::make_unique<Running>(context)) {
     running_->listenAddress = context.config.network.listenAddress;
 }
 
@@ -111,6 +122,26 @@ std::string GameService::Description() const {
 
 int GameService::Port() const {
     return running_->server.Port();
+}
+
+std::string GameService::Reload(const ServerConfig& config) {
+    auto& server = running_->server;
+    const bool certificates = !config.tls.certificateFile.empty();
+    const auto limit = static_cast<std::size_t>(config.service.maxGameConnections);
+    const bool reloaded = OnLoop(running_->loop, [&] {
+        server.SetMaxConnections(limit);
+        return !certificates ||
+               server.ReloadCertificate(certificates_.certificateFile, certificates_.keyFile);
+    });
+    return reloaded ? std::string() : "certificate kept: the files cannot be used";
+}
+
+void GameService::BeginDrain() {
+    OnLoop(running_->loop, [this] { running_->server.Coordinator().Drain(); });
+}
+
+bool GameService::Drained() {
+    return OnLoop(running_->loop, [this] { return running_->server.Coordinator().MatchesRunning() == 0; });
 }
 
 void GameService::Stop() {

@@ -35,7 +35,8 @@ ssl_ctx_st* MakeTlsContext(const std::string& certificateFile, const std::string
 HttpServer::HttpServer(Options options, Handler handler)
     : options_(std::move(options)), handler_(std::move(handler)),
       tls_(MakeTlsContext(options_.certificateFile, options_.privateKeyFile)),
-      work_(asio::make_work_guard(loop_)), acceptor_(loop_), workers_(options_.workers) {
+      work_(asio::make_work_guard(loop_)), acceptor_(loop_), workers_(options_.workers),
+      maxConnections_(options_.maxConnections) {
     if (tls_ == nullptr) {
         throw std::runtime_error("the certificate or key could not be used");
     }
@@ -90,7 +91,7 @@ void HttpServer::Accept() {
 }
 
 void HttpServer::Admit(tcp::socket socket) {
-    if (connections_.size() >= options_.maxConnections) {
+    if (connections_.size() >= maxConnections_) {
         if (idle_.empty()) {
             Log("connection refused: " + std::to_string(connections_.size()) + " open, none idle");
             return; // the socket closes as it goes out of scope

@@ -58,6 +58,9 @@ public:
     // when it cannot be used.
     bool ReloadCertificate(const std::string& certificateFile, const std::string& privateKeyFile);
 
+    // The most open connections from now on (safe from any thread).
+    void SetMaxConnections(std::size_t count) { maxConnections_ = count; }
+
     int Port() const { return port_; }
     // Open connections at this moment (read on the loop; approximate elsewhere).
     std::size_t Connections() const { return connectionCount_; }
@@ -87,6 +90,7 @@ private:
     // Connections waiting for a request, the longest waiting first.
     std::list<HttpConnection*> idle_;
     std::atomic<std::size_t> connectionCount_{0};
+    std::atomic<std::size_t> maxConnections_;
     HttpConnection::Id nextId_ = 1;
     bool stopping_ = false;
     std::promise<void>* quiet_ = nullptr;

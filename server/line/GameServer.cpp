@@ -97,6 +97,19 @@ void GameServer::Tick() {
     });
 }
 
+bool GameServer::ReloadCertificate(const std::string& certificateFile, const std::string& privateKeyFile) {
+    Options files = options_;
+    files.certificateFile = certificateFile;
+    files.privateKeyFile = privateKeyFile;
+    try {
+        // Connections already open keep the context they started with (OpenSSL counts its users).
+        tls_ = MakeTlsContext(files);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return true;
+}
+
 void GameServer::Stop() {
     stopped_ = true;
     boost::system::error_code ignored;

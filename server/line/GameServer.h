@@ -42,6 +42,12 @@ public:
     int Port() const { return port_; }
     // The rules, for the bots and for tests; use on the loop's thread only.
     GameCoordinator& Coordinator() { return coordinator_; }
+    // The most open connections from now on; on the loop's thread.
+    void SetMaxConnections(std::size_t count) { options_.maxConnections = count; }
+    // New connections are served with the certificate and key read from these files from now on;
+    // false (and the old one kept) when they cannot be used. On the loop's thread.
+    bool ReloadCertificate(const std::string& certificateFile, const std::string& privateKeyFile);
+
     // Stops accepting and closes every connection; on the loop's thread.
     void Stop();
 

@@ -42,6 +42,9 @@ public:
     // Ends the program with SIGKILL at once (a crash, as far as the program can tell).
     void Kill();
 
+    // The program's process id, for signals that do not end it (SIGHUP).
+    pid_t Pid() const { return pid_; }
+
     // Everything the program wrote so far.
     std::string Output() const;
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -43,12 +44,11 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
 }
 
 // The bot accounts with a session each, made at start; the session strings live only in memory.
-std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count) {
+std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count, StoreTime now) {
     std::vector<BotClient::Account> accounts;
     if (count <= 0) {
         return accounts;
     }
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     const auto bots = store.EnsureBots(count, now);
     if (!bots) {
         throw std::runtime_error(std::string("bot accounts: ") + StoreErrorName(bots.Error()));
@@ -65,11 +65,25 @@ std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count) {
     return accounts;
 }
 
+// A fresh session for the bot account of that user name, or nothing when the store cannot make one.
+std::optional<std::string> NewBotSession(Store& store, const std::string& username, StoreTime now) {
+    const auto bot = store.FindAccountByUsername(username);
+    if (!bot) {
+        return std::nullopt;
+    }
+    auto session = NewRandomToken();
+    if (!store.CreateSession({TokenDigest(session), bot->id, now, now + BotSessionLife})) {
+        return std::nullopt;
+    }
+    return session;
+}
+
 } // namespace
 
 struct GameService::Running {
     explicit Running(const ServerContext& context)
-        : log(context.log), players(context.store, [this](std::string_view line) { Log(line); }),
+        : log(context.log), players(
+                                context.store, [this](std::string_view line) { Log(line); }, context.clock),
           server(loop, GameServerOptions(context), players, clock,
                  [this](std::string_view line) { Log(line); }) {
         BotClient::Options botOptions;
@@ -80,8 +94,13 @@ struct GameService::Running {
         botOptions.thumbprint = context.certificates.thumbprint;
         botOptions.delayScale = context.config.game.botPace;
         bots = std::make_unique<BotPool>(
-            loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots),
+            loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots, context.clock()),
             std::random_device{}(), [this](std::string_view line) { Log(line); });
+        // A day before a bot's session would run out it gets a fresh one (the old one expires).
+        bots->SetRenewal({[&store = context.store, clock = context.clock](const std::string& username) {
+                              return NewBotSession(store, username, clock());
+                          },
+                          context.clock, BotSessionLife - std::chrono::hours(24)});
         server.Coordinator().SetBotSummoner(bots.get());
         thread = std::thread([this] { loop.run(); });
     }

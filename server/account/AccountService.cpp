@@ -144,6 +144,11 @@ AccountService::AccountService(Store& store, AccountSettings settings, std::uniq
     options.limits.idleTimeout = std::chrono::seconds(settings_.keepAliveSeconds);
     options.maxConnections = settings_.maxConnections;
     options.workers = settings_.threads;
+    const auto proxies = TrustedProxies::Parse(settings_.trustedProxies);
+    if (!proxies) {
+        throw std::runtime_error("a trusted proxy is not an address or network");
+    }
+    options.trustedProxies = *proxies;
     options.refusal = [](int status) { return JsonReply(status, Refused(StatusText(status))); };
     options.log = [this](std::string_view line) { Log(std::string(line)); };
     try {

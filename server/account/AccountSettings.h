@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bfs {
 
@@ -71,6 +72,9 @@ struct AccountSettings {
     int keepAliveSeconds = 5;
     // The deadlines of each connection (its idle limit is keepAliveSeconds) and the body limit.
     HttpLimits limits;
+    // Proxies whose connections may start with a PROXY v2 header naming the client, whose address
+    // then counts for the back-off, the limits and the log ("ADDR" or "ADDR/BITS").
+    std::vector<std::string> trustedProxies;
     // Open connections at most; past it a new one closes the one idle the longest.
     std::size_t maxConnections = 10000;
 

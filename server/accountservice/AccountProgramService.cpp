@@ -36,6 +36,7 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
     settings.smtpPassword = config.mail.smtpPassword;
     settings.smtpFrom = config.mail.from;
     settings.maxConnections = static_cast<std::size_t>(config.service.maxAccountConnections);
+    settings.trustedProxies = config.network.trustedProxies;
     return settings;
 }
 

@@ -3,6 +3,7 @@
 #include "server/game/MatchTimers.h"
 
 #include <string>
+#include <vector>
 
 namespace bfs {
 
@@ -16,6 +17,9 @@ struct ServerConfig {
         // When set, a client configuration file for reaching both services is written here once
         // they listen (with the ports they chose when configured as 0).
         std::string clientConfigFile;
+        // Addresses or networks ("10.0.0.5", "10.0.0.0/8") of TCP proxies whose connections start
+        // with a PROXY v2 header naming the client; from anyone else such a header is refused.
+        std::vector<std::string> trustedProxies;
     } network;
 
     // Where the server keeps its files: the SQLite database, certificates, the mail outbox.

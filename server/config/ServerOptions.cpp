@@ -1,5 +1,7 @@
 #include "server/config/ServerOptions.h"
 
+#include "server/proxy/TrustedProxies.h"
+
 #include <CLI/CLI.hpp>
 
 #include <pwd.h>
@@ -183,6 +185,14 @@ void AddMailOptions(CLI::App& app, ServerConfig& config) {
 }
 
 void AddServiceOptions(CLI::App& app, ServerConfig& config) {
+    app.add_option("--trusted-proxy", config.network.trustedProxies,
+                   "ADDR[/BITS] of a proxy that sends PROXY v2 headers (repeatable; needs a restart)")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return TrustedProxies::Parse({value}) ? std::string() : "not an address or network: " + value;
+            },
+            "ADDR[/BITS]"))
+        ->group("Network");
     const char* group = "Service (reloaded on SIGHUP)";
     app.add_option("--log-level", config.service.logLevel, "Least important lines logged")
         ->check(CLI::IsMember({"error", "warning", "info", "debug"}))

@@ -27,6 +27,9 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
     options.certificateFile = context.certificates.certificateFile;
     options.privateKeyFile = context.certificates.keyFile;
     options.maxConnections = static_cast<std::size_t>(config.service.maxGameConnections);
+    if (const auto proxies = TrustedProxies::Parse(config.network.trustedProxies)) {
+        options.trustedProxies = *proxies;
+    }
     auto& rules = options.rules;
     rules.match.timers = config.timers;
     rules.points = {.k = static_cast<double>(config.points.eloK),

@@ -70,9 +70,9 @@ struct HttpConnection::Request {
 };
 
 HttpConnection::HttpConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Owner& owner,
-                               const HttpLimits& limits)
+                               const HttpLimits& limits, const TrustedProxies* proxies)
     : socket_(std::move(socket)), timer_(socket_.get_executor()), ssl_(SSL_new(context)), id_(id),
-      owner_(owner), limits_(limits) {
+      owner_(owner), limits_(limits), proxies_(proxies) {
     boost::system::error_code error;
     const auto remote = socket_.remote_endpoint(error);
     remoteAddress_ = error ? std::string("unknown") : remote.address().to_string();
@@ -96,7 +96,28 @@ void HttpConnection::Start() {
     SSL_set_accept_state(ssl_);
     owner_.Idle(*this, true); // nothing asked yet: the first to go when connections run short
     ArmDeadline(Clock::now() + limits_.handshakeTimeout, "no TLS handshake in time");
+    if (proxies_ != nullptr && proxies_->Contains(remoteAddress_)) {
+        prologue_ = std::make_unique<ProxyPrologue>(socketState_.fd, remoteAddress_);
+        Prologue();
+        return;
+    }
     Handshake();
+}
+
+void HttpConnection::Prologue() {
+    switch (prologue_->Advance()) {
+    case ProxyPrologue::Step::Wait:
+        WaitFor(Wait::Read, &HttpConnection::Prologue);
+        return;
+    case ProxyPrologue::Step::Rejected:
+        Finish(prologue_->Problem());
+        return;
+    case ProxyPrologue::Step::Done:
+        remoteAddress_ = prologue_->Address();
+        prologue_.reset();
+        Handshake();
+        return;
+    }
 }
 
 void HttpConnection::ArmDeadline(Clock::time_point deadline, std::string why) {

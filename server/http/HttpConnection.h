@@ -3,6 +3,8 @@
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpMessage.h"
 #include "server/line/Asio.h"
+#include "server/proxy/ProxyPrologue.h"
+#include "server/proxy/TrustedProxies.h"
 #include "socket/SocketBio.h"
 
 #include <chrono>
@@ -23,7 +25,8 @@ namespace bfs {
 // between requests until the idle limit. OpenSSL works straight on the non-blocking socket (as the
 // game server's connections do) and Beast only parses and serialises, so a connection holds no
 // thread, and an idle one holds little more than its TLS session: the parser and the buffers exist
-// only while a request is under way. Everything runs on the event loop's thread.
+// only while a request is under way. From a trusted proxy, a PROXY header before TLS names the
+// client. Everything runs on the event loop's thread.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     using Id = std::uint64_t;
@@ -43,7 +46,9 @@ public:
         virtual HttpReply Refusal(int status) = 0;
     };
 
-    HttpConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Owner& owner, const HttpLimits& limits);
+    // `proxies`, when given, are the peers whose connections may start with a PROXY header.
+    HttpConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Owner& owner, const HttpLimits& limits,
+                   const TrustedProxies* proxies = nullptr);
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
@@ -69,6 +74,7 @@ private:
     enum class Phase { Handshake, Idle, Head, Body, Handling, Writing, Closing, Finished };
     enum class Wait { Read, Write };
 
+    void Prologue();
     void Handshake();
     void Receive();
     // Hands what has arrived to the parser; false when the connection ended or left reading.
@@ -95,6 +101,8 @@ private:
     Owner& owner_;
     const HttpLimits& limits_;
     std::string remoteAddress_;
+    const TrustedProxies* proxies_;
+    std::unique_ptr<ProxyPrologue> prologue_;
     Phase phase_ = Phase::Handshake;
     std::unique_ptr<Request> request_;
     Clock::time_point requestStarted_{};

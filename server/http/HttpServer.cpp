@@ -100,7 +100,8 @@ void HttpServer::Admit(tcp::socket socket) {
     }
     const auto id = nextId_++;
     auto connection = std::make_shared<HttpConnection>(
-        std::move(socket), tls_, id, static_cast<HttpConnection::Owner&>(*this), options_.limits);
+        std::move(socket), tls_, id, static_cast<HttpConnection::Owner&>(*this), options_.limits,
+        options_.trustedProxies.Empty() ? nullptr : &options_.trustedProxies);
     connections_.emplace(id, connection);
     connectionCount_ = connections_.size();
     connection->Start();

@@ -38,6 +38,8 @@ public:
         HttpLimits limits;
         std::size_t maxConnections = 10000;
         int workers = 16;
+        // Peers whose connections may start with a PROXY header naming the client.
+        TrustedProxies trustedProxies;
         // Answers a request the server refuses before any handler (400 unreadable, 413 too large).
         std::function<HttpReply(int status)> refusal;
         std::function<void(std::string_view)> log;

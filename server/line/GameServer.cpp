@@ -75,7 +75,7 @@ void GameServer::Accept() {
                 const auto id = nextId_++;
                 auto connection = std::make_shared<LineConnection>(
                     std::move(socket), tls_.native_handle(), id, static_cast<LineConnection::Hooks&>(*this),
-                    options_.limits);
+                    options_.limits, options_.trustedProxies.Empty() ? nullptr : &options_.trustedProxies);
                 connections_.emplace(id, connection);
                 connection->Start();
             }
@@ -122,6 +122,9 @@ void GameServer::Stop() {
 }
 
 void GameServer::Opened(LineConnection::Id id) {
+    if (const auto found = connections_.find(id); found != connections_.end()) {
+        log_("connection " + std::to_string(id) + " from " + found->second->RemoteAddress());
+    }
     coordinator_.Opened(id, clock_.Now());
 }
 

@@ -4,6 +4,7 @@
 #include "server/game/GameCoordinator.h"
 #include "server/line/Asio.h"
 #include "server/line/LineConnection.h"
+#include "server/proxy/TrustedProxies.h"
 
 #include <chrono>
 #include <functional>
@@ -30,6 +31,8 @@ public:
         std::chrono::milliseconds tickInterval{50};
         // Connections beyond this are refused at once (the process has a limit on open files).
         std::size_t maxConnections = 18000;
+        // Peers whose connections may start with a PROXY header naming the client.
+        TrustedProxies trustedProxies;
     };
 
     // Binds the port and starts accepting on the given loop; nothing runs until the loop does.

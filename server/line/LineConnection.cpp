@@ -29,9 +29,14 @@ std::string FailureText(int error) {
 
 } // namespace
 
-LineConnection::LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits)
+LineConnection::LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits,
+                               const TrustedProxies* proxies)
     : socket_(std::move(socket)), timer_(socket_.get_executor()), ssl_(SSL_new(context)), id_(id),
-      hooks_(hooks), limits_(limits), splitter_(limits.maxLineBytes) {}
+      hooks_(hooks), limits_(limits), proxies_(proxies), splitter_(limits.maxLineBytes) {
+    boost::system::error_code error;
+    const auto remote = socket_.remote_endpoint(error);
+    remoteAddress_ = error ? std::string("unknown") : remote.address().to_string();
+}
 
 LineConnection::~LineConnection() {
     SSL_free(ssl_);
@@ -55,7 +60,28 @@ void LineConnection::Start() {
             self->Finish("no TLS handshake in time");
         }
     });
+    if (proxies_ != nullptr && proxies_->Contains(remoteAddress_)) {
+        prologue_ = std::make_unique<ProxyPrologue>(socketState_.fd, remoteAddress_);
+        Prologue();
+        return;
+    }
     Handshake();
+}
+
+void LineConnection::Prologue() {
+    switch (prologue_->Advance()) {
+    case ProxyPrologue::Step::Wait:
+        WaitFor(Wait::Read, &LineConnection::Prologue);
+        return;
+    case ProxyPrologue::Step::Rejected:
+        Finish(prologue_->Problem());
+        return;
+    case ProxyPrologue::Step::Done:
+        remoteAddress_ = prologue_->Address();
+        prologue_.reset();
+        Handshake();
+        return;
+    }
 }
 
 void LineConnection::WaitFor(Wait wait, void (LineConnection::*step)()) {

@@ -270,8 +270,9 @@ bool AccountService::Start() {
     }
     port_ = server.Port();
     parts_->reset.SetPublicUrl(settings_.publicUrl.empty() ? BaseUrl() : settings_.publicUrl);
-    parts_->purger = std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval,
-                                                    [this](const std::string& line) { Log(line); });
+    parts_->purger =
+        std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval, settings_.deviceRetention,
+                                       [this](const std::string& line) { Log(line); });
     Log("account service listening on " + BaseUrl());
     return true;
 }

@@ -4,6 +4,7 @@
 #include "server/crypto/Tokens.h"
 #include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
+#include "server/line/OpenFileLimit.h"
 
 #include <chrono>
 #include <future>
@@ -43,6 +44,7 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
         rules.storeUrl = config.accounts.clientStoreAddress;
     }
     rules.seed = std::random_device{}();
+    options.maxConnections = OpenFileLimit::GameConnections(OpenFileLimit::Current(), options.maxConnections);
     return options;
 }
 
@@ -105,6 +107,8 @@ struct GameService::Running {
                           },
                           context.clock, BotSessionLife - std::chrono::hours(24)});
         server.Coordinator().SetBotSummoner(bots.get());
+        Log("up to " + std::to_string(server.MaxConnections()) + " connections (open-file limit " +
+            std::to_string(OpenFileLimit::Current()) + ")");
         thread = std::thread([this] { loop.run(); });
     }
 

@@ -17,7 +17,7 @@ public:
                  std::function<StoreTime()> now = nullptr);
 
     std::optional<PlayerAccount> FindBySession(std::string_view session) override;
-    bool RecordMatch(const MatchRecord& record) override;
+    bool RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
 
 private:
     Store& store_;

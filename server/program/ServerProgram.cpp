@@ -2,6 +2,7 @@
 
 #include "server/accountservice/AccountProgramService.h"
 #include "server/gameservice/GameService.h"
+#include "server/line/OpenFileLimit.h"
 #include "server/program/ClientConfigFile.h"
 #include "server/program/GuestSession.h"
 #include "server/program/ServiceLife.h"
@@ -38,6 +39,7 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     ServiceLife::BlockSignals();
     // A peer that goes while a service writes to it is an error of that write, not the program's end.
     std::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
 
     if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
         !StartGameService() || !WriteGuestSession() || !WriteClientConfigFile()) {
@@ -65,7 +67,21 @@ std::optional<int> ServerProgram::Configure(int argc, const char* const* argv) {
     return exitCode;
 }
 
+// Every connection holds a descriptor, and a login's soft limit is often far below what the
+// services are meant to carry; the hard limit is what the administrator allows.
+void ServerProgram::RaiseOpenFileLimit() {
+    const auto raised = OpenFileLimit::RaiseToHard();
+    if (raised.now != raised.before) {
+        out_ << Name << "open-file limit raised from " << raised.before << " to " << raised.now << std::endl;
+    } else {
+        out_ << Name << "open-file limit " << raised.now << std::endl;
+    }
+}
+
 bool ServerProgram::PrepareDataFolder() {
+    if (!options_.ConfigFile().empty()) {
+        out_ << Name << "configuration " << options_.ConfigFile() << std::endl;
+    }
     const std::filesystem::path folder = options_.Config().dataFolder;
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) {

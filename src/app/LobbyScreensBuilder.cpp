@@ -58,17 +58,6 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop) {
     return modal;
 }
 
-GameObject& ExpiredMessage(GameObject& lobby, GenericButton*& ok) {
-    auto& message = lobby.CreateChild("SessionExpiredMessage");
-    Backdrop(message, SceneKit::Shade, Builder::MessageOrder);
-    SceneKit::Label(message, "Text", {0, 1.5f, 0}, "Your session has expired. Please sign in again.", 0.7f,
-                    Builder::MessageOrder + 1, TextWidth);
-    ok = &SceneKit::Button(message, "OkButton", {0, -1.5f, 0}, WideButton, "OK", lobby,
-                           "onSessionExpiredClickedOk", Builder::MessageOrder + 2);
-    message.SetActive(false);
-    return message;
-}
-
 } // namespace
 
 LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
@@ -99,8 +88,9 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto& logout = button("LogoutButton", -7.8f, "Log out", "onLogoutClicked", Art::BackIcon);
     GenericButton* stop = nullptr;
     auto& modal = SearchModal(lobbySection, stop);
-    GenericButton* ok = nullptr;
-    auto& expired = ExpiredMessage(lobbySection, ok);
+    auto [expired, ok] = SceneKit::OkBox(lobbySection, "SessionExpiredMessage",
+                                         "Your session has expired. Please sign in again.", lobbySection,
+                                         "onSessionExpiredClickedOk", MessageOrder);
     lobby.myAvatar = &myAvatar;
     lobby.myRank = &myRank;
     lobby.myPoints = &points;
@@ -133,7 +123,7 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
 
     return {lobbySection, lobby,           myAvatar,      myRank,        points, progress,    play,
             leaderboard,  settings,        changeProfile, logout,        modal,  *stop,       expired,
-            *ok,          startingSection, starting,      updateSection, update, updateButton};
+            ok,           startingSection, starting,      updateSection, update, updateButton};
 }
 
 } // namespace bf

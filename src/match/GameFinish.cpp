@@ -12,7 +12,7 @@
 namespace bf {
 
 void GameFinish::Show(bool youWin, int oldPoints, int newPoints, int avatar) {
-    Services* user = services != nullptr ? services : Services::Instance();
+    Services* user = services;
     if (user != nullptr) {
         user->myPoints = newPoints;
     }

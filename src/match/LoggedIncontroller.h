@@ -49,7 +49,7 @@ public:
     BasicAvatar* myAvatar = nullptr;
     BasicProgressbar* myProgressbar = nullptr;
     TextDisplay* myPoints = nullptr;
-    // The signed-in user's avatar and points; the process's Services when not set.
+    // The signed-in user's avatar and points; set up by the scene.
     Services* services = nullptr;
     // The avatar selection screen; set up by the scene.
     GameObject* ChangeAvatarSection = nullptr;
@@ -91,6 +91,7 @@ protected:
     void OnShown() override;
 
 private:
+    void StartOverAtLogin();
     void Navigate(GameObject* target, bool showHeader, const std::string& title);
 };
 

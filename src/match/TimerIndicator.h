@@ -18,7 +18,7 @@ public:
 
     // The bar; shown only while a countdown runs; set up by the scene.
     BasicProgressbar* progressbar = nullptr;
-    // Source of the server's timer settings; set up by the scene (the one Services when unset).
+    // Source of the server's timer settings; set up by the scene.
     Services* services = nullptr;
     // Length of the visible countdown in seconds, set just before it starts.
     float _countDownTimer = 0;

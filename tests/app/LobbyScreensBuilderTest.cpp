@@ -8,6 +8,7 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "support/ClientStatics.h"
 #include "support/LobbyTestSession.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
@@ -28,9 +29,7 @@ using namespace std::chrono_literals;
 class LobbyScreensBuilderTest : public testing::Test {
 protected:
     LobbyScreensBuilderTest() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& camera = engine.scene.MainCamera();
         camera.orthographicSize = SceneKit::ScreenWidth / 2 / camera.Aspect();
@@ -138,6 +137,12 @@ TEST_F(LobbyScreensBuilderTest, TheLobbyButtonsLeadToTheirScreens) {
         EXPECT_EQ(header.Object().ActiveSelf(), c.header);
         EXPECT_EQ(header.TextField->Text(), c.title);
         NavigationMain::Back();
+        if (&c.target == &login) {
+            // Log out starts a new history: nothing leads back into the lobby.
+            EXPECT_FALSE(built.lobbySection.ActiveInHierarchy());
+            EXPECT_TRUE(login.ActiveInHierarchy());
+            break;
+        }
         ASSERT_TRUE(built.lobbySection.ActiveInHierarchy());
         // The target sections have no buttons of their own to see the finger lifted.
         engine.Step();

@@ -91,7 +91,7 @@ protected:
         }
     }
 
-    LeaderboardScreenBuilder screen{game.Screens};
+    LeaderboardScreenBuilder::Objects screen = LeaderboardScreenBuilder::Build(game.Screens, services);
 };
 
 TEST_F(LeaderboardTest, RowsStand90ApartFromTheBottomAndTheContentIsAtLeast486Point1High) {

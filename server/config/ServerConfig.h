@@ -70,6 +70,8 @@ struct ServerConfig {
         std::string certificateFile;
         std::string keyFile;
         std::string caFile;
+        // Extra host names and addresses the made certificate names (for a LAN).
+        std::vector<std::string> extraNames;
     } tls;
 
     // How the program runs as a service: its log, its stop and the limits a reload may change.

@@ -195,6 +195,10 @@ void AddServiceOptions(CLI::App& app, ServerConfig& config) {
             },
             "ADDR[/BITS]"))
         ->group("Network");
+    app.add_option("--cert-names", config.tls.extraNames,
+                   "NAME,... more host names or addresses in the made certificate (a LAN's)")
+        ->delimiter(',')
+        ->group("Certificates");
     const char* group = "Service (reloaded on SIGHUP)";
     app.add_option("--log-level", config.service.logLevel, "Least important lines logged")
         ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
@@ -277,6 +281,9 @@ std::optional<std::string> ServerOptions::Validate() const {
     }
     if (config_.tls.certificateFile.empty() != config_.tls.keyFile.empty()) {
         return "--cert-file and --key-file go together";
+    }
+    if (!config_.tls.extraNames.empty() && !config_.tls.certificateFile.empty()) {
+        return "--cert-names is for the made certificate, not with --cert-file";
     }
     return std::nullopt;
 }

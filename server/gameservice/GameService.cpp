@@ -153,7 +153,9 @@ int GameService::Port() const {
 std::string GameService::Reload(const ServerConfig& config) {
     auto& server = running_->server;
     const bool certificates = !config.tls.certificateFile.empty();
-    const auto limit = static_cast<std::size_t>(config.service.maxGameConnections);
+    // Within what the open-file limit leaves, as at start.
+    const auto limit = OpenFileLimit::GameConnections(
+        OpenFileLimit::Current(), static_cast<std::size_t>(config.service.maxGameConnections));
     const bool reloaded = OnLoop(running_->loop, [&] {
         server.SetMaxConnections(limit);
         return !certificates ||

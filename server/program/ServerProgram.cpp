@@ -72,15 +72,15 @@ std::optional<int> ServerProgram::Configure(int argc, const char* const* argv) {
 void ServerProgram::RaiseOpenFileLimit() {
     const auto raised = OpenFileLimit::RaiseToHard();
     if (raised.now != raised.before) {
-        out_ << Name << "open-file limit raised from " << raised.before << " to " << raised.now << std::endl;
+        out_ << "<6>" << Name << "open-file limit raised from " << raised.before << " to " << raised.now << std::endl;
     } else {
-        out_ << Name << "open-file limit " << raised.now << std::endl;
+        out_ << "<6>" << Name << "open-file limit " << raised.now << std::endl;
     }
 }
 
 bool ServerProgram::PrepareDataFolder() {
     if (!options_.ConfigFile().empty()) {
-        out_ << Name << "configuration " << options_.ConfigFile() << std::endl;
+        out_ << "<6>" << Name << "configuration " << options_.ConfigFile() << std::endl;
     }
     const std::filesystem::path folder = options_.Config().dataFolder;
     std::error_code error;
@@ -124,8 +124,8 @@ bool ServerProgram::OpenStore() {
 bool ServerProgram::PrepareCertificates() {
     const ServerConfig::Tls& tls = options_.Config().tls;
     try {
-        certificates_ = LocalCertificates::Prepare({tls.certificateFile, tls.keyFile, tls.caFile},
-                                                   options_.Config().dataFolder);
+        certificates_ = LocalCertificates::Prepare(
+            {tls.certificateFile, tls.keyFile, tls.caFile, tls.extraNames}, options_.Config().dataFolder);
     } catch (const CertificateError& error) {
         err_ << "<3>" << Name << "certificates: " << error.what() << std::endl;
         return false;
@@ -192,8 +192,13 @@ bool ServerProgram::WriteClientConfigFile() {
     if (config.network.clientConfigFile.empty()) {
         return true;
     }
-    const ClientConfigFile file{config.network.listenAddress, gamePort_, accountPort_,
-                                certificates_.thumbprint, certificates_.caFile};
+    const ClientConfigFile file{config.network.listenAddress,
+                                gamePort_,
+                                accountPort_,
+                                certificates_.thumbprint,
+                                certificates_.caFile,
+                                config.tls.extraNames.empty() ? std::string()
+                                                              : config.tls.extraNames.front()};
     if (!file.Write(config.network.clientConfigFile)) {
         err_ << "<3>" << Name << "cannot write the client configuration " << config.network.clientConfigFile
              << std::endl;

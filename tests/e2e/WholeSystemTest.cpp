@@ -350,6 +350,11 @@ TEST_F(WholeSystem, AnAccountServiceAnswering500GarbageOrNothingLeavesTheLoginSc
         ASSERT_TRUE(signIn());
         EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
         EXPECT_FALSE(ann.client->Lobby->lobbySection.ActiveInHierarchy());
+        // The failure is told in the error box, which OK closes for the next try.
+        EXPECT_TRUE(login.LoginError.box.ActiveInHierarchy());
+        ann.Tap(login.LoginError.ok.Object());
+        ann.engine.Step();
+        EXPECT_FALSE(login.LoginError.box.ActiveInHierarchy());
     }
 
     config.Set(Configuration::AccountServiceUrl, realUrl);
@@ -415,6 +420,16 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
             b.Tap(b.client->Match->readyButton.Object());
             ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
             if (phase == Phase::Result) {
+                // Each fires a shot first: a match given up before that moves no points.
+                bool aShot = false;
+                bool bShot = false;
+                for (int turn = 0; turn < 20 && !(aShot && bShot); ++turn) {
+                    HeadlessPlayer& shooter = a.MyTurn() ? a : b;
+                    (&shooter == &a ? aShot : bShot) = true;
+                    shooter.ShootNext();
+                    ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
+                }
+                ASSERT_TRUE(aShot && bShot);
                 a.Tap(a.client->Match->giveUpButton.Object());
                 a.engine.Step();
                 a.Tap(a.client->Match->giveUpConfirmButton.Object());

@@ -256,6 +256,9 @@ bool HttpConnection::Parse() {
             const auto now = Clock::now();
             ArmDeadline(std::min(now + limits_.bodyTimeout, requestStarted_ + limits_.requestTimeout),
                         "no request body in time");
+            if (!parser.is_done() && !Continue()) {
+                return false;
+            }
         }
         if (parser.is_done()) {
             auto message = parser.release();
@@ -283,6 +286,24 @@ bool HttpConnection::Parse() {
         if (used == 0) {
             break;
         }
+    }
+    return true;
+}
+
+bool HttpConnection::Continue() {
+    // A client that asked to be told before it sends the body (curl does above 1 KiB) would
+    // otherwise wait a second for an answer that never comes.
+    const auto expect = request_->parser.get()[http::field::expect];
+    if (!boost::beast::iequals(expect, "100-continue")) {
+        return true;
+    }
+    static constexpr std::string_view Interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    ERR_clear_error();
+    errno = 0;
+    if (SSL_write(ssl_, Interim.data(), static_cast<int>(Interim.size())) !=
+        static_cast<int>(Interim.size())) {
+        Finish("the interim reply could not be written");
+        return false;
     }
     return true;
 }

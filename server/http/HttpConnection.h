@@ -80,6 +80,8 @@ private:
     // Hands what has arrived to the parser; false when the connection ended or left reading.
     bool Parse();
     void BeginRequest();
+    // Answers "Expect: 100-continue" once the head is in; false when the connection ended.
+    bool Continue();
     void Respond(HttpReply reply, bool keepAlive);
     void Flush();
     void Linger();

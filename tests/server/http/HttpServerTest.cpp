@@ -174,6 +174,17 @@ TEST_F(HttpTransport, OneConnectionCarriesManyRequestsAndAFullWorkerPoolLeavesTh
         ASSERT_TRUE(reply) << "request " << i << " on the kept connection";
         EXPECT_EQ(reply->find("Connection: close"), std::string::npos);
     }
+    // A client that waits to be told before it sends its body is told at once.
+    ASSERT_TRUE(
+        kept.Send("POST /k HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n"));
+    const auto interim = kept.ReadReply(1s);
+    ASSERT_TRUE(interim);
+    EXPECT_EQ(interim->rfind("HTTP/1.1 100 Continue", 0), 0u) << *interim;
+    ASSERT_TRUE(kept.Send("n=1"));
+    const auto answered = kept.ReadReply();
+    ASSERT_TRUE(answered);
+    EXPECT_NE(answered->find("200 OK"), std::string::npos);
+
     // Two requests block both workers; a third waits for one, yet connections are still taken,
     // handshaken and read meanwhile: the next request is answered as soon as a worker is free.
     RawTlsClient slowA(server->Port());

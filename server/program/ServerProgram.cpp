@@ -72,7 +72,8 @@ std::optional<int> ServerProgram::Configure(int argc, const char* const* argv) {
 void ServerProgram::RaiseOpenFileLimit() {
     const auto raised = OpenFileLimit::RaiseToHard();
     if (raised.now != raised.before) {
-        out_ << "<6>" << Name << "open-file limit raised from " << raised.before << " to " << raised.now << std::endl;
+        out_ << "<6>" << Name << "open-file limit raised from " << raised.before << " to " << raised.now
+             << std::endl;
     } else {
         out_ << "<6>" << Name << "open-file limit " << raised.now << std::endl;
     }

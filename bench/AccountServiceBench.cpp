@@ -104,10 +104,15 @@ BENCHMARK(OneHash)->Unit(benchmark::kMillisecond);
 void RegistrationsAndSignIns(benchmark::State& state) {
     auto& bench = Shared();
     PasswordHasher hasher(PasswordHasher::Cost::Interactive(), 1);
-    const auto started = std::chrono::steady_clock::now();
-    hasher.Hash("timing one hash");
-    const double hashSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // One hash's time as the median of several, on this loaded machine, at the time of the run.
+    std::vector<double> hashTimes;
+    for (int i = 0; i < 7; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        hasher.Hash("timing one hash");
+        hashTimes.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    const double hashSeconds = Percentile(hashTimes, 0.5);
     for (auto _ : state) {
         const double registrations = Rate(4, 3.0, [](httplib::SSLClient& client, int i) {
             const auto name = "reg" + std::to_string(i);

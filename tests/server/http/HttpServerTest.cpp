@@ -291,3 +291,32 @@ TEST_F(HttpTransport, ProxyHeadersAreTakenFromTrustedProxiesOnly) {
 
 } // namespace
 } // namespace bfs::test
+
+namespace bfs::test {
+namespace {
+
+// A reload (SIGHUP) serves new connections with the certificate files read again; files that
+// cannot be used change nothing.
+TEST_F(HttpTransport, ReloadedCertificatesServeNewConnectionsAndBadFilesKeepTheOld) {
+    StartServer([](HttpServer::Options& options) { options.limits.idleTimeout = 10s; });
+    TempFolder renewed{"bf-http-renewed"};
+    const auto fresh = LocalCertificates::Prepare({}, renewed.Path().string());
+    const auto thumbprintOfNew = [this] {
+        RawTlsClient client(server->Port());
+        return client.Handshake() ? client.PeerThumbprint() : std::string();
+    };
+    RawTlsClient before(server->Port());
+    ASSERT_TRUE(before.Handshake());
+    EXPECT_EQ(before.PeerThumbprint(), certificates.thumbprint);
+
+    EXPECT_FALSE(server->ReloadCertificate(fresh.certificateFile, certificates.keyFile))
+        << "a key of another";
+    EXPECT_EQ(thumbprintOfNew(), certificates.thumbprint);
+    EXPECT_TRUE(server->ReloadCertificate(fresh.certificateFile, fresh.keyFile));
+    EXPECT_EQ(thumbprintOfNew(), fresh.thumbprint);
+    ASSERT_TRUE(before.Send(FormPost("/k", "")));
+    EXPECT_TRUE(before.ReadReply()) << "a connection made before goes on";
+}
+
+} // namespace
+} // namespace bfs::test

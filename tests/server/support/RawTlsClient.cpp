@@ -1,6 +1,8 @@
 #include "server/support/RawTlsClient.h"
 
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -66,6 +68,22 @@ bool RawTlsClient::Handshake(std::chrono::milliseconds limit) {
     timeval none{};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
     return done;
+}
+
+std::string RawTlsClient::PeerThumbprint() const {
+    X509* certificate = ssl_ != nullptr ? SSL_get1_peer_certificate(ssl_) : nullptr;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    std::string hex;
+    if (certificate != nullptr && X509_digest(certificate, EVP_sha1(), digest, &length) == 1) {
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        for (unsigned int i = 0; i < length; ++i) {
+            hex += Digits[digest[i] >> 4];
+            hex += Digits[digest[i] & 0x0F];
+        }
+    }
+    X509_free(certificate);
+    return hex;
 }
 
 bool RawTlsClient::Send(std::string_view bytes) {

@@ -26,6 +26,8 @@ public:
     bool SendPlain(std::string_view bytes);
     // The TLS handshake; false when it failed or took longer than `limit`.
     bool Handshake(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The SHA-1 of the server's certificate after the handshake, 40 uppercase hex digits.
+    std::string PeerThumbprint() const;
     // Writes over TLS; false when the write failed.
     bool Send(std::string_view bytes);
     // Reads one HTTP reply (head and a Content-Length body) within `limit`; nothing on failure.

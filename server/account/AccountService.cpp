@@ -30,7 +30,7 @@ namespace {
 Caller CallerOf(const HttpRequest& request) {
     return Caller{request.remoteAddress,
                   std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
-                  SignInBackoff::Clock::now()};
+                  SignInBackoff::Clock::now(), request.host};
 }
 
 json Refused(const std::string& text) {
@@ -173,6 +173,12 @@ std::string AccountService::BaseUrl() const {
     return "https://" + settings_.host + ":" + std::to_string(port_);
 }
 
+std::string AccountService::FallbackUrl() const {
+    // An address of every interface names no host a link could reach.
+    const bool everywhere = settings_.host.empty() || settings_.host == "0.0.0.0" || settings_.host == "::";
+    return everywhere ? "https://localhost:" + std::to_string(port_) : BaseUrl();
+}
+
 HttpReply AccountService::Handle(const HttpRequest& request) {
     const auto route = parts_->routes.find({request.method, request.path});
     if (route == parts_->routes.end()) {
@@ -269,7 +275,7 @@ bool AccountService::Start() {
         return false;
     }
     port_ = server.Port();
-    parts_->reset.SetPublicUrl(settings_.publicUrl.empty() ? BaseUrl() : settings_.publicUrl);
+    parts_->reset.SetFallbackUrl(FallbackUrl());
     parts_->purger =
         std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval, settings_.deviceRetention,
                                        [this](const std::string& line) { Log(line); });

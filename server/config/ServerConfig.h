@@ -17,6 +17,10 @@ struct ServerConfig {
         // When set, a client configuration file for reaching both services is written here once
         // they listen (with the ports they chose when configured as 0).
         std::string clientConfigFile;
+        // The address at which users reach the account service ("https://games.example.org:8443"),
+        // the start of the links in reset mails; empty: the host each request was sent to, when
+        // the certificate covers it.
+        std::string publicUrl;
         // Addresses or networks ("10.0.0.5", "10.0.0.0/8") of TCP proxies whose connections start
         // with a PROXY v2 header naming the client; from anyone else such a header is refused.
         std::vector<std::string> trustedProxies;

@@ -1,6 +1,7 @@
 #include "server/config/ServerOptions.h"
 
 #include "BuildConfig.h"
+#include "server/proxy/TrustedProxies.h"
 
 #include <CLI/CLI.hpp>
 
@@ -196,6 +197,41 @@ void AddMailOptions(CLI::App& app, ServerConfig& config) {
         ->group(group);
 }
 
+void AddServiceOptions(CLI::App& app, ServerConfig& config) {
+    app.add_option("--trusted-proxy", config.network.trustedProxies,
+                   "ADDR[/BITS] of a proxy that sends PROXY v2 headers (repeatable; needs a restart)")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return TrustedProxies::Parse({value}) ? std::string() : "not an address or network: " + value;
+            },
+            "ADDR[/BITS]"))
+        ->group("Network");
+    app.add_option("--cert-names", config.tls.extraNames,
+                   "NAME,... more host names or addresses in the made certificate (a LAN's)")
+        ->delimiter(',')
+        ->group("Certificates");
+    const char* group = "Service (reloaded on SIGHUP)";
+    app.add_option("--log-level", config.service.logLevel, "Least important lines logged")
+        ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--drain-seconds", config.service.drainSeconds,
+                   "On SIGTERM/SIGINT, how long running matches may finish")
+        ->check(NonNegative)
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--max-account-connections", config.service.maxAccountConnections,
+                   "Open connections of the account service at most")
+        ->check(Positive)
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--max-game-connections", config.service.maxGameConnections,
+                   "Open connections of the game server at most")
+        ->check(Positive)
+        ->capture_default_str()
+        ->group(group);
+}
+
 } // namespace
 
 ServerOptions::ServerOptions()
@@ -214,6 +250,7 @@ ServerOptions::ServerOptions()
     AddGameOptions(app, config_);
     AddTlsOptions(app, config_);
     AddMailOptions(app, config_);
+    AddServiceOptions(app, config_);
 }
 
 ServerOptions::~ServerOptions() = default;
@@ -260,6 +297,9 @@ std::optional<std::string> ServerOptions::Validate() const {
     }
     if (config_.tls.certificateFile.empty() != config_.tls.keyFile.empty()) {
         return "--cert-file and --key-file go together";
+    }
+    if (!config_.tls.extraNames.empty() && !config_.tls.certificateFile.empty()) {
+        return "--cert-names is for the made certificate, not with --cert-file";
     }
     return std::nullopt;
 }

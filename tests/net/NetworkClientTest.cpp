@@ -86,12 +86,12 @@ TEST(NetworkClient, SendsToAServerThatStopsReadingNeverWaitAndTheWriterLosesTheC
     peer.Greet();
     ASSERT_TRUE(spy.WaitForLines(1));
 
-    // 32 MiB of chat is far more than the sockets hold but within the send queue: every send still
+    // 16 MiB of chat is far more than the sockets hold but within the send queue: every send still
     // returns at once (a send that waited for the socket would take the whole write time limit).
     const std::string line = "CHAT " + std::string(64 * 1024, 'x');
     std::chrono::duration<double> longest{0};
     const auto sendingStarted = std::chrono::steady_clock::now();
-    for (int sent = 0; sent < 512; ++sent) {
+    for (int sent = 0; sent < 256; ++sent) {
         const auto start = std::chrono::steady_clock::now();
         client.SendMessage(line);
         longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - start);

@@ -391,6 +391,39 @@ TYPED_TEST(StoreTest, EnsureBotsMakesFlaggedBotsOnceAndStepsAroundTakenNames) {
     EXPECT_FALSE(this->store->FindAccountByUsername("Bot 2")->bot);
 }
 
+TYPED_TEST(StoreTest, RecentMatchesAreAPlayersOwnLatestFirstWithTheirShotCounts) {
+    const Account nemo = this->Create("Nemo");
+    const Account ned = this->Create("Ned");
+    const Account ann = this->Create("Ann");
+    const auto record = [&](AccountId a, AccountId b, StoreTime ended, int shots) {
+        MatchRecord match;
+        match.players = {a, b};
+        match.result = "sunk";
+        match.started = T0;
+        match.ended = ended;
+        match.shots.resize(static_cast<std::size_t>(shots));
+        const auto id = this->store->RecordMatch(match);
+        EXPECT_TRUE(id.Ok()) << id.Detail();
+        return id ? *id : 0;
+    };
+    const auto first = record(nemo.id, ned.id, T0 + 1min, 3);
+    const auto other = record(ned.id, ann.id, T0 + 2min, 1);
+    const auto sameSecond = record(ned.id, nemo.id, T0 + 3min, 0);
+    const auto latest = record(nemo.id, ann.id, T0 + 3min, 7);
+
+    const auto recent = this->store->RecentMatches(nemo.id, 10);
+    ASSERT_TRUE(recent.Ok()) << recent.Detail();
+    std::vector<std::pair<MatchId, int>> listed;
+    for (const auto& [match, shots] : *recent) {
+        listed.emplace_back(match.id, shots);
+        EXPECT_TRUE(match.shots.empty());
+    }
+    EXPECT_EQ(listed, (std::vector<std::pair<MatchId, int>>{{latest, 7}, {sameSecond, 0}, {first, 3}}))
+        << "Ned's match with Ann (" << other << ") is not Nemo's";
+    EXPECT_EQ(this->store->RecentMatches(nemo.id, 2)->size(), 2u);
+    EXPECT_TRUE(this->store->RecentMatches(nemo.id + 100, 10)->empty());
+}
+
 TYPED_TEST(StoreTest, RecordMatchMovesBothPlayersPointsAndStoresTheShotsInOrder) {
     const Account nemo = this->Create("Nemo");
     const Account ned = this->Create("Ned");

@@ -11,6 +11,8 @@
 #include "platform/AudioSource.h"
 #include "platform/Scene.h"
 #include "screens/LoginController.h"
+#include "screens/MatchHistory.h"
+#include "screens/MatchReplay.h"
 #include "sound/AudioParamteres.h"
 #include "sound/ClipSynth.h"
 #include "sound/SoundManager.h"
@@ -21,6 +23,7 @@
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/NavigationHeader.h"
+#include "ui/NavigationMain.h"
 
 namespace bf {
 
@@ -136,6 +139,11 @@ void GameScene::BuildSocialScreens() {
     HistoryButton = &MatchHistoryScreenBuilder::LobbyButton(
         Lobby->lobbySection, "HistoryButton", -10.0f, "History", Art::BattleshipEmblem, History->Section,
         MatchHistoryScreenBuilder::Title);
+    Replay.emplace(MatchReplayScreenBuilder::Build(Screens, &AccountService, &Keyboard));
+    History->Controller.openReplay = [this](const MatchHistoryItem& item) {
+        NavigationMain::NavigateTo(Replay->Section, History->Section, true, MatchReplayScreenBuilder::Title);
+        Replay->Controller.Open(item);
+    };
 }
 
 void GameScene::WireScreens() {

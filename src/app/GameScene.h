@@ -6,6 +6,7 @@
 #include "app/LobbyScreensBuilder.h"
 #include "app/LoginScreensBuilder.h"
 #include "app/MatchHistoryScreenBuilder.h"
+#include "app/MatchReplayScreenBuilder.h"
 #include "app/MatchScreenBuilder.h"
 #include "app/SceneShell.h"
 #include "app/SettingsScreensBuilder.h"
@@ -63,6 +64,7 @@ public:
     std::optional<LeaderboardScreenBuilder::Objects> Leaderboard;
     std::optional<StartScreenBuilder::Objects> Start;
     std::optional<MatchHistoryScreenBuilder::Objects> History;
+    std::optional<MatchReplayScreenBuilder::Objects> Replay;
     // The lobby's way to the history screen.
     GenericButton* HistoryButton = nullptr;
     // Single-player against the computer: the server it runs as a child process, on an object

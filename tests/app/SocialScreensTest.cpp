@@ -4,6 +4,7 @@
 #include "platform/Configuration.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "screens/MatchHistory.h"
+#include "screens/MatchReplay.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
 #include "support/LoopbackPeers.h"
@@ -38,6 +39,13 @@ protected:
              {200, "OK",
               R"({"hasError":false,"matches":[{"id":3,"opponent":"Bob","opponentAvatar":1,"outcome":"won",)"
               R"("ending":"sunk","pointsBefore":1000,"pointsAfter":1016,"shots":40,"date":"2027-01-02T07:00:00Z"}]})"}},
+            {"/match_replay.php",
+             {200, "OK",
+              R"({"hasError":false,"match":{"id":3,"opponent":"Bob","opponentAvatar":1,"outcome":"won",)"
+              R"("ending":"sunk","pointsBefore":1000,"pointsAfter":1016,"date":"2027-01-02T07:00:00Z",)"
+              R"("myFleet":"2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True",)"
+              R"("opponentFleet":"2 9 0 False 3 8 0 False 4 7 0 False 5 6 0 False",)"
+              R"("shots":[{"mine":true,"x":9,"y":0,"hit":true,"sunk":false,"automatic":false,"ms":900}]}})"}},
         });
         client.emplace(engine.scene);
         engine.Step();
@@ -96,9 +104,24 @@ TEST_F(SocialScreens, HistoryIsReachedFromTheLobbyByKeyboardAndLeftWithEscape) {
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
     EXPECT_FALSE(Shown(history.Section));
 
-    // And by touch.
+    // And by touch, then on to a row's replay, and back by Escape one screen at a time.
     Tap(*client->HistoryButton);
+    ASSERT_TRUE(StepUntil([&] { return Shown(*history.Controller.rows[0].object); }));
+    Tap(*history.Controller.rows[0].object);
+    auto& replay = *client->Replay;
+    ASSERT_TRUE(Shown(replay.Section));
+    EXPECT_EQ(client->Header.TextField->Text(), "Replay");
+    ASSERT_TRUE(StepUntil([&] { return replay.Controller.Step() == 1; }));
+    // The arrows step the replay while it shows, and move the focus ring again once it is left.
+    replay.Controller.PlayPause();
+    engine.PressKey(Key::Left);
+    EXPECT_EQ(replay.Controller.Step(), 0u);
+    EXPECT_FALSE(client->Keyboard.arrowsMoveFocus);
+    engine.PressKey(Key::Escape);
     EXPECT_TRUE(Shown(history.Section));
+    EXPECT_TRUE(client->Keyboard.arrowsMoveFocus);
+    engine.PressKey(Key::Escape);
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
 }
 
 } // namespace

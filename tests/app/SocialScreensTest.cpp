@@ -113,7 +113,15 @@ TEST_F(SocialScreens, HistoryIsReachedFromTheLobbyByKeyboardAndLeftWithEscape) {
     EXPECT_EQ(client->Header.TextField->Text(), "Replay");
     ASSERT_TRUE(StepUntil([&] { return replay.Controller.Step() == 1; }));
     // The arrows step the replay while it shows, and move the focus ring again once it is left.
-    replay.Controller.PlayPause();
+    // The one shot has played: Play starts over, a second press pauses, and the arrows step.
+    EXPECT_FALSE(replay.Controller.Playing());
+    Tap(replay.PlayButton);
+    EXPECT_TRUE(replay.Controller.Playing());
+    EXPECT_EQ(replay.Controller.Step(), 0u);
+    Tap(replay.PlayButton);
+    EXPECT_FALSE(replay.Controller.Playing());
+    engine.PressKey(Key::Right);
+    EXPECT_EQ(replay.Controller.Step(), 1u);
     engine.PressKey(Key::Left);
     EXPECT_EQ(replay.Controller.Step(), 0u);
     EXPECT_FALSE(client->Keyboard.arrowsMoveFocus);

@@ -45,6 +45,8 @@ public:
     // The cells (X + 10 * Y) this player shoots, in order; at first every cell row by row. The game
     // server drops a connection that sends more than 60 lines at once, so a quick test aims.
     std::vector<int> shotOrder;
+    // Starts a new match's shots from the first of `shotOrder`.
+    void RestartShots() { nextCell_ = 0; }
 
     // The cells of this player's fleet as the server fixed it.
     std::vector<int> FleetCells() const;

@@ -1,13 +1,19 @@
 #include "account/Services.h"
+#include "board/BoardSquare.h"
+#include "board/MiniBoard.h"
 #include "common/LineSplitter.h"
 #include "e2e/HeadlessPlayer.h"
 #include "e2e/ServerProcess.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
+#include "screens/MatchHistory.h"
+#include "screens/MatchReplay.h"
 #include "server/support/TempFolder.h"
 #include "support/HttpsTestServer.h"
+#include "ui/Art.h"
 #include "ui/GenericButton.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/TextInputBehaviour.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -484,6 +491,157 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
             EXPECT_GT(bobPoints, 1000);
         }
     }
+}
+
+// A board as one letter per cell, X + 10 * Y: X a hit, o a miss, . no shot.
+using ShotMap = std::string;
+
+// What a player's match screen shows at the result: the opponent's side (the shooting grid) and
+// the own fleet (the mini board) with the shots on them.
+std::pair<ShotMap, ShotMap> MatchScreenShots(const HeadlessPlayer& player) {
+    ShotMap theirs(100, '.');
+    ShotMap mine(100, '.');
+    auto& board = player.client->Match->board;
+    for (std::size_t k = 0; k < 100; ++k) {
+        const auto* square = board.cells[k]->GetComponent<BoardSquare>();
+        theirs[k] = square->ShotSucceed->ActiveSelf() ? 'X' : square->ShotMissed->ActiveSelf() ? 'o' : '.';
+        const auto* mini = board.miniBoard.Squares[k];
+        mine[k] = mini->ShotAlternative->ActiveSelf() ? 'X' : mini->ShotMissed->ActiveSelf() ? 'o' : '.';
+    }
+    return {theirs, mine};
+}
+
+// What the replay screen's two boards show now.
+std::pair<ShotMap, ShotMap> ReplayScreenShots(const MatchReplay& replay) {
+    const auto read = [](const MatchReplay::BoardCells& cells) {
+        ShotMap map(100, '.');
+        for (std::size_t k = 0; k < 100; ++k) {
+            const auto* marker = cells.markers[k];
+            if (marker->Object().ActiveSelf()) {
+                map[k] = marker->image == Art::HitMarker ? 'X' : 'o';
+            }
+        }
+        return map;
+    };
+    return {read(replay.opponent), read(replay.own)};
+}
+
+// Two real matches, Ann winning the first and Bob the second: both histories hold them with the
+// points the result screens showed, the replay screen of each player ends on the boards that
+// player's match screen showed, and a third player is refused either match.
+TEST_F(WholeSystem, HistoryAndReplayHoldTwoRealMatchesAsThePlayersSawThem) {
+    BothReachTheMatch();
+    BothPlace();
+    ASSERT_TRUE(PlayBothToTheResult()) << server->Output();
+    auto& annServices = ann.client->AccountService;
+    auto& bobServices = bob.client->AccountService;
+    const int annAfterFirst = annServices.myPoints;
+    const int bobAfterFirst = bobServices.myPoints;
+
+    for (HeadlessPlayer* player : {&ann, &bob}) {
+        player->engine.StepSeconds(3);
+        player->Tap(player->client->Match->backButton.Object());
+    }
+    ASSERT_TRUE(StepBoth([&] {
+        return ann.client->Lobby->lobbySection.ActiveInHierarchy() &&
+               bob.client->Lobby->lobbySection.ActiveInHierarchy();
+    }));
+    ann.Tap(ann.client->Lobby->randomOpponentButton.Object());
+    bob.Tap(bob.client->Lobby->randomOpponentButton.Object());
+    ASSERT_TRUE(StepBoth([&] {
+        return ann.client->Match->section.ActiveInHierarchy() &&
+               bob.client->Match->section.ActiveInHierarchy();
+    })) << server->Output();
+    BothPlace();
+    // This time Bob aims and Ann shoots the water.
+    ann.shotOrder.clear();
+    const auto bobFleet = bob.FleetCells();
+    for (int cell = 0; cell < 100; ++cell) {
+        if (std::find(bobFleet.begin(), bobFleet.end(), cell) == bobFleet.end()) {
+            ann.shotOrder.push_back(cell);
+        }
+    }
+    bob.shotOrder = ann.FleetCells();
+    ann.RestartShots();
+    bob.RestartShots();
+    ASSERT_TRUE(PlayBothToTheResult()) << server->Output();
+    const std::map<const HeadlessPlayer*, std::pair<ShotMap, ShotMap>> seen = {{&ann, MatchScreenShots(ann)},
+                                                                               {&bob, MatchScreenShots(bob)}};
+
+    struct Expected {
+        HeadlessPlayer* player;
+        const char* opponent;
+        std::vector<std::string> outcomes;
+        std::vector<int> before;
+        std::vector<int> after;
+    };
+    const Expected players[] = {
+        {&ann, "Bob", {"lost", "won"}, {annAfterFirst, 1000}, {annServices.myPoints, annAfterFirst}},
+        {&bob, "Ann", {"won", "lost"}, {bobAfterFirst, 1000}, {bobServices.myPoints, bobAfterFirst}},
+    };
+    int latestMatch = 0;
+    for (const auto& expected : players) {
+        SCOPED_TRACE(expected.opponent);
+        auto& player = *expected.player;
+        auto& client = *player.client;
+        player.engine.StepSeconds(3);
+        player.Tap(client.Match->backButton.Object());
+        ASSERT_TRUE(player.StepUntil([&] { return client.Lobby->lobbySection.ActiveInHierarchy(); }, 5));
+        player.Tap(client.HistoryButton->Object());
+        auto& history = client.History->Controller;
+        ASSERT_TRUE(player.StepUntil([&] { return history.rows[1].object->ActiveInHierarchy(); }));
+        const auto& list = client.AccountService.matchHistory;
+        ASSERT_EQ(list.size(), 2u);
+        const auto& [theirs, mine] = seen.at(&player);
+        const auto marks = [](const ShotMap& map) {
+            return static_cast<int>(100 - std::count(map.begin(), map.end(), '.'));
+        };
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(list[k].opponent, expected.opponent);
+            EXPECT_EQ(list[k].outcome, expected.outcomes[k]);
+            EXPECT_EQ(list[k].ending, "sunk");
+            EXPECT_EQ(list[k].pointsBefore, expected.before[k]);
+            EXPECT_EQ(list[k].pointsAfter, expected.after[k]);
+        }
+        EXPECT_EQ(list[0].shots, marks(theirs) + marks(mine)) << "every shot of the match, both players'";
+        latestMatch = list[0].id;
+
+        // The latest match's replay, stepped to its end, shows what the match screen showed.
+        // By the keyboard: Tab to the latest match's row, Enter.
+        auto* row = history.rows[0].object->GetComponent<GenericButton>();
+        for (int press = 0; press < 30 && client.Keyboard.Focused() != row; ++press) {
+            player.engine.PressKey(Key::Tab);
+        }
+        player.engine.PressKey(Key::Enter);
+        auto& replay = client.Replay->Controller;
+        ASSERT_TRUE(player.StepUntil([&] { return replay.Boards().has_value(); }))
+            << client.Replay->Status.Text();
+        replay.PlayPause();
+        while (replay.Step() < replay.Boards()->ShotCount()) {
+            player.engine.PressKey(Key::Right);
+        }
+        const auto [replayTheirs, replayMine] = ReplayScreenShots(replay);
+        EXPECT_EQ(replayTheirs, theirs);
+        EXPECT_EQ(replayMine, mine);
+    }
+
+    HeadlessPlayer cay;
+    cay.UseClientConfig(server->ClientConfig());
+    ASSERT_TRUE(cay.SignUpAndSignIn("Cay", "cay@example.com", "cay-Secret-2290"));
+    auto& cayServices = cay.client->AccountService;
+    std::vector<std::string> refusals;
+    auto listening = cayServices.onGetMatchReplayCompleted.Subscribe(
+        [&](Services&, const ServicesEventArgs& e) { refusals.push_back(e.error.value_or("accepted")); });
+    for (const int id : {latestMatch, latestMatch - 1}) {
+        cayServices.getMatchReplay(id);
+        ASSERT_TRUE(cay.SettleRequests());
+        EXPECT_FALSE(cayServices.matchReplay) << id;
+    }
+    listening.Disconnect();
+    EXPECT_EQ(refusals, std::vector<std::string>(2, "That match is not in your logbook."));
+    cayServices.getMatchHistory();
+    ASSERT_TRUE(cay.SettleRequests());
+    EXPECT_TRUE(cayServices.matchHistory.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/ReplyReader.h"
 #include "account/ServicesEventArgs.h"
 #include "account/WebForm.h"
 #include "account/WebResponse.h"
@@ -15,13 +16,12 @@
 namespace bf {
 
 class DB;
-class ReplyReader;
 
 // The client's only access to the account service and the device-registration service. It keeps
 // what the client knows of the signed-in user and the match timer settings, runs every request as a
 // routine over the request runner DB on the same object, and reports the end of every request
 // through exactly one event (the leaderboard's empty reply excepted). The scene places one on an
-// object that stays active for the whole run; Instance() reaches it from everywhere.
+// object that stays active for the whole run and hands it to every component that uses it.
 class Services : public Component {
 public:
     // One user in a list; fields the list does not fill stay absent or 0.
@@ -46,7 +46,8 @@ public:
 
     ~Services() override;
 
-    // The one Services of the client once it has been created; null before and after.
+    // The one Services of the client once it has been created; null before and after. Components
+    // do not look it up: the scene hands them theirs.
     static Services* Instance();
 
     // Forgets the instance (for tests that build several scenes in one process).
@@ -68,6 +69,9 @@ public:
     bool googleLoginUsernameNeeded = false;
     bool appleLoginUsernameTaken = false;
     bool appleLoginUsernameNeeded = false;
+    // The service's text of the last provider reply that did not sign in (why a claimed name cannot
+    // be had), when it gave one.
+    std::optional<std::string> claimRefusal;
     // The password of the last login.
     std::optional<std::string> pass;
     // Completion events; onForgotPasswordCompleted is never raised.
@@ -209,7 +213,8 @@ private:
 
     // The guarded handling common to every request: log, parse, "hasError", then `accepted`.
     void HandleReply(ServicesEventArgs& args, const WebResponse& response, const ReplyLog& log,
-                     const Handler& accepted, int nestingLimit = 0, const Handler& beforeHasError = nullptr);
+                     const Handler& accepted, int nestingLimit = ReplyReader::DefaultNestingLimit,
+                     const Handler& beforeHasError = nullptr);
     void ApplySession(ServicesEventArgs& args, const ReplyReader& reply);
     // What every accepted sign-in reply carries: success, the session, the user's name, points and
     // avatar, the match timers and the friends.

@@ -49,7 +49,7 @@ start_server() {
     sleep 0.1
   done
   grep -q "ready" "$out" || { cat "$out"; fail "$1 was not ready within 30 s"; }
-  grep -qx "brinefleet-server: configuration $2" "$out" || { cat "$out"; fail "$1 did not read $2"; }
+  grep -qx "<6>brinefleet-server: configuration $2" "$out" || { cat "$out"; fail "$1 did not read $2"; }
   kill -TERM "$server_pid"
   local status=0
   wait "$server_pid" || status=$?

@@ -17,6 +17,11 @@ struct ServerConfig {
         // When set, a client configuration file for reaching both services is written here once
         // they listen (with the ports they chose when configured as 0).
         std::string clientConfigFile;
+        // What the invite link names: the server's name shown to players (empty: this machine's host
+        // name) and the host they reach it at (empty: the listen address, or this machine's host name
+        // when that is a wildcard).
+        std::string serverName;
+        std::string inviteHost;
         // The address at which users reach the account service ("https://games.example.org:8443"),
         // the start of the links in reset mails; empty: the host each request was sent to, when
         // the certificate covers it.

@@ -55,6 +55,13 @@ void AddNetworkOptions(CLI::App& app, ServerConfig& config) {
                    "Once ready, write here a client configuration (host, ports, thumbprint, CA) for "
                    "reaching this server")
         ->group(group);
+    app.add_option("--server-name", config.network.serverName,
+                   "The server's name that its invite link shows players [default: this machine's host name]")
+        ->group(group);
+    app.add_option("--invite-host", config.network.inviteHost,
+                   "Host or address players reach the server at, for its invite link [default: --listen, or "
+                   "this machine's host name when that is 0.0.0.0 or ::]")
+        ->group(group);
     app.add_option("--public-url", config.network.publicUrl,
                    "Address at which users reach the account service, for the links of reset mails "
                    "(https://name:port); empty: the host each request names, if the certificate covers it")

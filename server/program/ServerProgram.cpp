@@ -1,5 +1,6 @@
 #include "server/program/ServerProgram.h"
 
+#include "common/InviteLink.h"
 #include "server/accountservice/AccountProgramService.h"
 #include "server/gameservice/GameService.h"
 #include "server/line/OpenFileLimit.h"
@@ -8,10 +9,14 @@
 #include "server/program/ServiceLife.h"
 #include "server/store/PostgresStore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -21,6 +26,11 @@ namespace bfs {
 namespace {
 
 constexpr const char* Name = "brinefleet-server: ";
+
+std::string HostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? std::string(name) : "localhost";
+}
 
 } // namespace
 
@@ -42,7 +52,7 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     RaiseOpenFileLimit();
 
     if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
-        !StartGameService() || !WriteGuestSession() || !WriteClientConfigFile()) {
+        !StartGameService() || !WriteGuestSession() || !WriteClientConfigFile() || !WriteInviteLink()) {
         StopServices();
         return 1;
     }
@@ -206,6 +216,45 @@ bool ServerProgram::WriteClientConfigFile() {
         return false;
     }
     log_.Write(Name, "client configuration " + config.network.clientConfigFile);
+    return true;
+}
+
+// The link a player opens to join: printed, and written to the data folder for an operator to pass
+// on. It carries the CA the clients are to trust (the server's own local CA, or --ca-file), as the
+// client configuration file names it; without one, players trust the server through their system's CAs.
+bool ServerProgram::WriteInviteLink() {
+    const ServerConfig& config = options_.Config();
+    bf::InviteLink invite;
+    invite.name = config.network.serverName.empty() ? HostName() : config.network.serverName;
+    invite.host = config.network.inviteHost;
+    if (invite.host.empty()) {
+        // A wildcard listen address (which a local client reaches as loopback) names no host.
+        const bool wildcard = ClientConfigFile{config.network.listenAddress, 0, 0, {}, {}}.ClientHost() !=
+                              config.network.listenAddress;
+        invite.host = wildcard ? HostName() : config.network.listenAddress;
+    }
+    invite.gamePort = gamePort_;
+    invite.accountPort = accountPort_;
+    invite.thumbprint = certificates_.thumbprint;
+    if (!certificates_.caFile.empty()) {
+        std::ifstream file(certificates_.caFile);
+        const std::string pem{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        invite.caDer = bf::InviteLink::DerFromPem(pem).value_or("");
+    }
+    const std::string link = invite.Format();
+    if (std::string problem; !bf::InviteLink::Parse(link, &problem)) {
+        err_ << Name << "no invite link: " << problem << " (see --server-name and --invite-host)"
+             << std::endl;
+        return true;
+    }
+    const std::filesystem::path path = std::filesystem::path(config.dataFolder) / "invite-link";
+    const std::filesystem::path temporary = path.string() + ".new";
+    bool written = static_cast<bool>(std::ofstream(temporary) << link << '\n');
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    written = written && !error;
+    out_ << Name << "invite link (send it to the players" << (written ? "; also in " + path.string() : "")
+         << "): " << link << std::endl;
     return true;
 }
 

@@ -37,6 +37,7 @@ private:
     bool StartAccountService();
     bool StartGameService();
     bool WriteClientConfigFile();
+    bool WriteInviteLink();
     // Builds a service from the context and keeps it; on failure says so with `what` and answers
     // null.
     template <typename Service> Service* StartService(const char* what);

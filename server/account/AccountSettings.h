@@ -6,6 +6,7 @@
 #include "server/account/SignInBackoff.h"
 #include "server/game/MatchTimers.h"
 #include "server/http/HttpLimits.h"
+#include "server/store/StoreRecords.h"
 
 #include <chrono>
 #include <functional>
@@ -97,6 +98,9 @@ struct AccountSettings {
     // Where the service writes its log lines; they never hold a password, session string, token or
     // form value.
     std::function<void(const std::string&)> log;
+    // Whether an account is signed in to the game server now, for the friends list; without it
+    // every friend reads as offline.
+    std::function<bool(AccountId)> isOnline;
 };
 
 } // namespace bfs

@@ -130,7 +130,11 @@ json ProfileHandlers::FriendsList(const RequestFields& fields, const Caller& cal
     ThrowIfUnavailable(friends.Error());
     auto list = json::array();
     for (const auto& account : *friends) {
-        list.push_back(OtherUser(account));
+        auto entry = OtherUser(account);
+        entry["avatar"] = account.avatar;
+        entry["points"] = account.points;
+        entry["online"] = settings_.isOnline && settings_.isOnline(account.id);
+        list.push_back(std::move(entry));
     }
     auto reply = Accepted();
     reply["friends"] = std::move(list);

@@ -49,6 +49,9 @@ AccountProgramService::AccountProgramService(const ServerContext& context)
     : certificates_(context.certificates) {
     auto settings = SettingsFor(context.config, context.certificates);
     settings.log = [&log = context.log](const std::string& line) { log.Write("account: ", line); };
+    if (auto* online = context.online) {
+        settings.isOnline = [online](AccountId account) { return online->IsOnline(account); };
+    }
     service_ = std::make_unique<AccountService>(context.store, std::move(settings));
     if (!service_->Start()) {
         throw std::runtime_error("the account service cannot listen on " +

@@ -224,6 +224,9 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
     player.state = Player::State::Lobby;
     awaitingAuth_.erase(player.id);
     byAccount_[player.account.id] = player.id;
+    if (options_.presence) {
+        options_.presence(player.account.id, true);
+    }
     Log("connection " + std::to_string(player.id) + ": signed in as account " +
         std::to_string(player.account.id) + (player.account.isBot ? " (bot)" : "") + " on " +
         Printable(platform) + " " + Printable(version));
@@ -357,6 +360,9 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
     } else if (const auto held = byAccount_.find(player->account.id);
                held != byAccount_.end() && held->second == connection) {
         byAccount_.erase(held);
+        if (options_.presence) {
+            options_.presence(player->account.id, false);
+        }
     }
     if (player->state == Player::State::Queued) {
         queue_.Remove(connection);

@@ -70,6 +70,8 @@ public:
         // A summoned bot that has not joined the queue by then no longer counts as coming.
         GameTime botArrivalLimit{10000};
         std::uint32_t seed = 0;
+        // Told when an account's connection signs in (true) and when it closes (false).
+        std::function<void(std::int64_t account, bool online)> presence;
     };
 
     GameCoordinator(Options options, PlayerStore& store, Transport& transport,

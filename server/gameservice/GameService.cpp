@@ -44,6 +44,9 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
         rules.storeUrl = config.accounts.clientStoreAddress;
     }
     rules.seed = std::random_device{}();
+    if (auto* online = context.online) {
+        rules.presence = [online](std::int64_t account, bool now) { online->Set(account, now); };
+    }
     options.maxConnections = OpenFileLimit::GameConnections(OpenFileLimit::Current(), options.maxConnections);
     return options;
 }

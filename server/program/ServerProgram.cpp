@@ -350,7 +350,7 @@ void ServerProgram::StopServices() {
 }
 
 ServerContext ServerProgram::Context() {
-    return ServerContext{options_.Config(), *store_, certificates_, log_};
+    return ServerContext{options_.Config(), *store_, certificates_, log_, SystemWallClock, &online_};
 }
 
 } // namespace bfs

@@ -65,6 +65,9 @@ private:
     // The ports the services listen on, known once each has started.
     int accountPort_ = 0;
     int gamePort_ = 0;
+    // Who is signed in to the game server: the game service writes it, the account service reads it.
+    // Declared before the services, so it outlives them.
+    OnlinePlayers online_;
     // Started services, in start order.
     std::vector<std::unique_ptr<ServerService>> services_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/config/ServerConfig.h"
+#include "server/service/OnlinePlayers.h"
 #include "server/service/ProgramLog.h"
 #include "server/store/Store.h"
 #include "server/tls/LocalCertificates.h"
@@ -26,6 +27,8 @@ struct ServerContext {
     const CertificateFiles& certificates;
     ProgramLog& log; // the program's log (standard output), shared by every thread
     WallClock clock = SystemWallClock;
+    // Who is signed in to the game server, shared by the services of one process; null for none.
+    OnlinePlayers* online = nullptr;
 };
 
 } // namespace bfs

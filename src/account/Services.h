@@ -32,6 +32,8 @@ public:
         int avatar = 0;
         int points = 0;
         std::optional<std::string> email;
+        // Signed in to the game server when the friends list was fetched.
+        bool online = false;
     };
 
     // The timer settings of a match, in whole seconds, as the service sends them at sign-in.

@@ -143,6 +143,10 @@ Routine<> Services::getFriendsListImpl() {
                            UserItem item;
                            item.username = element.Text("username");
                            item.email = element.Text("email");
+                           // Portrait, points and presence come from a service that sends them.
+                           item.avatar = element.Has("avatar") ? element.Int("avatar") : 0;
+                           item.points = element.Has("points") ? element.Int("points") : 0;
+                           item.online = element.Has("online") && element.Bool("online");
                            list.push_back(std::move(item));
                        }
                    });

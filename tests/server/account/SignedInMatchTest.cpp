@@ -32,7 +32,8 @@ protected:
     }
 
     void StartGame() {
-        game = std::make_unique<GameService>(ServerContext{config, *store, certificates, gameProgramLog});
+        game = std::make_unique<GameService>(
+            ServerContext{config, *store, certificates, gameProgramLog, SystemWallClock, &online});
         const auto description = game->Description();
         gamePort = std::stoi(description.substr(description.rfind(':') + 1));
     }
@@ -55,6 +56,8 @@ protected:
     }
 
     ServerConfig config;
+    // Shared by both services, as the program shares it.
+    OnlinePlayers online;
     std::ostringstream gameLog; // read once the game server has stopped
     ProgramLog gameProgramLog{gameLog};
     std::unique_ptr<GameService> game;
@@ -142,6 +145,40 @@ TEST_F(SignedInMatch, PlayersSignedInThroughTheAccountServicePlayAMatchAndTheLea
     const std::string log = gameLog.str();
     EXPECT_NE(log.find("won (sunk)"), std::string::npos) << log;
     EXPECT_EQ(log.find(*services.sessionString), std::string::npos) << "a session string in the log";
+}
+
+// The friends list says who is signed in to the game server: online while the friend's connection
+// is signed in, offline once it has gone.
+TEST_F(SignedInMatch, TheFriendsListShowsAFriendOnlineOnlyWhileSignedInToTheGameServer) {
+    settings.isOnline = [this](AccountId account) { return online.IsOnline(account); };
+    StartService();
+    StartGame();
+    auto bob = SignedInSeat("Bob", "bob@example.com");
+    ASSERT_TRUE(bob);
+    RegisterAndSignIn("Ann", "ann@example.com", "long enough Ann");
+    ASSERT_TRUE(Await(services.onAddFriendCompleted, [&] { services.addFriend("Bob"); }).success);
+    const auto bobOnline = [&] {
+        const auto listed = Await(services.onGetFriendsListCompleted, [&] { services.getFriendsList(); });
+        EXPECT_TRUE(listed.success);
+        EXPECT_EQ(services.resultFriendsList.size(), 1u);
+        return !services.resultFriendsList.empty() && services.resultFriendsList[0].online;
+    };
+    const auto eventually = [&](bool wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (bobOnline() != wanted) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            bob->engine.Step();
+        }
+        return true;
+    };
+    EXPECT_FALSE(bobOnline()) << "signed in to the account service only";
+    bob->Search();
+    EXPECT_TRUE(eventually(true)) << "Bob's seat has signed in to the game server";
+    EXPECT_EQ(services.resultFriendsList[0].points, StartingPoints);
+    bob.reset();
+    EXPECT_TRUE(eventually(false)) << "Bob's connection has closed";
 }
 
 } // namespace

@@ -51,6 +51,7 @@ GameScene::GameScene(Scene& scene_)
     BuildSocialScreens();
     WireScreens();
     ListWaysBack();
+    AddSocialWaysBack();
 }
 
 GameScene::~GameScene() = default;
@@ -144,6 +145,15 @@ void GameScene::BuildSocialScreens() {
         NavigationMain::NavigateTo(Replay->Section, History->Section, true, MatchReplayScreenBuilder::Title);
         Replay->Controller.Open(item);
     };
+    Friends.emplace(FriendsScreenBuilder::Build(Screens, &AccountService));
+    FriendsButton = &MatchHistoryScreenBuilder::LobbyButton(Lobby->lobbySection, "FriendsButton", -12.2f,
+                                                            "Friends", Art::AvatarIcon, Friends->Section,
+                                                            FriendsScreenBuilder::Title);
+}
+
+// The friends screen's boxes close before the screen is left.
+void GameScene::AddSocialWaysBack() {
+    Escape.WaysBack.insert(Escape.WaysBack.begin(), {&Friends->MessageOkButton, &Friends->KeepButton});
 }
 
 void GameScene::WireScreens() {

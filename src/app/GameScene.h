@@ -2,6 +2,7 @@
 
 #include "app/AvatarSelectionBuilder.h"
 #include "app/ChatPanelBuilder.h"
+#include "app/FriendsScreenBuilder.h"
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/LobbyScreensBuilder.h"
 #include "app/LoginScreensBuilder.h"
@@ -65,6 +66,8 @@ public:
     std::optional<StartScreenBuilder::Objects> Start;
     std::optional<MatchHistoryScreenBuilder::Objects> History;
     std::optional<MatchReplayScreenBuilder::Objects> Replay;
+    std::optional<FriendsScreenBuilder::Objects> Friends;
+    GenericButton* FriendsButton = nullptr;
     // The lobby's way to the history screen.
     GenericButton* HistoryButton = nullptr;
     // Single-player against the computer: the server it runs as a child process, on an object
@@ -78,6 +81,7 @@ private:
     void WireScreens();
     void ListWaysBack();
     void BuildSocialScreens();
+    void AddSocialWaysBack();
 };
 
 } // namespace bf

@@ -3,6 +3,7 @@
 #include "app/GameScene.h"
 #include "platform/Configuration.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "screens/FriendsScreen.h"
 #include "screens/MatchHistory.h"
 #include "screens/MatchReplay.h"
 #include "support/ClientStatics.h"
@@ -39,6 +40,9 @@ protected:
              {200, "OK",
               R"({"hasError":false,"matches":[{"id":3,"opponent":"Bob","opponentAvatar":1,"outcome":"won",)"
               R"("ending":"sunk","pointsBefore":1000,"pointsAfter":1016,"shots":40,"date":"2027-01-02T07:00:00Z"}]})"}},
+            {"/friends_list.php",
+             {200, "OK",
+              R"({"hasError":false,"friends":[{"username":"Bob","email":"Bob","avatar":1,"points":990,"online":true}]})"}},
             {"/match_replay.php",
              {200, "OK",
               R"({"hasError":false,"match":{"id":3,"opponent":"Bob","opponentAvatar":1,"outcome":"won",)"
@@ -128,6 +132,25 @@ TEST_F(SocialScreens, HistoryIsReachedFromTheLobbyByKeyboardAndLeftWithEscape) {
     engine.PressKey(Key::Escape);
     EXPECT_TRUE(Shown(history.Section));
     EXPECT_TRUE(client->Keyboard.arrowsMoveFocus);
+    engine.PressKey(Key::Escape);
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+}
+
+// The friends screen by keyboard too; Escape closes its confirmation before it leaves the screen.
+TEST_F(SocialScreens, FriendsAreReachedByKeyboardAndEscapeClosesTheConfirmationFirst) {
+    SignIn();
+    auto& friends = *client->Friends;
+    ASSERT_TRUE(FocusByTab(*client->FriendsButton));
+    engine.PressKey(Key::Enter);
+    ASSERT_TRUE(Shown(friends.Section));
+    EXPECT_EQ(client->Header.TextField->Text(), "Friends");
+    ASSERT_TRUE(StepUntil([&] { return Shown(*friends.Controller.rows[0].object); }));
+    ASSERT_TRUE(FocusByTab(*friends.RemoveButtons[0]));
+    engine.PressKey(Key::Enter);
+    ASSERT_TRUE(Shown(friends.ConfirmBox));
+    engine.PressKey(Key::Escape);
+    EXPECT_FALSE(Shown(friends.ConfirmBox));
+    EXPECT_TRUE(Shown(friends.Section));
     engine.PressKey(Key::Escape);
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
 }

@@ -37,16 +37,17 @@ std::string Printable(std::string_view word) {
     return shown;
 }
 
-const char* ReasonWord(MatchJudge::EndReason reason) {
+// The word the store records and GAME_RESULT ends with.
+std::string_view ReasonWord(MatchJudge::EndReason reason) {
     switch (reason) {
     case MatchJudge::EndReason::FleetSunk:
-        return "sunk";
+        return bf::ProtocolWords::EndFleetSunk;
     case MatchJudge::EndReason::GaveUp:
-        return "give_up";
+        return bf::ProtocolWords::EndGaveUp;
     case MatchJudge::EndReason::Left:
-        return "disconnect";
+        return bf::ProtocolWords::EndLeft;
     case MatchJudge::EndReason::TimedOut:
-        return "timeouts";
+        return bf::ProtocolWords::EndTimedOut;
     }
     return "unknown";
 }
@@ -430,7 +431,7 @@ void GameCoordinator::Settle(Match& match) {
     record.newPoints[static_cast<std::size_t>(winner)] = rated.winnerPoints;
     record.newPoints[static_cast<std::size_t>(loser)] = rated.loserPoints;
     record.winnerSeat = winner;
-    record.reason = ReasonWord(outcome.reason);
+    record.reason = std::string(ReasonWord(outcome.reason));
     for (const auto& shot : match.judge.Shots()) {
         record.shots.push_back({shot.seat, shot.x, shot.y, shot.hit, shot.sunkSize != 0, shot.automatic,
                                 shot.at - match.judge.StartedAt()});
@@ -457,11 +458,12 @@ void GameCoordinator::Settle(Match& match) {
         player->state = Player::State::Lobby;
         player->match = 0;
         player->account.points = record.newPoints[s];
-        transport_.Send(connection,
-                        std::string(bf::ProtocolWords::GameResult) + " " +
-                            (seat == winner ? "True" : "False") + " " + std::to_string(record.oldPoints[s]) +
-                            " " + std::to_string(record.newPoints[s]) + " " +
-                            std::to_string(record.oldPoints[o]) + " " + std::to_string(record.newPoints[o]));
+        transport_.Send(connection, std::string(bf::ProtocolWords::GameResult) + " " +
+                                        (seat == winner ? "True" : "False") + " " +
+                                        std::to_string(record.oldPoints[s]) + " " +
+                                        std::to_string(record.newPoints[s]) + " " +
+                                        std::to_string(record.oldPoints[o]) + " " +
+                                        std::to_string(record.newPoints[o]) + " " + record.reason);
     }
 }
 

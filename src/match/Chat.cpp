@@ -31,7 +31,11 @@ void Chat::onSendMessageClicked() {
 }
 
 void Chat::onNewMessage(const std::string& newMessage) {
-    Object().SetActive(true);
+    if (Object().ActiveSelf() || !MayOpen || MayOpen()) {
+        Object().SetActive(true);
+    } else {
+        SetShown(UnreadMark, true);
+    }
     AddBubble(newMessage, true);
 }
 
@@ -40,6 +44,7 @@ void Chat::onCloseChat() {
 }
 
 void Chat::Reset() {
+    SetShown(UnreadMark, false);
     for (auto* bubble : bubblesList) {
         GetScene().Destroy(bubble->Object());
     }

@@ -15,7 +15,9 @@ class GameFinish;
 class GameObject;
 class GamePlayAvatar;
 class LoggedIncontroller;
+class MatchStatus;
 class MiniBoard;
+class ShakeEffect;
 class MultiplayerGameManager;
 class Services;
 class TimerIndicator;
@@ -32,6 +34,9 @@ public:
     static constexpr std::string_view ShipSinkSound = "ship_sink";
     static constexpr std::string_view WinGameSound = "win_game";
     static constexpr std::string_view FailGameSound = "fail_game";
+    static constexpr std::string_view RingSound = "ring";
+    // However many rings arrive, the ring sounds at most once in this many seconds.
+    static constexpr double RingSoundGapSeconds = 2;
 
     // Registers the handlers the scene's buttons invoke by name: onReadyClicked, onUserShoot (with
     // the touched cell), onPlayAgain, onCancelClicked and onDisconnectedClickedOk.
@@ -73,6 +78,14 @@ public:
     bool canOpponentAvatarPlaySound = true;
     // The match screen's section, left when the match ends; set up by the scene.
     GameObject* MatchScreen = nullptr;
+    // The line that says whose turn it is and warns of missed turns; set up by the scene.
+    MatchStatus* matchStatus = nullptr;
+    // What shakes when the opponent rings: their portrait and the bell; set up by the scene.
+    ShakeEffect* OpponentRingShake = nullptr;
+    ShakeEffect* BellShake = nullptr;
+
+    // Whether it is the user's turn to shoot, as the screen shows it.
+    bool IsUsersTurn() const { return usersTurn_; }
 
     // Sends the fleet as laid and hides the Ready and Shuffle buttons.
     void onReadyClicked();
@@ -101,6 +114,10 @@ public:
                       int opponentNewPoints) override;
     // Shows the disconnect message; the match stays on screen until the user confirms.
     void onDisconnect(const std::string& error) override;
+    // Keeps the server's word for how the match ended, for the result that follows.
+    void onMatchEndReason(std::string_view word) override;
+    // The opponent rang: the portrait and the bell shake, and the ring sounds unless it just did.
+    void onRing() override;
 
     // Closes the connection and puts the boards, panels, chat, timer and buttons back for the next match.
     void ResetAndDisconnectGame();
@@ -110,10 +127,21 @@ protected:
     void OnShown() override;
 
 private:
+    // How the match ended: the server's word when it sent one, else what the screen saw.
+    std::string EndingText(bool youWin) const;
     void NavigateToLobby();
     void PlayEffect(std::string_view soundName);
     MultiplayerGameManager& Session() const;
     Services* User() const;
+
+    bool usersTurn_ = false;
+    // Whether the user shot in this turn; a result without it is the server's shot for a turn that
+    // ran out.
+    bool shotSent_ = false;
+    int shipsSunkByUser_ = 0;
+    int shipsSunkByOpponent_ = 0;
+    std::string endWord_;
+    double lastRingSound_ = -RingSoundGapSeconds;
 };
 
 } // namespace bf

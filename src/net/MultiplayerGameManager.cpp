@@ -336,6 +336,9 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         const int opponentOld = ProtocolFields::ParseInt(Field(line, 3));
         const int opponentNew = ProtocolFields::ParseInt(Field(line, 4));
         if (gamePlayController) {
+            if (line.arguments().size() > 5) {
+                gamePlayController->onMatchEndReason(line.arguments()[5]);
+            }
             gamePlayController->onGameResult(youWin, myOld, myNew, opponentOld, opponentNew);
         }
     } else if (command == ProtocolWords::OpponentShotResult) {
@@ -363,7 +366,9 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
             gamePlayController->onShipsPlaced(line.arguments());
         }
     } else if (command == ProtocolWords::Ring) {
-        if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        if (gamePlayController) {
+            gamePlayController->onRing();
+        } else if (auto* sound = SoundManager::GetInstance(GetScene())) {
             sound->PlayOneTimeSoundEffect("ring", false, false);
         }
     }

@@ -336,10 +336,11 @@ TEST_F(MatchScreen, TheSoundButtonShowsASilencedSpeakerWhileSoundIsOff) {
     EXPECT_FALSE(shows("IconOff"));
 }
 
-TEST_F(MatchScreen, WhileAChatLineHoldsThePanelOpenEveryCellOfTheGridCanStillBeShot) {
+TEST_F(MatchScreen, WhileTheChatPanelIsOpenEveryCellOfTheGridCanStillBeShot) {
     OpenMatch();
     FixFleet();
     Serve({"SHOOTING_STARTS YOU_FIRST"});
+    Tap(match->chatButton.Object());
     Serve({"CHAT Bo:Watch+your+stern%21"});
     auto& panel = chatPanel->panel;
     ASSERT_TRUE(panel.ActiveInHierarchy());

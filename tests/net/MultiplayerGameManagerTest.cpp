@@ -49,6 +49,10 @@ public:
                         std::to_string(opponentNew));
     }
     void onDisconnect(const std::string& error) override { calls.push_back("onDisconnect " + error); }
+    void onMatchEndReason(std::string_view word) override {
+        calls.push_back("onMatchEndReason " + std::string(word));
+    }
+    void onRing() override { calls.push_back("onRing"); }
     void onNewMessage(const std::string& message) override { calls.push_back("onNewMessage " + message); }
 
 private:
@@ -332,17 +336,33 @@ TEST_F(SessionManager, DestroyingTheManagerClosesTheConnectionWithoutANotice) {
     EXPECT_TRUE(receivers.calls.empty());
 }
 
-TEST_F(SessionManager, ARingPlaysTheRingSound) {
+TEST_F(SessionManager, ARingGoesToTheMatchAndWithoutOneStillSounds) {
     auto& soundObject = engine.scene.CreateObject("SoundManager");
     auto& sound = soundObject.AddComponent<SoundManager>();
     sound.SoundEffects.push_back({"ring", "ring.wav", 0.8f});
     engine.Step();
     auto peer = ConnectAndAuthenticate();
     peer->SendLine("RING");
+    ASSERT_TRUE(session.StepUntil([&] { return !receivers.calls.empty(); }));
+    EXPECT_EQ(receivers.calls, std::vector<std::string>{"onRing"});
+    EXPECT_TRUE(engine.platform.audio.EventsOf("oneshot").empty()) << "the match decides on the sound";
+
+    manager->gamePlayController = nullptr;
+    peer->SendLine("RING");
     session.StepUntil([&] { return !engine.platform.audio.EventsOf("oneshot").empty(); });
     const auto shots = engine.platform.audio.EventsOf("oneshot");
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].clip, "ring.wav");
+}
+
+TEST_F(SessionManager, AResultsSixthFieldNamesTheEndingBeforeTheResultAndAFiveFieldOneNamesNone) {
+    auto peer = ConnectAndAuthenticate();
+    peer->SendLine("GAME_RESULT True 1000 1017 990 974 timeouts");
+    peer->SendLine("GAME_RESULT False 1017 1001 974 990");
+    ASSERT_TRUE(session.StepUntil([&] { return receivers.calls.size() >= 3; }));
+    EXPECT_EQ(receivers.calls,
+              (std::vector<std::string>{"onMatchEndReason timeouts", "onGameResult true 1000 1017 990 974",
+                                        "onGameResult false 1017 1001 974 990"}));
 }
 
 } // namespace

@@ -178,8 +178,8 @@ TEST_F(GameCoordinatorTest, RelaysChatAndRingsWithinTheirLimits) {
 TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayers) {
     Match();
     Line(1, "GIVE_UP");
-    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT False 1000 984 1010 1026");
-    EXPECT_EQ(transport.Take(2).back(), "GAME_RESULT True 1010 1026 1000 984");
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT False 1000 984 1010 1026 give_up");
+    EXPECT_EQ(transport.Take(2).back(), "GAME_RESULT True 1010 1026 1000 984 give_up");
     EXPECT_EQ(store.PointsOf(1), 984);
     EXPECT_EQ(store.PointsOf(2), 1026);
     const auto records = store.Records();
@@ -196,7 +196,7 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     transport.Take(1);
     transport.Take(2);
     coordinator->Closed(2, now);
-    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 984 984 1026 1026");
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 984 984 1026 1026 disconnect");
     EXPECT_TRUE(Logged("could not be stored"));
 }
 
@@ -287,7 +287,7 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     transport.Take(2);
     SignIn(3, "AUTH Ann SESSION-ANN 2.7.1 ios");
     EXPECT_TRUE(transport.closed.count(1));
-    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984"});
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984 disconnect"});
     EXPECT_EQ(store.Records().at(0).reason, "disconnect");
     coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing
     EXPECT_EQ(coordinator->Connections(), 2u);

@@ -8,6 +8,7 @@
 #include "app/SettingsScreensBuilder.h"
 #include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
+#include "board/KeyboardShooting.h"
 #include "match/LoggedIncontroller.h"
 #include "match/StartingMatchController.h"
 #include "net/MultiplayerGameManager.h"
@@ -120,6 +121,11 @@ void GameScene::WireScreens() {
     placement.gameBoard = &Match->board.gameBoard;
     placement.ReadyButton = &Match->readyButton.Object();
     placement.focus = &Keyboard;
+    // And shot with it while the shooting grid shows.
+    auto& shooting = Match->board.shootingGrid.AddComponent<KeyboardShooting>();
+    shooting.gameBoard = &Match->board.gameBoard;
+    shooting.GridBlocker = &Match->gridBlocker;
+    shooting.focus = &Keyboard;
     auto& lobby = Lobby->lobby;
     lobby.multiplayerGameManager = &Multiplayer;
     lobby.services = &AccountService;

@@ -15,6 +15,7 @@
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/NavigationMain.h"
+#include "ui/RankNames.h"
 #include "ui/RankPointsRange.h"
 
 #include <exception>
@@ -43,11 +44,21 @@ void LoggedIncontroller::OnShown() {
         myAvatar->SetAvatar(user->myAvatar);
     }
     if (myPoints != nullptr) {
-        myPoints->SetText(std::to_string(points));
+        myPoints->SetText(std::to_string(points) + " points");
+    }
+    if (myUsername != nullptr) {
+        myUsername->SetText(user->myUsername.value_or(""));
     }
     if (myRank != nullptr) {
         myRank->SetRank(points);
-        setProgress(points, myRank->GetCurrentRange(points));
+        const auto range = myRank->GetCurrentRange(points);
+        setProgress(points, range);
+        if (myRankName != nullptr) {
+            myRankName->SetText(std::string(RankNames::Of(range.RankIndex)));
+        }
+        if (myProgressText != nullptr) {
+            myProgressText->SetText(RankNames::ProgressText(points, range));
+        }
     }
 }
 

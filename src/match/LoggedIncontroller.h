@@ -49,6 +49,11 @@ public:
     BasicAvatar* myAvatar = nullptr;
     BasicProgressbar* myProgressbar = nullptr;
     TextDisplay* myPoints = nullptr;
+    // Who is signed in: the user name, the rank's name and the way to the next rank under the bar;
+    // set up by the scene.
+    TextDisplay* myUsername = nullptr;
+    TextDisplay* myRankName = nullptr;
+    TextDisplay* myProgressText = nullptr;
     // The signed-in user's avatar and points; the process's Services when not set.
     Services* services = nullptr;
     // The avatar selection screen; set up by the scene.

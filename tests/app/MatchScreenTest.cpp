@@ -264,6 +264,10 @@ TEST_F(MatchScreen, ADefeatAndTheLobbyButtonLeaveWithoutANewSearch) {
 }
 
 TEST_F(MatchScreen, GivingUpAsksFirstThenSendsGiveUpClosesAndShowsTheLobbyWithoutAMessage) {
+    // The music's start-up check (0.6 s after it starts) is over first, as in the program; how many
+    // frames the match takes to open depends on the machine's load, and a pause before the check
+    // would be overwritten by it.
+    engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();
     Tap(match->giveUpButton.Object());

@@ -417,36 +417,32 @@ void GameCoordinator::Settle(Match& match) {
     const auto& outcome = *match.judge.Result();
     const int winner = outcome.winner;
     const int loser = 1 - winner;
-    PlayedMatch record;
+    MatchRecord record;
     for (int seat = 0; seat < 2; ++seat) {
         const auto s = static_cast<std::size_t>(seat);
-        record.playerIds[s] = match.accounts[s].id;
-        record.oldPoints[s] = match.accounts[s].points;
+        record.players[s] = match.accounts[s].id;
+        record.pointsBefore[s] = match.accounts[s].points;
         if (const auto& fleet = match.judge.FleetOf(seat)) {
             record.fleets[s] = fleet->Fields();
         }
     }
-    const auto rated = rating_.Rate(record.oldPoints[static_cast<std::size_t>(winner)],
-                                    record.oldPoints[static_cast<std::size_t>(loser)]);
-    record.newPoints[static_cast<std::size_t>(winner)] = rated.winnerPoints;
-    record.newPoints[static_cast<std::size_t>(loser)] = rated.loserPoints;
-    record.winnerSeat = winner;
-    record.reason = std::string(ReasonWord(outcome.reason));
-    for (const auto& shot : match.judge.Shots()) {
-        record.shots.push_back({shot.seat, shot.x, shot.y, shot.hit, shot.sunkSize != 0, shot.automatic,
-                                shot.at - match.judge.StartedAt()});
-    }
+    const auto rated = rating_.Rate(record.pointsBefore[static_cast<std::size_t>(winner)],
+                                    record.pointsBefore[static_cast<std::size_t>(loser)]);
+    record.pointsAfter[static_cast<std::size_t>(winner)] = rated.winnerPoints;
+    record.pointsAfter[static_cast<std::size_t>(loser)] = rated.loserPoints;
+    record.winner = winner;
+    record.result = std::string(ReasonWord(outcome.reason));
+    record.shots = match.judge.Shots();
     record.started = match.startedAt;
     record.ended = WallNow();
     if (!store_.RecordMatch(record)) {
         // Nothing was written, so nobody's points moved: the result says so.
         Log("match result could not be stored; points stay as they were");
-        record.newPoints[0] = record.oldPoints[0];
-        record.newPoints[1] = record.oldPoints[1];
+        record.pointsAfter = record.pointsBefore;
     }
-    Log("match over: seat " + std::to_string(winner) + " won (" + record.reason + "), points " +
-        std::to_string(record.oldPoints[0]) + "->" + std::to_string(record.newPoints[0]) + " and " +
-        std::to_string(record.oldPoints[1]) + "->" + std::to_string(record.newPoints[1]));
+    Log("match over: seat " + std::to_string(winner) + " won (" + record.result + "), points " +
+        std::to_string(record.pointsBefore[0]) + "->" + std::to_string(record.pointsAfter[0]) + " and " +
+        std::to_string(record.pointsBefore[1]) + "->" + std::to_string(record.pointsAfter[1]));
     for (int seat = 0; seat < 2; ++seat) {
         const auto s = static_cast<std::size_t>(seat);
         const auto o = static_cast<std::size_t>(1 - seat);
@@ -457,13 +453,13 @@ void GameCoordinator::Settle(Match& match) {
         }
         player->state = Player::State::Lobby;
         player->match = 0;
-        player->account.points = record.newPoints[s];
+        player->account.points = record.pointsAfter[s];
         transport_.Send(connection, std::string(bf::ProtocolWords::GameResult) + " " +
                                         (seat == winner ? "True" : "False") + " " +
-                                        std::to_string(record.oldPoints[s]) + " " +
-                                        std::to_string(record.newPoints[s]) + " " +
-                                        std::to_string(record.oldPoints[o]) + " " +
-                                        std::to_string(record.newPoints[o]) + " " + record.reason);
+                                        std::to_string(record.pointsBefore[s]) + " " +
+                                        std::to_string(record.pointsAfter[s]) + " " +
+                                        std::to_string(record.pointsBefore[o]) + " " +
+                                        std::to_string(record.pointsAfter[o]) + " " + record.result);
     }
 }
 

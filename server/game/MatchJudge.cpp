@@ -84,7 +84,7 @@ void MatchJudge::Fire(int seat, int x, int y, bool automatic, GameTime now) {
             sunk = size;
         }
     }
-    shots_.push_back({seat, x, y, size != 0, sunk, automatic, now});
+    shots_.push_back({seat, x, y, size != 0, sunk != 0, automatic, now - startedAt_});
 
     std::string fields = std::string(BoolWord(size != 0)) + " " + std::to_string(x) + " " + std::to_string(y);
     if (sunk != 0) {

@@ -3,6 +3,7 @@
 #include "server/game/Fleet.h"
 #include "server/game/GameClock.h"
 #include "server/game/MatchSettings.h"
+#include "server/store/StoreRecords.h"
 
 #include <array>
 #include <optional>
@@ -33,16 +34,6 @@ public:
     // What a call made of a player's line; anything but Accepted leaves the match unchanged.
     enum class Verdict { Accepted, WrongPhase, NotYourTurn, OffBoard, AlreadyShot, AlreadyPlaced };
 
-    struct Shot {
-        int seat;
-        int x;
-        int y;
-        bool hit;
-        int sunkSize; // 0 when no ship sank
-        bool automatic;
-        GameTime at;
-    };
-
     struct Outcome {
         int winner;
         EndReason reason;
@@ -71,8 +62,8 @@ public:
     std::optional<GameTime> Deadline() const;
     // The fleet of a seat once it is fixed.
     const std::optional<Fleet>& FleetOf(int seat) const { return fleets_[static_cast<std::size_t>(seat)]; }
-    // Every shot in order.
-    const std::vector<Shot>& Shots() const { return shots_; }
+    // Every shot in order, timed from the start of the match, as the match record keeps them.
+    const std::vector<MatchShot>& Shots() const { return shots_; }
     const std::optional<Outcome>& Result() const { return outcome_; }
     GameTime StartedAt() const { return startedAt_; }
 
@@ -99,7 +90,7 @@ private:
     std::array<Board, 2> boards_; // boards_[s]: the shots fired at seat s's fleet
     std::array<int, 2> timeoutsInARow_{};
     int turn_ = 0;
-    std::vector<Shot> shots_;
+    std::vector<MatchShot> shots_;
     std::optional<Outcome> outcome_;
 };
 

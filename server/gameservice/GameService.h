@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/program/ServerProgram.h"
-#include "server/program/ServerService.h"
+#include "server/service/ServerContext.h"
+#include "server/service/ServerService.h"
 
 #include <memory>
 #include <string>

@@ -31,22 +31,7 @@ std::optional<PlayerAccount> StorePlayers::FindBySession(std::string_view sessio
                          account->avatar, account->points, account->bot};
 }
 
-bool StorePlayers::RecordMatch(const PlayedMatch& match) {
-    MatchRecord record;
-    for (std::size_t seat = 0; seat < 2; ++seat) {
-        record.players[seat] = match.playerIds[seat];
-        record.fleets[seat] = match.fleets[seat];
-        record.pointsBefore[seat] = match.oldPoints[seat];
-        record.pointsAfter[seat] = match.newPoints[seat];
-    }
-    for (const auto& shot : match.shots) {
-        record.shots.push_back(
-            {shot.seat, shot.x, shot.y, shot.hit, shot.sunk, shot.automatic, shot.sinceStart});
-    }
-    record.result = match.reason;
-    record.winner = match.winnerSeat;
-    record.started = match.started;
-    record.ended = match.ended;
+bool StorePlayers::RecordMatch(const MatchRecord& record) {
     const auto stored = store_.RecordMatch(record);
     if (!stored) {
         log_(std::string("match record failed: ") + StoreErrorName(stored.Error()) + " " + stored.Detail());

@@ -1,7 +1,7 @@
 #include "server/program/ServerProgram.h"
 
+#include "server/accountservice/AccountProgramService.h"
 #include "server/gameservice/GameService.h"
-#include "server/program/AccountProgramService.h"
 #include "server/program/ClientConfigFile.h"
 #include "server/program/GuestSession.h"
 #include "server/store/PostgresStore.h"

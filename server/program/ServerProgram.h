@@ -1,8 +1,8 @@
 #pragma once
 
 #include "server/config/ServerOptions.h"
-#include "server/program/ProgramLog.h"
-#include "server/program/ServerService.h"
+#include "server/service/ServerContext.h"
+#include "server/service/ServerService.h"
 #include "server/store/Store.h"
 #include "server/tls/LocalCertificates.h"
 
@@ -12,15 +12,6 @@
 #include <vector>
 
 namespace bfs {
-
-// What every service is built from: the configuration, the store and the certificate files. All
-// outlive the services.
-struct ServerContext {
-    const ServerConfig& config;
-    Store& store;
-    const CertificateFiles& certificates;
-    ProgramLog& log; // the program's log (standard output), shared by every thread
-};
 
 // The brinefleet-server program: reads the configuration, opens the store, prepares the
 // certificates, starts the account service and the game server, then waits for SIGINT or SIGTERM

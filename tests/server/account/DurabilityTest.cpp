@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -106,7 +107,23 @@ TEST(AccountDurability, AcknowledgedAccountsSurviveKillNineDuringABurst) {
                 }
             });
         }
+        // Kill once this round has had a few sign-ups acknowledged (a loaded machine hashes slowly),
+        // so the kill lands in the middle of a burst rather than before it.
+        const std::size_t before = [&] {
+            std::lock_guard lock(mutex);
+            return acknowledged.size();
+        }();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex);
+                if (acknowledged.size() >= before + 4) {
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         server->Kill();
         stop = true;
         for (auto& client : clients) {

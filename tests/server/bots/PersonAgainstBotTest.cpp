@@ -94,14 +94,14 @@ TEST_F(PersonAgainstBot, ABotTakesTheMatchOfAPersonWhoWaitedAndPlaysItToTheEnd) 
     }
     const auto records = game.store.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].reason, "sunk");
-    EXPECT_EQ(records[0].playerIds[1], 50);
+    EXPECT_EQ(records[0].result, "sunk");
+    EXPECT_EQ(records[0].players[1], 50);
     // Neither side shot a cell twice, and the server had to shoot for nobody.
     for (const auto& shot : records[0].shots) {
         EXPECT_FALSE(shot.automatic);
     }
     EXPECT_FALSE(game.Logged("connection 2: SHOOT")) << "every shot of the bot was taken";
-    const bool annWon = records[0].winnerSeat == 0;
+    const bool annWon = records[0].winner == 0;
     EXPECT_TRUE(ann.Has(annWon ? "result won" : "result lost"));
     ASSERT_TRUE(game.Eventually([&](GameServer&) { return pool->Busy() == 0; })) << "the bot left";
 }

@@ -184,8 +184,8 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     EXPECT_EQ(store.PointsOf(2), 1026);
     const auto records = store.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].reason, "give_up");
-    EXPECT_EQ(records[0].winnerSeat, 1);
+    EXPECT_EQ(records[0].result, "give_up");
+    EXPECT_EQ(records[0].winner, 1);
     EXPECT_EQ(coordinator->MatchesRunning(), 0u);
 
     // A second match on the same connections starts from the new points; a store that fails
@@ -288,7 +288,7 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     SignIn(3, "AUTH Ann SESSION-ANN 2.7.1 ios");
     EXPECT_TRUE(transport.closed.count(1));
     EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984 disconnect"});
-    EXPECT_EQ(store.Records().at(0).reason, "disconnect");
+    EXPECT_EQ(store.Records().at(0).result, "disconnect");
     coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing
     EXPECT_EQ(coordinator->Connections(), 2u);
     Line(3, "FIND_MATCH");

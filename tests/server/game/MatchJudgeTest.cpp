@@ -133,7 +133,7 @@ TEST_F(MatchJudgeTest, AnswersBothSidesPassesTheTurnAfterEveryShotAndRevealsASun
     const std::string reveal = targetIsTopRows ? "True 1 0 True 2 0 0 True" : "True 0 1 True 2 0 0 False";
     EXPECT_EQ(out.Last(first), "MY_SHOT_RESULT " + reveal);
     EXPECT_EQ(out.Last(second), "OPPONENT_SHOT_RESULT " + reveal);
-    EXPECT_EQ(judge.Shots().back().sunkSize, 2);
+    EXPECT_TRUE(judge.Shots().back().sunk);
 }
 
 TEST_F(MatchJudgeTest, SinkingTheLastShipWinsTheMatch) {
@@ -170,7 +170,7 @@ TEST_F(MatchJudgeTest, ShootsForAPlayerWhoLetsTheTurnRunOutAndThreeInARowLose) {
     judge.Advance(now);
     ASSERT_EQ(judge.Shots().size(), 1u);
     EXPECT_TRUE(judge.Shots()[0].automatic);
-    EXPECT_EQ(judge.Shots()[0].seat, first);
+    EXPECT_EQ(judge.Shots()[0].shooter, first);
     EXPECT_EQ(out.Last(first).rfind("MY_SHOT_RESULT ", 0), 0u);
     ASSERT_EQ(ShootAs(second, 9, 9), MatchJudge::Verdict::Accepted);
     now += turn;

@@ -59,12 +59,12 @@ TEST_F(StorePlayersTest, FindsTheAccountOfALiveSessionOnly) {
 }
 
 TEST_F(StorePlayersTest, RecordsTheMatchAndBothPlayersPointsTogether) {
-    PlayedMatch match;
-    match.playerIds = {ann.id, bo.id};
-    match.oldPoints = {1000, 1000};
-    match.newPoints = {1016, 984};
-    match.winnerSeat = 0;
-    match.reason = "sunk";
+    MatchRecord match;
+    match.players = {ann.id, bo.id};
+    match.pointsBefore = {1000, 1000};
+    match.pointsAfter = {1016, 984};
+    match.winner = 0;
+    match.result = "sunk";
     match.fleets = {"2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True",
                     "2 0 0 False 3 1 0 False 4 2 0 False 5 3 0 False"};
     match.shots = {{0, 0, 0, true, false, false, std::chrono::milliseconds(900)},
@@ -75,7 +75,7 @@ TEST_F(StorePlayersTest, RecordsTheMatchAndBothPlayersPointsTogether) {
 
     // A match with a player who no longer exists writes nothing, not even the other's points.
     ASSERT_TRUE(store->DeleteAccount(bo.id));
-    match.newPoints = {1030, 970};
+    match.pointsAfter = {1030, 970};
     EXPECT_FALSE(players.RecordMatch(match));
     EXPECT_EQ(store->FindAccount(ann.id)->points, 1016);
     EXPECT_FALSE(log.empty());

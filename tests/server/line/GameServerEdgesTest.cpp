@@ -237,7 +237,7 @@ TEST_F(GameServerEdges, ADisconnectInEveryPhaseEndsWhatItMust) {
         if (c.annWins) {
             ++recorded;
             EXPECT_EQ(ann->WaitFor("result").substr(0, 10), "result won");
-            EXPECT_EQ(game.store.Records().back().reason, "disconnect");
+            EXPECT_EQ(game.store.Records().back().result, "disconnect");
         }
         EXPECT_EQ(game.store.Records().size(), recorded);
         std::size_t running = 0;

@@ -68,10 +68,10 @@ TEST_P(GameServerMatch, AWholeMatchRunsFromTheSearchToStoredPoints) {
               "result lost 1234 " + std::to_string(boAfter) + " 1090 " + std::to_string(annAfter));
     const auto records = game.store.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].reason, "sunk");
+    EXPECT_EQ(records[0].result, "sunk");
     EXPECT_EQ(records[0].shots.size(), 14u + static_cast<std::size_t>(boMisses));
     EXPECT_EQ(records[0].fleets[1], boPlaced.substr(7));
-    EXPECT_EQ(records[0].shots.front().seat, annFirst ? 0 : 1);
+    EXPECT_EQ(records[0].shots.front().shooter, annFirst ? 0 : 1);
 }
 
 // Two seeds: with the first Ann shoots first, with the second Bo does.
@@ -115,7 +115,7 @@ TEST_F(GameServerMatchFlow, APlayerWhoLetsThreeTurnsInARowRunOutLoses) {
     EXPECT_EQ(bo->WaitFor("result").substr(0, 10), "result won");
     ASSERT_TRUE(StepUntil([&] { return match->endGameScreen.Object().ActiveSelf(); }));
     EXPECT_TRUE(match->defeatTitle.ActiveSelf());
-    EXPECT_EQ(game.store.Records().at(0).reason, "timeouts");
+    EXPECT_EQ(game.store.Records().at(0).result, "timeouts");
     // Ann's grid shows the two automatic shots as hers.
     EXPECT_EQ(game.store.Records().at(0).shots.size(), static_cast<std::size_t>(boShots + 2));
 }
@@ -167,7 +167,7 @@ TEST_F(GameServerMatchFlow, GivingUpEndsTheMatchForTheOpponentWithPoints) {
     Tap(match->giveUpButton.Object());
     Tap(match->giveUpConfirmButton.Object());
     EXPECT_EQ(bo->WaitFor("result").substr(0, 10), "result won");
-    EXPECT_EQ(game.store.Records().at(0).reason, "give_up");
+    EXPECT_EQ(game.store.Records().at(0).result, "give_up");
     EXPECT_LT(game.store.PointsOf(1), 1090);
 }
 

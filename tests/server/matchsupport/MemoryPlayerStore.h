@@ -29,14 +29,14 @@ public:
         return accounts_.at(found->second);
     }
 
-    bool RecordMatch(const PlayedMatch& record) override {
+    bool RecordMatch(const MatchRecord& record) override {
         std::lock_guard lock(mutex_);
         if (failNext_) {
             failNext_ = false;
             return false;
         }
         for (int seat = 0; seat < 2; ++seat) {
-            accounts_.at(record.playerIds[seat]).points = record.newPoints[seat];
+            accounts_.at(record.players[seat]).points = record.pointsAfter[seat];
         }
         records_.push_back(record);
         return true;
@@ -50,7 +50,7 @@ public:
         std::lock_guard lock(mutex_);
         return accounts_.at(id).points;
     }
-    std::vector<PlayedMatch> Records() {
+    std::vector<MatchRecord> Records() {
         std::lock_guard lock(mutex_);
         return records_;
     }
@@ -59,7 +59,7 @@ private:
     std::mutex mutex_;
     std::map<std::int64_t, PlayerAccount> accounts_;
     std::map<std::string, std::int64_t> sessions_;
-    std::vector<PlayedMatch> records_;
+    std::vector<MatchRecord> records_;
     bool failNext_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "server/program/AccountProgramService.h"
+#include "server/accountservice/AccountProgramService.h"
 
 #include <filesystem>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "server/program/ProgramLog.h"
+#include "server/service/ProgramLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "server/account/AccountService.h"
-#include "server/program/ServerProgram.h"
-#include "server/program/ServerService.h"
+#include "server/service/ServerContext.h"
+#include "server/service/ServerService.h"
 
 #include <memory>
 #include <string>

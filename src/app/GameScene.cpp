@@ -30,7 +30,7 @@ namespace {
 // Effects played by name, each with the clip of the same name that ClipSynth makes; avatar voices are
 // added per portrait.
 constexpr const char* EffectNames[] = {"ring",      "found_game", "shot_missed", "ship_break_progress",
-                                       "ship_sink", "win_game",   "fail_game"};
+                                       "ship_sink", "win_game",   "fail_game",   "ship_snap_back"};
 // Voice clips per portrait.
 constexpr int VoicesPerAvatar = 4;
 // The match music's volume once faded in.

@@ -7,6 +7,7 @@
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/ShrinkToFit.h"
+#include "ui/TypeScale.h"
 
 namespace bf {
 
@@ -15,7 +16,9 @@ namespace {
 // Row units: a row is 80 high and 370 wide, its parts laid out from the left.
 constexpr float RowHeight = 80;
 constexpr float RowWidth = 370;
-constexpr float RowTextSize = 26;
+constexpr float RowTextSize = TypeScale::Large / LeaderboardScreenBuilder::ContentScale;
+// A long name or score shrinks, but never below the smallest size of the type scale.
+constexpr float RowTextMin = TypeScale::Small / LeaderboardScreenBuilder::ContentScale;
 // The place number's box at the row's left end, then the portrait.
 constexpr float PlaceWidth = 40;
 constexpr float AvatarCentre = -RowWidth / 2 + PlaceWidth + 37;
@@ -88,6 +91,7 @@ GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {
     auto& fitPlace = place.Object().AddComponent<ShrinkToFit>();
     fitPlace.text = &place;
     fitPlace.fullSize = RowTextSize;
+    fitPlace.minSize = RowTextMin;
     item.Place = &place;
 
     auto& avatar = row.CreateChild("Avatar");
@@ -105,6 +109,7 @@ GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {
     auto& fit = name.Object().AddComponent<ShrinkToFit>();
     fit.text = &name;
     fit.fullSize = RowTextSize;
+    fit.minSize = RowTextMin;
     item.UsernameTitle = &name;
 
     auto& points = SceneKit::Label(row, "Points", {PointsRight - PointsWidth / 2, 0, 0}, "", RowTextSize,
@@ -113,6 +118,7 @@ GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {
     auto& fitPoints = points.Object().AddComponent<ShrinkToFit>();
     fitPoints.text = &points;
     fitPoints.fullSize = RowTextSize;
+    fitPoints.minSize = RowTextMin;
     item.Points = &points;
 
     auto& rank = row.CreateChild("RankIcon");

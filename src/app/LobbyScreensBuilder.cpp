@@ -13,6 +13,7 @@
 #include "ui/GenericButton.h"
 #include "ui/LeftAnchoredFill.h"
 #include "ui/SearchIndicator.h"
+#include "ui/TypeScale.h"
 
 namespace bf {
 namespace {
@@ -55,7 +56,7 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop, SearchIndicator
     constexpr int order = Builder::ModalOrder;
     auto& modal = lobby.CreateChild("SearchGameModal");
     Backdrop(modal, SceneKit::Sea, order);
-    SceneKit::Label(modal, "Text", {0, 6, 0}, "Looking for an opponent...", 0.7f, order + 1);
+    SceneKit::Label(modal, "Text", {0, 6, 0}, "Looking for an opponent...", TypeScale::Large, order + 1);
     auto& sight = Placed(modal, "Sight", {0, 2, 0});
     auto& dial = SceneKit::Panel(sight, "Dial", {0, 0, 0}, {5, 5}, SceneKit::Deck, order + 1);
     dial.GetComponent<ImageDisplay>()->shape = ImageDisplay::Shape::Ellipse;
@@ -66,7 +67,7 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop, SearchIndicator
     SceneKit::Panel(sweep, "Tip", {0, 2.3f, 0}, {0.5f, 0.5f}, SceneKit::Accent, order + 2)
         .GetComponent<ImageDisplay>()
         ->shape = ImageDisplay::Shape::Ellipse;
-    auto& elapsed = SceneKit::Label(modal, "Elapsed", {0, -1.6f, 0}, "", 0.6f, order + 1);
+    auto& elapsed = SceneKit::Label(modal, "Elapsed", {0, -1.6f, 0}, "", TypeScale::Body, order + 1);
     indicator = &modal.AddComponent<SearchIndicator>();
     indicator->sweep = &sweep;
     indicator->elapsedText = &elapsed;
@@ -79,8 +80,8 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop, SearchIndicator
 GameObject& ExpiredMessage(GameObject& lobby, GenericButton*& ok) {
     auto& message = lobby.CreateChild("SessionExpiredMessage");
     Backdrop(message, SceneKit::Shade, Builder::MessageOrder);
-    SceneKit::Label(message, "Text", {0, 1.5f, 0}, "Your session has expired. Please sign in again.", 0.7f,
-                    Builder::MessageOrder + 1, TextWidth);
+    SceneKit::Label(message, "Text", {0, 1.5f, 0}, "Your session has expired. Please sign in again.",
+                    TypeScale::Body, Builder::MessageOrder + 1, TextWidth);
     ok = &SceneKit::Button(message, "OkButton", {0, -1.5f, 0}, WideButton, "OK", lobby,
                            "onSessionExpiredClickedOk", Builder::MessageOrder + 2);
     message.SetActive(false);
@@ -98,13 +99,16 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
         BasicRankIcon::AddTo(Placed(lobbySection, "MyRank", {3.2f, 8.4f, 0}), RankIconSize, ContentOrder);
     // Who is signed in: the name over the portrait, the rank's name and the points under it, and
     // the way to the next rank under the bar.
-    auto& username = SceneKit::Label(lobbySection, "MyUsername", {0, 11.2f, 0}, "", 0.8f, ContentOrder);
-    auto& rankName = SceneKit::Label(lobbySection, "MyRankName", {0, 6.1f, 0}, "", 0.55f, ContentOrder);
+    auto& username =
+        SceneKit::Label(lobbySection, "MyUsername", {0, 11.2f, 0}, "", TypeScale::Large, ContentOrder);
+    auto& rankName =
+        SceneKit::Label(lobbySection, "MyRankName", {0, 6.1f, 0}, "", TypeScale::Body, ContentOrder);
     rankName.colour = SceneKit::Accent;
-    auto& points = SceneKit::Label(lobbySection, "MyPoints", {0, 5.0f, 0}, "0", 0.7f, ContentOrder);
+    auto& points =
+        SceneKit::Label(lobbySection, "MyPoints", {0, 5.0f, 0}, "0", TypeScale::Large, ContentOrder);
     auto& progress = ProgressBar(lobbySection, {0, 4.0f, 0});
     auto& progressText =
-        SceneKit::Label(lobbySection, "MyProgressText", {0, 3.2f, 0}, "", 0.42f, ContentOrder);
+        SceneKit::Label(lobbySection, "MyProgressText", {0, 3.2f, 0}, "", TypeScale::Small, ContentOrder);
     // Each button shows its icon at its left end beside the caption.
     const auto button = [&](const char* name, float y, const char* caption, const char* message,
                             const char* icon) -> GenericButton& {
@@ -138,23 +142,23 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     lobby.SessionExpiredMessage = &expired;
 
     auto& startingSection = SceneKit::Screen(parent, "MatchFoundSection", false, SceneKit::Deck);
-    SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", 1.0f, ContentOrder);
+    SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", TypeScale::Title, ContentOrder);
     auto& starting = startingSection.AddComponent<StartingMatchController>();
     starting.EnemAvatar =
         &BasicAvatar::AddTo(Placed(startingSection, "EnemAvatar", {0, 2.6f, 0}), PortraitSize, ContentOrder);
     starting.EnemyRank = &BasicRankIcon::AddTo(Placed(startingSection, "EnemyRank", {0, -4.2f, 0}),
                                                RankIconSize, ContentOrder);
     starting.EnemyUsername =
-        &SceneKit::Label(startingSection, "EnemyUsername", {0, -1, 0}, "", 0.9f, ContentOrder);
+        &SceneKit::Label(startingSection, "EnemyUsername", {0, -1, 0}, "", TypeScale::Title, ContentOrder);
     starting.EnemyPoints =
-        &SceneKit::Label(startingSection, "EnemyPoints", {0, -2.4f, 0}, "", 0.7f, ContentOrder);
+        &SceneKit::Label(startingSection, "EnemyPoints", {0, -2.4f, 0}, "", TypeScale::Large, ContentOrder);
     lobby.StartingMatchSection = &starting;
 
     auto& updateSection = SceneKit::Section(parent, "UpdateRequiredSection", false);
     Backdrop(updateSection, SceneKit::Sea, UpdateOrder);
     SceneKit::Label(updateSection, "Text", {0, 2, 0},
-                    "A new version is available. Please update to keep playing.", 0.7f, UpdateOrder + 1,
-                    TextWidth);
+                    "A new version is available. Please update to keep playing.", TypeScale::Body,
+                    UpdateOrder + 1, TextWidth);
     auto& update = updateSection.AddComponent<UpdateRequired>();
     auto& updateButton = SceneKit::Button(updateSection, "UpdateButton", {0, -1.5f, 0}, WideButton, "Update",
                                           updateSection, "onUpdateClicked", UpdateOrder + 2);

@@ -26,6 +26,7 @@
 #include "ui/Palette.h"
 #include "ui/ShakeEffect.h"
 #include "ui/SoundSwitchIcon.h"
+#include "ui/TypeScale.h"
 
 #include <string>
 
@@ -80,19 +81,19 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
     // The name stands below the halo at its largest: enlarged while speaking and shaken down.
     const auto& effect = *avatar.avatarSpeakEffect;
     const float haloBottom = -(2.9f / 2 * effect.enlargementFactor + effect.shakeAmount);
-    constexpr float nameSize = 0.5f;
+    constexpr float nameSize = TypeScale::Small;
     const float nameY = haloBottom - 0.1f - nameSize / 2;
     auto& nameText = SceneKit::Label(object, "Name", {0, nameY, 0}, "", nameSize, order);
     // The fill stands on the bar's left edge and its art extends to the right, so scaling the fill
     // along x empties the bar towards the left.
-    constexpr Vector2 barSize{3.2f, 0.4f};
+    constexpr Vector2 barSize{3.2f, 0.56f};
     const float barY = nameY - nameSize / 2 - 0.15f - barSize.y / 2;
     auto& bar = SceneKit::Panel(object, "EnergyBar", {0, barY, 0}, barSize, Palette::BarTrack, order);
     auto& fill = bar.CreateChild("EnergyFill");
     fill.SetLocalPosition({-barSize.x / 2, 0, 0});
     SceneKit::Panel(fill, "Art", {barSize.x / 2, 0, 0}, barSize, Palette::Energy, order + 1);
     avatar.energyFill = &fill;
-    auto& energyText = SceneKit::Label(object, "Energy", {0, barY, 0}, "14", 0.35f, order + 2);
+    auto& energyText = SceneKit::Label(object, "Energy", {0, barY, 0}, "14", TypeScale::Small, order + 2);
     avatar.usernameTextMesh = &nameText;
     avatar.energyTextMesh = &energyText;
     return {object, avatar, nameText, energyText, turnMark, ringShake};
@@ -104,7 +105,7 @@ GameObject& Box(GameObject& parent, const std::string& name, const std::string& 
     box.SetActive(false);
     SceneKit::HitPanel(box, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, order);
     SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, Palette::Panel, order + 1);
-    SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, order + 2, 10);
+    SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, TypeScale::Body, order + 2, 10);
     return box;
 }
 
@@ -133,15 +134,18 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
         Bar(timerObject, "TimerBar", {1.3f, 4.65f, 0}, {10, 0.45f}, SceneKit::Accent, TimerOrder);
     timerBar.Object().SetActive(false);
     timer.progressbar = &timerBar;
-    auto& timerLabel = SceneKit::Label(timerObject, "TimerLabel", {-5.9f, 4.65f, 0}, "", 0.4f, TimerOrder);
+    auto& timerLabel =
+        SceneKit::Label(timerObject, "TimerLabel", {-5.9f, 4.65f, 0}, "", TypeScale::Small, TimerOrder);
     timerLabel.Object().SetActive(false);
     timer.label = &timerLabel;
 
     // Under the board: what the match waits for, and the warning of turns run out.
     auto& statusObject = section.CreateChild("MatchStatus");
     auto& status = statusObject.AddComponent<MatchStatus>();
-    auto& statusLine = SceneKit::Label(statusObject, "StatusLine", {0, -9.9f, 0}, "", 0.45f, TimerOrder);
-    auto& warning = SceneKit::Label(statusObject, "MissedTurnWarning", {0, -11.1f, 0}, "", 0.45f, TimerOrder);
+    auto& statusLine =
+        SceneKit::Label(statusObject, "StatusLine", {0, -9.9f, 0}, "", TypeScale::Small, TimerOrder);
+    auto& warning =
+        SceneKit::Label(statusObject, "MissedTurnWarning", {0, -11.1f, 0}, "", TypeScale::Small, TimerOrder);
     warning.colour = Palette::Hit;
     warning.Object().SetActive(false);
     status.Headline = &statusLine;
@@ -207,8 +211,11 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     SceneKit::Panel(card, "Frame", {0, 0, 0}, {12.5f, 17}, Palette::Panel, ResultOrder + 1);
     constexpr float titleY = 7.0f;
     auto& victory =
-        SceneKit::Label(card, "Victory", {0, titleY, 0}, "Victory!", 1.2f, ResultOrder + 2).Object();
-    auto& defeat = SceneKit::Label(card, "Defeat", {0, titleY, 0}, "Defeat", 1.2f, ResultOrder + 2).Object();
+        SceneKit::Label(card, "Victory", {0, titleY, 0}, "Victory!", TypeScale::Display, ResultOrder + 2)
+            .Object();
+    auto& defeat =
+        SceneKit::Label(card, "Defeat", {0, titleY, 0}, "Defeat", TypeScale::Display, ResultOrder + 2)
+            .Object();
     auto& result = resultObject.AddComponent<GameFinish>();
     result.services = links.services;
     result.Card = &card;
@@ -223,7 +230,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
         result.DefeatElements.push_back(
             &SceneKit::Icon(card, "Sunk" + end, at, {1.8f, 1.8f}, Art::SunkEmblem, ResultOrder + 2));
     }
-    auto& ending = SceneKit::Label(card, "Ending", {0, 5.5f, 0}, "", 0.5f, ResultOrder + 2, 11.5f);
+    auto& ending = SceneKit::Label(card, "Ending", {0, 5.5f, 0}, "", TypeScale::Body, ResultOrder + 2, 11.5f);
     result.Ending = &ending;
     result.AvatarIcon = &BasicAvatar::AddTo(card.CreateChild("Avatar"), {3, 3}, ResultOrder + 2);
     result.AvatarIcon->Object().SetLocalPosition({0, 3.1f, 0});
@@ -231,9 +238,10 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     rankObject.SetLocalPosition({-4, 0.3f, 0});
     result.RankIcon = &BasicRankIcon::AddTo(rankObject, {1.4f, 1.4f}, ResultOrder + 2);
     result.Progress = &Bar(card, "Progress", {1, 0.3f, 0}, {7, 0.5f}, SceneKit::Accent, ResultOrder + 2);
-    auto& points = SceneKit::Label(card, "Points", {0, -1.2f, 0}, "", 0.9f, ResultOrder + 2);
+    auto& points = SceneKit::Label(card, "Points", {0, -1.2f, 0}, "", TypeScale::Title, ResultOrder + 2);
     result.Points = &points;
-    auto& pointsChange = SceneKit::Label(card, "PointsChange", {0, -2.4f, 0}, "", 0.6f, ResultOrder + 2);
+    auto& pointsChange =
+        SceneKit::Label(card, "PointsChange", {0, -2.4f, 0}, "", TypeScale::Body, ResultOrder + 2);
     result.PointsChange = &pointsChange;
     auto& playAgain = SceneKit::Button(card, "PlayAgainButton", {-3, -4.6f, 0}, {5, 1.6f}, "Play again",
                                        controllerObject, "onPlayAgain", ResultOrder + 3);

@@ -5,6 +5,7 @@
 #include "ui/GenericButton.h"
 #include "ui/ShrinkToFit.h"
 #include "ui/TextInputBehaviour.h"
+#include "ui/TypeScale.h"
 
 #include <algorithm>
 
@@ -77,6 +78,7 @@ GenericButton& Button(GameObject& parent, const std::string& name, Vector3 posit
         fit.text = &label;
         fit.fullSize = captionSize;
         fit.width = size.x - captionSize;
+        fit.minSize = TypeScale::Small;
     }
     return Pressable(object, target, message);
 }

@@ -5,6 +5,7 @@
 #include "support/AccountScreensScene.h"
 #include "ui/BasicCheckbox.h"
 #include "ui/BasicRankIcon.h"
+#include "ui/RankNames.h"
 
 #include <functional>
 
@@ -155,7 +156,7 @@ TEST_F(SettingsScreensBuilderTest, TheRanksListShowsTheTenRanksWithTheirIconsAnd
         SCOPED_TRACE(rank);
         const auto& row = *screens.RanksList.Rows[rank];
         EXPECT_EQ(row.Find("Icon")->GetComponent<ImageDisplay>()->image, BasicRankIcon::IconImageName(rank));
-        EXPECT_EQ(row.Find("Name")->GetComponent<TextDisplay>()->Text(), "Rank " + std::to_string(rank + 1));
+        EXPECT_EQ(row.Find("Name")->GetComponent<TextDisplay>()->Text(), RankNames::Of(rank));
         EXPECT_EQ(row.Find("Points")->GetComponent<TextDisplay>()->Text(),
                   "from " + std::to_string(table[rank].RangeMin) + " points");
         const float halfHeight = row.GetComponent<ImageDisplay>()->Size().y / 2;

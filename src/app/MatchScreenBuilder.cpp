@@ -263,10 +263,12 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     menu.messageBox = &menuBox;
 
     auto& giveUpBox = Box(section, "GiveUpBox", "Give up this match?", BoxOrder);
-    auto& confirm = BoxButton(giveUpBox, "ConfirmButton", -2.4f, "Give up", giveUpButton.Object(),
-                              "onConfirmClicked", BoxOrder);
-    auto& cancel = BoxButton(giveUpBox, "CancelButton", 2.4f, "Play on", giveUpButton.Object(),
+    // Playing on comes first; giving up, which ends the match, second in the hit colour.
+    auto& cancel = BoxButton(giveUpBox, "CancelButton", -2.4f, "Play on", giveUpButton.Object(),
                              "onCancelClicked", BoxOrder);
+    auto& confirm = BoxButton(giveUpBox, "ConfirmButton", 2.4f, "Give up", giveUpButton.Object(),
+                              "onConfirmClicked", BoxOrder);
+    SceneKit::MarkDestructive(confirm);
     giveUp.messageBox = &giveUpBox;
     giveUp.gamePlayController = &controller;
     giveUp.LoggedInScreen = links.loggedInScreen;

@@ -92,6 +92,12 @@ GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 p
     return button;
 }
 
+void MarkDestructive(GenericButton& button) {
+    if (auto* face = button.Object().GetComponent<ImageDisplay>()) {
+        face->colour = Palette::Hit;
+    }
+}
+
 TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                               const std::string& hint, bool password, int drawOrder, int maxChars) {
     auto& object = HitPanel(parent, name, position, size, Deck, drawOrder);

@@ -70,6 +70,9 @@ GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 p
                           const std::string& image, GameObject& target, const std::string& message,
                           int drawOrder = 20);
 
+// Draws a button whose action cannot be undone (delete, give up) in the hit colour.
+void MarkDestructive(GenericButton& button);
+
 // A text field edited through the on-screen keyboard: a pressable panel that sends "activate" to
 // itself, with its text and a placeholder showing the hint while the value is empty.
 TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,

@@ -177,13 +177,16 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
 
     auto& confirmation = Modal(section, "DeleteConfirmationMessageBox",
                                "Delete your account? Your points and your name will be gone for good.", 6);
+    // Cancel comes first; Delete, which cannot be undone, stands second in the hit colour.
+    auto& cancel = ModalButton(confirmation, "CancelButton", -2.6f, "Cancel", section, "onDeleteCancel");
     auto& confirm =
-        ModalButton(confirmation, "ConfirmButton", -2.6f, "Delete", section, "onDeleteAccountConfirmed");
-    auto& cancel = ModalButton(confirmation, "CancelButton", 2.6f, "Cancel", section, "onDeleteCancel");
+        ModalButton(confirmation, "ConfirmButton", 2.6f, "Delete", section, "onDeleteAccountConfirmed");
+    SceneKit::MarkDestructive(confirm);
 
     controller.DarkScreen = &dark;
     controller.soundsCheckbox = &sounds;
     controller.vibrationsCheckbox = &vibrations;
+    controller.VibrationElements = {&vibrations.Object(), section.Find("VibrationsCheckboxCaption")};
     controller.DeleteConfirmationMessageBox = &confirmation;
     return {section,        controller,    dark, sounds,       vibrations, editProfile, ranks,
             changePassword, deleteAccount, back, confirmation, confirm,    cancel};

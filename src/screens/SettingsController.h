@@ -4,6 +4,8 @@
 #include "platform/Event.h"
 #include "ui/CheckboxEventArgs.h"
 
+#include <vector>
+
 namespace bf {
 
 class BasicCheckbox;
@@ -29,6 +31,9 @@ public:
     // The two checkboxes; set up by the scene.
     BasicCheckbox* soundsCheckbox = nullptr;
     BasicCheckbox* vibrationsCheckbox = nullptr;
+    // What shows the vibration choice (its checkbox and caption), shown only on a device that can
+    // vibrate; set up by the scene.
+    std::vector<GameObject*> VibrationElements;
     // Asks the user to confirm the deletion of the account; set up by the scene.
     GameObject* DeleteConfirmationMessageBox = nullptr;
     // The login screen, where a deleted account leads; set up by the scene.
@@ -64,7 +69,7 @@ public:
 protected:
     // Subscribes to both checkboxes and clears the sound checkbox when "Sound" is "off".
     void OnCreated() override;
-    // Shows the backdrop only when IsModal.
+    // Shows the backdrop only when IsModal, and the vibration choice only where the device vibrates.
     void OnShown() override;
     // Leaves the checkboxes' events.
     void OnDestroyed() override;

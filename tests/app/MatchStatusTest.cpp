@@ -1,6 +1,7 @@
 #include "support/MatchScreenFixture.h"
 
 #include "match/MatchStatus.h"
+#include "ui/Palette.h"
 #include "ui/ShakeEffect.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,17 @@ TEST_F(MatchStatusScreen, AChatLineInTheUsersTurnMarksTheButtonInsteadOfOpeningT
     Serve({"MY_SHOT_RESULT False 0 0 False 0 0 0 False", "CHAT Bo:Missed%21"});
     EXPECT_TRUE(panel.ActiveSelf());
     EXPECT_FALSE(match->chatUnreadMark.ActiveInHierarchy());
+}
+
+TEST_F(MatchStatusScreen, TheGiveUpBoxPutsPlayOnFirstAndDrawsGiveUpInTheHitColour) {
+    OpenMatch();
+    Tap(match->giveUpButton.Object());
+    ASSERT_TRUE(match->giveUpBox.ActiveSelf());
+    const auto& playOn = match->giveUpCancelButton.Object();
+    const auto& giveUp = match->giveUpConfirmButton.Object();
+    EXPECT_LT(playOn.Position().x, giveUp.Position().x);
+    EXPECT_EQ(giveUp.GetComponent<ImageDisplay>()->colour, Palette::Hit);
+    EXPECT_EQ(playOn.GetComponent<ImageDisplay>()->colour, Palette::Accent);
 }
 
 TEST_F(MatchStatusScreen, RingsShakeTheBellAndThePortraitAndSoundAtMostOnceInTwoSeconds) {

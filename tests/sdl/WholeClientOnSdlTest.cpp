@@ -536,9 +536,9 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
                 }
                 return -1;
             };
-            const int sound = firstInk("SoundsCheckboxCaption");
-            EXPECT_GT(sound, 0);
-            EXPECT_NEAR(sound, firstInk("VibrationsCheckboxCaption"), 3);
+            EXPECT_GT(firstInk("SoundsCheckboxCaption"), 0);
+            // A desktop cannot vibrate: the choice is not drawn at all.
+            EXPECT_EQ(firstInk("VibrationsCheckboxCaption"), -1);
         }
         Snap(name);
         driver.Key(SDLK_ESCAPE);

@@ -8,7 +8,7 @@
 //    drains a locked queue filled straight from the reader thread. Lines come at a steady pace that
 //    is not a multiple of the frame, so they arrive at every point of a frame.
 #include "common/FormUrlCodec.h"
-#include "common/ProtocolFields.h"
+#include "common/ShotResultCodec.h"
 #include "net/MultiplayerGameManager.h"
 #include "net/NetworkClient.h"
 #include "platform/GameObject.h"
@@ -177,19 +177,13 @@ private:
             if (mine) {
                 log_.Write(line.argsString());
             }
-            const auto& f = line.arguments();
-            const bool hit = ProtocolFields::ParseBool(f.at(0));
-            const int x = ProtocolFields::ParseInt(f.at(1));
-            const int y = ProtocolFields::ParseInt(f.at(2));
-            const bool reveal = ProtocolFields::ParseBool(f.at(3));
-            const int type = ProtocolFields::ParseInt(f.at(4));
-            const int rx = ProtocolFields::ParseInt(f.at(5));
-            const int ry = ProtocolFields::ParseInt(f.at(6));
-            const bool horizontal = ProtocolFields::ParseBool(f.at(7));
+            const auto s = ShotResultCodec::Decode(line.arguments());
             if (mine) {
-                receivers_.onMyShotResult(hit, x, y, reveal, type, rx, ry, horizontal);
+                receivers_.onMyShotResult(s.hitAnything, s.posX, s.posY, s.revealShip, s.revealShipType,
+                                          s.revealShipX, s.revealShipY, s.isHorizontal);
             } else {
-                receivers_.opponentShotResult(hit, x, y, reveal, type, rx, ry, horizontal);
+                receivers_.opponentShotResult(s.hitAnything, s.posX, s.posY, s.revealShip, s.revealShipType,
+                                              s.revealShipX, s.revealShipY, s.isHorizontal);
             }
         } else if (command == "CHAT") {
             const auto text = line.argsString();

@@ -6,7 +6,9 @@
 // notices first, then every line in order, each either handled with its values or, when a field is
 // missing or malformed, dropped with the rest of its frame left for the next frame. "RING" reaches the
 // match's receiver, and a sixth field of "GAME_RESULT" reaches it just before the result.
+#include "common/FleetCodec.h"
 #include "common/FormUrlCodec.h"
+#include "common/ShotResultCodec.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +200,52 @@ std::optional<std::string> ShotFields(const Line& line) {
     return Shot(*hit, *x, *y, *reveal, *type, *rx, *ry, *horizontal);
 }
 
+// The shared codecs that client, server and bots read these lines with must agree with the reading
+// made here, and what they write must read back as the same value.
+void CheckShotCodec(const Line& line, const std::optional<std::string>& expected) {
+    std::optional<bf::ShotResult> shot;
+    try {
+        shot = bf::ShotResultCodec::Decode(line.fields);
+    } catch (const std::invalid_argument&) {
+    }
+    if (shot.has_value() != expected.has_value()) {
+        Fail("the shot-result codec and the protocol disagree on a line", line.argsString);
+    }
+    if (!shot) {
+        return;
+    }
+    const auto& s = *shot;
+    if (Shot(s.hitAnything, s.posX, s.posY, s.revealShip, s.revealShipType, s.revealShipX, s.revealShipY,
+             s.isHorizontal) != *expected ||
+        bf::ShotResultCodec::Decode(bf::ProtocolFields::Split(bf::ShotResultCodec::Encode(s))) != s) {
+        Fail("the shot-result codec misreads or does not write back", line.argsString);
+    }
+}
+
+void CheckFleetCodec(const Line& line) {
+    bool wellFormed = line.fields.size() == bf::FleetCodec::FieldCount;
+    for (std::size_t i = 0; wellFormed && i < line.fields.size(); ++i) {
+        const auto& field = line.fields[i];
+        if (i % 4 == 3) {
+            wellFormed = Boolean(field).has_value();
+        } else {
+            const auto value = Integer(field);
+            wellFormed = value && (i % 4 != 0 || (*value >= 2 && *value <= 5));
+        }
+    }
+    std::optional<bf::FleetCodec::Ships> ships;
+    try {
+        ships = bf::FleetCodec::Decode(line.fields);
+    } catch (const std::invalid_argument&) {
+    }
+    if (ships.has_value() != wellFormed) {
+        Fail("the fleet codec and the protocol disagree on a line", line.argsString);
+    }
+    if (ships && bf::FleetCodec::Decode(bf::ProtocolFields::Split(bf::FleetCodec::Encode(*ships))) != *ships) {
+        Fail("the fleet codec does not write back what it read", line.argsString);
+    }
+}
+
 // Adds the line's handling to the frame; false when the line is dropped.
 bool Expect(const Line& line, Frame& frame) {
     frame.log.push_back("COMMAND " + line.command + " " + line.argsString);
@@ -230,6 +279,7 @@ bool Expect(const Line& line, Frame& frame) {
             frame.log.push_back(line.argsString);
         }
         const auto shot = ShotFields(line);
+        CheckShotCodec(line, shot);
         if (!shot) {
             return false;
         }
@@ -251,6 +301,7 @@ bool Expect(const Line& line, Frame& frame) {
     } else if (c == "SESSION_EXPIRED") {
         frame.calls.push_back("onSessionExpired");
     } else if (c == "SHIPS_PLACED") {
+        CheckFleetCodec(line);
         frame.calls.push_back("onShipsPlaced " + Joined(f));
     } else if (c == "RING") {
         frame.calls.push_back("onRing");

@@ -20,11 +20,7 @@ void AccountRules::CheckEmail(std::string_view email) {
 }
 
 void AccountRules::CheckUsername(std::string_view username) {
-    const bool allowed = std::all_of(username.begin(), username.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-               c == '_' || c == '-';
-    });
-    if (!allowed || username.size() < MinUsername || username.size() > MaxUsername) {
+    if (!bf::AccountIdentity::IsAllowedUsername(username)) {
         throw Refusal("The username must be 3 to 20 letters, digits, dots, dashes or underscores.");
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/AccountIdentity.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,9 +16,9 @@ public:
     // Byte limits of the form fields.
     static constexpr std::size_t MaxEmailBytes = 254;
     static constexpr std::size_t MaxPasswordBytes = 256;
-    // A user name's limits, in characters.
-    static constexpr std::size_t MinUsername = 3;
-    static constexpr std::size_t MaxUsername = 20;
+    // A user name's limits, in characters (the rule itself is bf::AccountIdentity's).
+    static constexpr std::size_t MinUsername = bf::AccountIdentity::MinUsername;
+    static constexpr std::size_t MaxUsername = bf::AccountIdentity::MaxUsername;
     // A password's shortest length, in characters.
     static constexpr std::size_t MinPassword = 8;
     // Session strings and reset tokens the service issues are 64 characters; a little room beyond.
@@ -26,9 +28,8 @@ public:
     // blanks, control characters or characters that break a mail header.
     static void CheckEmail(std::string_view email);
 
-    // Refuses a name outside 3 to 20 characters of ASCII letters, digits, ".", "_" and "-". No "@"
-    // and no blank, so that the sign-in field tells names and addresses apart and no person can
-    // take a bot's name ("Bot 1").
+    // Refuses a name bf::AccountIdentity does not allow: outside 3 to 20 characters of ASCII
+    // letters, digits, ".", "_" and "-".
     static void CheckUsername(std::string_view username);
 
     // Refuses a password shorter than 8 characters (the field's byte limit bounds it above).

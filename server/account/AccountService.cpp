@@ -223,8 +223,9 @@ bool AccountService::Start() {
     }
     parts_->reset.SetPublicUrl(settings_.publicUrl.empty() ? BaseUrl() : settings_.publicUrl);
     parts_->listener = std::thread([&server] { server.listen_after_bind(); });
-    parts_->purger = std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval,
-                                                    [this](const std::string& line) { Log(line); });
+    parts_->purger =
+        std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval, settings_.deviceRetention,
+                                       [this](const std::string& line) { Log(line); });
     // stop() does nothing until the listener runs, so Start returns only once it does.
     while (!server.is_running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

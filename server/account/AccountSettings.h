@@ -2,6 +2,7 @@
 
 #include "server/account/IdentityProviders.h"
 #include "server/account/PasswordHasher.h"
+#include "server/account/RequestBudget.h"
 #include "server/account/SignInBackoff.h"
 #include "server/game/MatchTimers.h"
 
@@ -47,10 +48,25 @@ struct AccountSettings {
     PasswordHasher::Cost hashCost = PasswordHasher::Cost::Interactive();
     int concurrentHashes = 2;
 
-    // Failed sign-ins per account and per client address (the address gets more free failures,
-    // since several people may share one).
+    // Failed sign-ins per account and client address together (these lock: an attempt too soon is
+    // refused unchecked) and per client address (which gets more free failures, since several
+    // people may share one). The account's failures from every address together only slow the
+    // answer, by the wait they would call for, at most accountSlowdownMax, and for at most
+    // slowedAtOnce requests at a time (the rest are answered at once), so that no stranger can keep
+    // the owner out and no crowd of slowed requests takes every worker.
     SignInBackoff::Rules accountBackoff{};
     SignInBackoff::Rules addressBackoff{20, std::chrono::seconds(300), std::chrono::seconds(900)};
+    std::chrono::milliseconds accountSlowdownMax{2000};
+    int slowedAtOnce = 4;
+    // How a slowed answer waits (a test may record the waits instead).
+    std::function<void(std::chrono::milliseconds)> slowDown;
+
+    // Device registrations per client address (several devices may share one) and per device
+    // identifier; beyond them "Too many device registrations. Try again in N seconds."
+    RequestBudget::Rules deviceAddressBudget{30, std::chrono::seconds(10)};
+    RequestBudget::Rules deviceIdentifierBudget{3, std::chrono::seconds(60)};
+    // Devices not seen for this long are deleted (with the expired sessions, at the same times).
+    std::chrono::hours deviceRetention{24 * 180};
 
     // Provider sign-ins.
     IdentityProviders::Rules providers;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t MaxIdentifierBytes = 128;
 constexpr std::size_t MaxVersionBytes = 32;
-constexpr std::size_t MaxValueBytes = 256;
+constexpr std::size_t MaxValueBytes = 64;
 
 // The next dotted part of a version as a number, and the rest after its dot.
 unsigned long long NextPart(std::string_view& version) {
@@ -29,50 +29,22 @@ unsigned long long NextPart(std::string_view& version) {
     return value;
 }
 
+std::string TooManyText(std::chrono::seconds wait) {
+    return "Too many device registrations. Try again in " + std::to_string(wait.count()) + " seconds.";
+}
+
 } // namespace
 
 DeviceRegistry::DeviceRegistry(Store& store, const AccountSettings& settings)
-    : store_(store), settings_(settings) {}
+    : store_(store), settings_(settings), addressBudget_(settings.deviceAddressBudget),
+      identifierBudget_(settings.deviceIdentifierBudget) {}
 
-const std::vector<std::string_view>& DeviceRegistry::FieldNames() {
-    static const std::vector<std::string_view> names = {"deviceUniqueIdentifier",
-                                                        "deviceModel",
-                                                        "deviceName",
-                                                        "operatingSystem",
-                                                        "graphicsDeviceID",
-                                                        "graphicsDeviceName",
-                                                        "graphicsDeviceVendor",
-                                                        "graphicsDeviceVersion",
-                                                        "graphicsMemorySize",
-                                                        "graphicsShaderLevel",
-                                                        "maxTextureSize",
-                                                        "processorCount",
-                                                        "processorFrequency",
-                                                        "processorType",
-                                                        "graphicsMultiThreaded",
-                                                        "supportedRenderTargetCount",
-                                                        "supports3DTextures",
-                                                        "supportsAccelerometer",
-                                                        "supportsComputeShaders",
-                                                        "supportsGyroscope",
-                                                        "supportsImageEffects",
-                                                        "supportsInstancing",
-                                                        "supportsLocationService",
-                                                        "supportsRawShadowDepthSampling",
-                                                        "supportsRenderTextures",
-                                                        "supportsRenderToCubemap",
-                                                        "supportsShadows",
-                                                        "supportsSparseTextures",
-                                                        "supportsStencil",
-                                                        "supportsVibration",
-                                                        "systemMemorySize",
-                                                        "screen_width",
-                                                        "screen_height",
-                                                        "resolution",
-                                                        "game",
-                                                        "game_version",
-                                                        "release_operating_system",
-                                                        "personName"};
+const std::vector<std::string_view>& DeviceRegistry::StoredFieldNames() {
+    // Which devices, systems and screens play the game: what support and the screen layouts need.
+    // The rest a device reports (its name, its owner's name, graphics and processor details) is read
+    // by no one, so it is not kept.
+    static const std::vector<std::string_view> names = {
+        "deviceModel", "operatingSystem", "release_operating_system", "screen_width", "screen_height"};
     return names;
 }
 
@@ -107,11 +79,16 @@ json DeviceRegistry::Register(const RequestFields& fields, const Caller& caller)
     try {
         const auto identifier =
             fields.Required("deviceUniqueIdentifier", MaxIdentifierBytes, "device identifier");
+        // Anyone may register without signing in, so each address and each identifier has a
+        // budget: a flood of made-up devices cannot fill the disk.
+        if (const auto wait = addressBudget_.Take(caller.address, caller.steadyNow)) {
+            throw Refusal(TooManyText(*wait));
+        }
+        if (const auto wait = identifierBudget_.Take(identifier, caller.steadyNow)) {
+            throw Refusal(TooManyText(*wait));
+        }
         auto details = json::object();
-        for (const auto name : FieldNames()) {
-            if (name == "deviceUniqueIdentifier" || name == "game_version") {
-                continue;
-            }
+        for (const auto name : StoredFieldNames()) {
             if (auto value = fields.Optional(name, MaxValueBytes, "device description")) {
                 details[std::string(name)] = std::move(*value);
             }

@@ -2,8 +2,10 @@
 
 namespace bfs {
 
-ExpiryPurger::ExpiryPurger(Store& store, std::chrono::milliseconds interval, Log log)
-    : store_(store), interval_(interval), log_(std::move(log)), worker_([this] { Run(); }) {}
+ExpiryPurger::ExpiryPurger(Store& store, std::chrono::milliseconds interval,
+                           std::chrono::hours deviceRetention, Log log)
+    : store_(store), interval_(interval), deviceRetention_(deviceRetention), log_(std::move(log)),
+      worker_([this] { Run(); }) {}
 
 ExpiryPurger::~ExpiryPurger() {
     Stop();
@@ -38,6 +40,13 @@ void ExpiryPurger::PurgeOnce() {
              StoreErrorName(purged.Error()));
     } else if (*purged > 0) {
         log_("purged " + std::to_string(*purged) + " expired sessions and reset tokens");
+    }
+    const auto devices = store_.PurgeDevices(now - deviceRetention_);
+    if (!devices) {
+        log_(std::string("purging unseen devices failed: ") + StoreErrorName(devices.Error()));
+    } else if (*devices > 0) {
+        log_("purged " + std::to_string(*devices) + " devices unseen for " +
+             std::to_string(deviceRetention_.count() / 24) + " days");
     }
 }
 

@@ -11,15 +11,17 @@
 
 namespace bfs {
 
-// Deletes expired sessions and reset tokens from the store once at start and then every interval,
-// on a thread of its own: nothing else deletes a row that merely expired, so without it they would
-// pile up. Several service instances over one store may each purge; the deletes do not conflict.
+// Deletes expired sessions and reset tokens, and devices unseen for the retention time, from the
+// store once at start and then every interval, on a thread of its own: nothing else deletes a row
+// that merely expired, so without it they would pile up. Several service instances over one store may each
+// purge; the deletes do not conflict.
 class ExpiryPurger {
 public:
     using Log = std::function<void(const std::string&)>;
 
     // Starts purging; `log` hears how many rows went and of a store that could not answer.
-    ExpiryPurger(Store& store, std::chrono::milliseconds interval, Log log);
+    ExpiryPurger(Store& store, std::chrono::milliseconds interval, std::chrono::hours deviceRetention,
+                 Log log);
     // Stops (see Stop).
     ~ExpiryPurger();
     ExpiryPurger(const ExpiryPurger&) = delete;
@@ -34,6 +36,7 @@ private:
 
     Store& store_;
     std::chrono::milliseconds interval_;
+    std::chrono::hours deviceRetention_;
     Log log_;
     std::mutex mutex_;
     std::condition_variable stopped_;

@@ -1,5 +1,6 @@
 #include "server/account/IdentityProviders.h"
 
+#include "common/AccountIdentity.h"
 #include "server/account/Refusal.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace {
 
 constexpr std::string_view DevelopmentPrefix = "dev:";
 constexpr std::size_t MaxDevelopmentName = 64;
-
-bool IsNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-';
-}
 
 } // namespace
 
@@ -33,7 +29,7 @@ std::optional<IdentityToken> IdentityProviders::ReadDevelopmentToken(std::string
     }
     const auto name = token.substr(DevelopmentPrefix.size());
     if (name.empty() || name.size() > MaxDevelopmentName ||
-        !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
+        !bf::AccountIdentity::HasOnlyUsernameCharacters(name)) {
         return std::nullopt;
     }
     // One development identity signs in through every provider's button; it carries no address,

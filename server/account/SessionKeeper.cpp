@@ -1,5 +1,6 @@
 #include "server/account/SessionKeeper.h"
 
+#include "common/AccountIdentity.h"
 #include "server/account/AccountRules.h"
 #include "server/account/Refusal.h"
 #include "server/account/RequestFields.h"
@@ -52,8 +53,7 @@ SessionKeeper::SignedIn SessionKeeper::Authenticate(const RequestFields& fields,
     const auto digest = TokenDigest(*token);
     auto [session, account] = LiveSession(digest, now);
     const auto name = fields.Optional(nameField, AccountRules::MaxEmailBytes, "email address");
-    const auto folded = name ? FoldKey(*name) : std::string();
-    if (folded.empty() || (folded != FoldKey(account.email) && folded != FoldKey(account.username))) {
+    if (!name || !bf::AccountIdentity::Names(*name, account.email, account.username)) {
         throw Refusal("This session belongs to another account. Please sign in again.");
     }
     if (session.expires - now < lifetime_ - std::chrono::hours(24)) {

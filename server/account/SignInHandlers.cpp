@@ -4,6 +4,9 @@
 #include "server/account/Refusal.h"
 #include "server/account/RequestFields.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace bfs {
 
 using nlohmann::json;
@@ -17,6 +20,10 @@ std::string AccountKey(AccountId id) {
     return "account:" + std::to_string(id);
 }
 
+std::string PairKey(AccountId id, const std::string& address) {
+    return AccountKey(id) + " from " + address;
+}
+
 } // namespace
 
 json Accepted() {
@@ -26,7 +33,22 @@ json Accepted() {
 SignInHandlers::SignInHandlers(Store& store, const AccountSettings& settings, PasswordHasher& hasher,
                                SessionKeeper& sessions, const IdentityProviders& providers)
     : store_(store), settings_(settings), hasher_(hasher), sessions_(sessions), providers_(providers),
-      accountBackoff_(settings.accountBackoff), addressBackoff_(settings.addressBackoff) {}
+      pairBackoff_(settings.accountBackoff), accountBackoff_(settings.accountBackoff),
+      addressBackoff_(settings.addressBackoff), slowSlots_(std::max(0, settings.slowedAtOnce)) {}
+
+void SignInHandlers::SlowDownFor(AccountId account, const Caller& caller) {
+    const auto wait = accountBackoff_.WaitFor(AccountKey(account), caller.steadyNow);
+    if (!wait || !slowSlots_.try_acquire()) {
+        return;
+    }
+    const auto pause = std::min<std::chrono::milliseconds>(*wait, settings_.accountSlowdownMax);
+    if (settings_.slowDown) {
+        settings_.slowDown(pause);
+    } else {
+        std::this_thread::sleep_for(pause);
+    }
+    slowSlots_.release();
+}
 
 std::string SignInHandlers::ReplyEmail(const Account& account) {
     return account.email.empty() ? account.username : account.email;
@@ -115,9 +137,12 @@ json SignInHandlers::Login(const RequestFields& fields, const Caller& caller) {
     const auto account = store_.FindAccountByEmailOrUsername(*name);
     ThrowIfUnavailable(account.Error());
     if (account) {
-        if (const auto wait = accountBackoff_.WaitFor(AccountKey(account->id), caller.steadyNow)) {
+        // Only the failures from this address lock it; those from everywhere only slow the answer,
+        // and the password is still checked, so a stranger's guesses never keep the owner out.
+        if (const auto wait = pairBackoff_.WaitFor(PairKey(account->id, caller.address), caller.steadyNow)) {
             throw Refusal(SignInBackoff::WaitText(*wait));
         }
+        SlowDownFor(account->id, caller);
     }
     const bool hasPassword = account && !account->passwordHash.empty();
     bool matches = false;
@@ -129,10 +154,12 @@ json SignInHandlers::Login(const RequestFields& fields, const Caller& caller) {
     if (!matches) {
         addressBackoff_.Failed(addressKey, caller.steadyNow);
         if (account) {
+            pairBackoff_.Failed(PairKey(account->id, caller.address), caller.steadyNow);
             accountBackoff_.Failed(AccountKey(account->id), caller.steadyNow);
         }
         throw Refusal(WrongCredentials);
     }
+    pairBackoff_.Succeeded(PairKey(account->id, caller.address));
     accountBackoff_.Succeeded(AccountKey(account->id));
     if (hasher_.NeedsRehash(account->passwordHash)) {
         store_.SetPasswordHash(account->id, hasher_.Hash(*password));

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <semaphore>
 #include <string>
 #include <string_view>
 
@@ -51,14 +52,19 @@ private:
     static std::string ReplyEmail(const Account& account);
     // The provider reply that asks for a user name (needed) or another one (taken).
     static nlohmann::json ClaimReply(bool taken, const std::string& why = {});
+    // Waits as long as the account's failures from every address call for (bounded), if a slot
+    // for a slowed answer is free.
+    void SlowDownFor(AccountId account, const Caller& caller);
 
     Store& store_;
     const AccountSettings& settings_;
     PasswordHasher& hasher_;
     SessionKeeper& sessions_;
     const IdentityProviders& providers_;
-    SignInBackoff accountBackoff_;
+    SignInBackoff pairBackoff_;    // per account and address: the lock
+    SignInBackoff accountBackoff_; // per account from anywhere: only slows the answer
     SignInBackoff addressBackoff_;
+    std::counting_semaphore<> slowSlots_;
 };
 
 // A reply with "hasError" false and an empty "error", to which the request adds its keys.

@@ -4,6 +4,7 @@
 #include "common/HexDigits.h"
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
+#include "common/ShotResultCodec.h"
 #include "server/game/Fleet.h"
 
 #include <openssl/evp.h>
@@ -148,18 +149,9 @@ void BotClient::Read() {
 }
 
 void BotClient::Handle(std::string_view line) {
-    const auto space = line.find(' ');
-    const auto command = line.substr(0, space);
-    const auto rest = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0; space != std::string_view::npos;) {
-        const auto next = rest.find(' ', start);
-        fields.push_back(rest.substr(start, next == std::string_view::npos ? next : next - start));
-        if (next == std::string_view::npos) {
-            break;
-        }
-        start = next + 1;
-    }
+    const auto [command, afterCommand] = bf::ProtocolFields::Cut(line);
+    const auto rest = afterCommand.value_or(std::string_view{});
+    const auto fields = afterCommand ? bf::ProtocolFields::Split(rest) : std::vector<std::string_view>{};
     using namespace bf;
     if (command == ProtocolWords::MatchFound) {
         matched_ = true;
@@ -174,12 +166,11 @@ void BotClient::Handle(std::string_view line) {
         if (myTurn_) {
             After(options_.shotPause, [this] { TakeShot(); });
         }
-    } else if (command == ProtocolWords::MyShotResult && fields.size() == 8 && brain_) {
+    } else if (command == ProtocolWords::MyShotResult && brain_) {
         try {
-            brain_->Learn(ProtocolFields::ParseInt(fields[1]), ProtocolFields::ParseInt(fields[2]),
-                          ProtocolFields::ParseBool(fields[0]), ProtocolFields::ParseBool(fields[3]),
-                          ProtocolFields::ParseInt(fields[4]), ProtocolFields::ParseInt(fields[5]),
-                          ProtocolFields::ParseInt(fields[6]), ProtocolFields::ParseBool(fields[7]));
+            const auto shot = ShotResultCodec::Decode(fields);
+            brain_->Learn(shot.posX, shot.posY, shot.hitAnything, shot.revealShip, shot.revealShipType,
+                          shot.revealShipX, shot.revealShipY, shot.isHorizontal);
         } catch (const std::invalid_argument&) {
         }
         myTurn_ = false;

@@ -1,11 +1,14 @@
 #include "server/config/ServerOptions.h"
 
+#include "BuildConfig.h"
+
 #include <CLI/CLI.hpp>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 namespace bfs {
@@ -189,6 +192,7 @@ ServerOptions::ServerOptions()
                                       "game server of Brinefleet",
                                       "brinefleet-server")) {
     CLI::App& app = *app_;
+    app.set_version_flag("--version", std::string("brinefleet-server ") + bf::build::Version);
     app.set_config("--config", DefaultConfigFile(), "Configuration file of key = value lines");
     // A misspelt key in the file is an error, not silently ignored.
     app.allow_config_extras(CLI::config_extras_mode::error);
@@ -216,6 +220,13 @@ std::optional<int> ServerOptions::Parse(int argc, const char* const* argv, std::
     }
     if (config_.dataFolder.empty()) {
         config_.dataFolder = DefaultDataFolder();
+    }
+    // CLI11 reads the default file only when it exists, so an absent one means none was read.
+    const CLI::Option* file = app_->get_config_ptr();
+    configFile_ = file->count() > 0 ? file->as<std::string>() : DefaultConfigFile();
+    std::error_code error;
+    if (!std::filesystem::exists(configFile_, error)) {
+        configFile_.clear();
     }
     return std::nullopt;
 }
@@ -246,7 +257,26 @@ std::string ServerOptions::DefaultDataFolder() {
 }
 
 std::string ServerOptions::DefaultConfigFile() {
-    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/brinefleet-server/server.conf";
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return DefaultConfigFile(XdgFolder("XDG_CONFIG_HOME", ".config") + "/brinefleet-server/server.conf",
+                             error ? std::string() : SystemConfigFile(executable));
+}
+
+std::string ServerOptions::SystemConfigFile(const std::filesystem::path& executable) {
+    // The install's prefix is the folder above bin/; a /usr install keeps its configuration in /etc.
+    const auto prefix = executable.parent_path().parent_path();
+    const std::filesystem::path etc = prefix == "/usr" ? std::filesystem::path("/etc") : prefix / "etc";
+    return (etc / "brinefleet-server" / "server.conf").string();
+}
+
+std::string ServerOptions::DefaultConfigFile(const std::string& userFile, const std::string& systemFile) {
+    std::error_code error;
+    if (systemFile.empty() || std::filesystem::exists(userFile, error) ||
+        !std::filesystem::exists(systemFile, error)) {
+        return userFile;
+    }
+    return systemFile;
 }
 
 } // namespace bfs

@@ -1,7 +1,7 @@
 #include "server/game/Fleet.h"
 
+#include "common/FleetCodec.h"
 #include "common/GameValidator.h"
-#include "common/ProtocolFields.h"
 
 #include <stdexcept>
 
@@ -10,25 +10,22 @@ namespace bfs {
 Fleet::Fleet(const std::array<bf::Boat, ShipCount>& ships) : ships_(ships) {}
 
 std::optional<Fleet> Fleet::FromFields(std::span<const std::string_view> fields) {
-    if (fields.size() != FieldCount) {
-        return std::nullopt;
-    }
-    std::array<bf::Boat, ShipCount> ships{};
-    std::array<bool, ShipCount> seen{};
+    bf::FleetCodec::Ships read;
     try {
-        for (std::size_t i = 0; i < ShipCount; ++i) {
-            const int size = bf::ProtocolFields::ParseInt(fields[4 * i]);
-            if (size < 2 || size > 5 || seen[static_cast<std::size_t>(size - 2)]) {
-                return std::nullopt;
-            }
-            seen[static_cast<std::size_t>(size - 2)] = true;
-            ships[static_cast<std::size_t>(size - 2)] =
-                bf::Boat(bf::ProtocolFields::ParseInt(fields[4 * i + 1]),
-                         bf::ProtocolFields::ParseInt(fields[4 * i + 2]), size,
-                         bf::ProtocolFields::ParseBool(fields[4 * i + 3]));
-        }
+        read = bf::FleetCodec::Decode(fields);
     } catch (const std::invalid_argument&) {
         return std::nullopt;
+    }
+    // Held in the order of sizes, each size once.
+    std::array<bf::Boat, ShipCount> ships{};
+    std::array<bool, ShipCount> seen{};
+    for (const auto& ship : read) {
+        const auto slot = static_cast<std::size_t>(ship.Size - 2);
+        if (seen[slot]) {
+            return std::nullopt;
+        }
+        seen[slot] = true;
+        ships[slot] = ship;
     }
     if (!bf::GameValidator::ValidateBoatPlacement(std::span<const bf::Boat>(ships))) {
         return std::nullopt;
@@ -73,15 +70,7 @@ int Fleet::SizeAt(int x, int y) const {
 }
 
 std::string Fleet::Fields() const {
-    std::string text;
-    for (const auto& ship : ships_) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += std::to_string(ship.Size) + ' ' + std::to_string(ship.X) + ' ' + std::to_string(ship.Y) +
-                ' ' + (ship.IsHorizontal ? "True" : "False");
-    }
-    return text;
+    return bf::FleetCodec::Encode(ships_);
 }
 
 } // namespace bfs

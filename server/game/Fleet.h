@@ -16,7 +16,6 @@ namespace bfs {
 class Fleet {
 public:
     static constexpr int ShipCount = 4;
-    static constexpr int FieldCount = 4 * ShipCount;
     static constexpr int CellCount = 2 + 3 + 4 + 5;
 
     // Reads the 16 fields of a "PLACE_SHIPS" line (size, X, Y, horizontal per ship, in any order of

@@ -1,9 +1,11 @@
 #include "server/game/GameCoordinator.h"
 
+#include "common/AccountIdentity.h"
 #include "common/FormUrlCodec.h"
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
 #include "common/Utf8.h"
+#include "server/game/ChatFilter.h"
 #include "server/game/ClientVersion.h"
 
 #include <algorithm>
@@ -13,20 +15,6 @@
 namespace bfs {
 
 namespace {
-
-// Splits a line at every space: the command word, then its fields (two spaces give an empty one).
-std::vector<std::string_view> SplitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const auto space = line.find(' ', start);
-        fields.push_back(line.substr(start, space == std::string_view::npos ? space : space - start));
-        if (space == std::string_view::npos) {
-            return fields;
-        }
-        start = space + 1;
-    }
-}
 
 // A command word fit for the log: printable ASCII, at most 32 characters.
 std::string Printable(std::string_view word) {
@@ -174,7 +162,7 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
         Log("connection " + std::to_string(connection) + ": a line that is not UTF-8 was ignored");
         return;
     }
-    const auto fields = SplitFields(line);
+    const auto fields = bf::ProtocolFields::Split(line);
     const auto command = fields.front();
     const auto argsString = fields.size() > 1 ? line.substr(command.size() + 1) : std::string_view{};
 
@@ -214,12 +202,7 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
         identity.append(" ").append(fields[i]);
     }
     auto account = session.empty() ? std::nullopt : store_.FindBySession(session);
-    const auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    if (!account || (lower(account->email) != lower(identity) && account->username != identity)) {
+    if (!account || !bf::AccountIdentity::Names(identity, account->email, account->username)) {
         // The session string never reaches the log; the identity the client claimed does.
         Log("connection " + std::to_string(player.id) + ": AUTH as " + Printable(identity) + " refused");
         transport_.Send(player.id, bf::ProtocolWords::SessionExpired);
@@ -324,10 +307,16 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     }
     // "CHAT text": the text travels encoded; it is decoded, checked and encoded again, so that what
     // the opponent receives is always well-formed.
-    const auto text = bf::FormUrlCodec::Decode(argsString);
-    if (text.empty() || text.size() > options_.chatMaxBytes || !bf::Utf8::IsValid(text)) {
-        Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(text.size()) +
+    const auto decoded = bf::FormUrlCodec::Decode(argsString);
+    if (decoded.empty() || decoded.size() > options_.chatMaxBytes || !bf::Utf8::IsValid(decoded)) {
+        Log("connection " + std::to_string(player.id) + ": CHAT of " + std::to_string(decoded.size()) +
             " bytes ignored (empty, too long or not UTF-8)");
+        return;
+    }
+    const auto text = ChatFilter::Clean(decoded);
+    if (!text || text->empty()) {
+        Log("connection " + std::to_string(player.id) + ": CHAT ignored (" +
+            (text ? "nothing left without its direction marks" : "a control character") + ")");
         return;
     }
     if (!player.chat.Allow(now)) {
@@ -337,7 +326,7 @@ void GameCoordinator::Relay(Player& player, std::string_view command, std::strin
     // The name is encoded too, so that a ":" in it cannot move the client's split.
     transport_.Send(opponent, std::string(bf::ProtocolWords::Chat) + " " +
                                   bf::FormUrlCodec::Encode(player.account.username) + ":" +
-                                  bf::FormUrlCodec::Encode(text));
+                                  bf::FormUrlCodec::Encode(*text));
 }
 
 void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
@@ -413,6 +402,21 @@ void GameCoordinator::FileDeadline(std::uint64_t matchId, Match& match) {
     match.filedDeadline = deadline;
 }
 
+namespace {
+
+// Whether each player fired a shot of its own (not one the server fired when a turn ran out).
+bool BothShot(const std::vector<MatchShot>& shots) {
+    std::array<bool, 2> shot{};
+    for (const auto& each : shots) {
+        if (!each.automatic) {
+            shot[static_cast<std::size_t>(each.shooter)] = true;
+        }
+    }
+    return shot[0] && shot[1];
+}
+
+} // namespace
+
 void GameCoordinator::Settle(Match& match) {
     const auto& outcome = *match.judge.Result();
     const int winner = outcome.winner;
@@ -426,16 +430,28 @@ void GameCoordinator::Settle(Match& match) {
             record.fleets[s] = fleet->Fields();
         }
     }
-    const auto rated = rating_.Rate(record.pointsBefore[static_cast<std::size_t>(winner)],
-                                    record.pointsBefore[static_cast<std::size_t>(loser)]);
-    record.pointsAfter[static_cast<std::size_t>(winner)] = rated.winnerPoints;
-    record.pointsAfter[static_cast<std::size_t>(loser)] = rated.loserPoints;
     record.winner = winner;
     record.result = std::string(ReasonWord(outcome.reason));
     record.shots = match.judge.Shots();
     record.started = match.startedAt;
     record.ended = WallNow();
-    if (!store_.RecordMatch(record)) {
+    // A match that ends before both players have fired a shot of their own was not played: it
+    // moves no points, whoever gave up or left.
+    const bool played = BothShot(record.shots);
+    // Rated from the points the store holds when it writes them (another server process may have
+    // moved them since these players signed in), inside the same transaction.
+    const auto rule = [&](const std::array<int, 2>& stored, int earlierPairMatches) {
+        if (!played) {
+            return stored;
+        }
+        const auto rated = rating_.Rate(stored[static_cast<std::size_t>(winner)],
+                                        stored[static_cast<std::size_t>(loser)], earlierPairMatches);
+        std::array<int, 2> after{};
+        after[static_cast<std::size_t>(winner)] = rated.winnerPoints;
+        after[static_cast<std::size_t>(loser)] = rated.loserPoints;
+        return after;
+    };
+    if (!store_.RecordMatch(record, rule)) {
         // Nothing was written, so nobody's points moved: the result says so.
         Log("match result could not be stored; points stay as they were");
         record.pointsAfter = record.pointsBefore;
@@ -454,12 +470,12 @@ void GameCoordinator::Settle(Match& match) {
         player->state = Player::State::Lobby;
         player->match = 0;
         player->account.points = record.pointsAfter[s];
-        transport_.Send(connection, std::string(bf::ProtocolWords::GameResult) + " " +
-                                        (seat == winner ? "True" : "False") + " " +
-                                        std::to_string(record.pointsBefore[s]) + " " +
-                                        std::to_string(record.pointsAfter[s]) + " " +
-                                        std::to_string(record.pointsBefore[o]) + " " +
-                                        std::to_string(record.pointsAfter[o]) + " " + record.result);
+        transport_.Send(
+            connection,
+            std::string(bf::ProtocolWords::GameResult) + " " + bf::ProtocolFields::BoolWord(seat == winner) +
+                " " + std::to_string(record.pointsBefore[s]) + " " + std::to_string(record.pointsAfter[s]) +
+                " " + std::to_string(record.pointsBefore[o]) + " " + std::to_string(record.pointsAfter[o]) +
+                " " + record.result);
     }
 }
 

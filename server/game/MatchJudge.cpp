@@ -2,14 +2,11 @@
 
 #include "common/GameValidator.h"
 #include "common/ProtocolWords.h"
+#include "common/ShotResultCodec.h"
 
 namespace bfs {
 
 namespace {
-
-const char* BoolWord(bool value) {
-    return value ? "True" : "False";
-}
 
 GameTime Seconds(int seconds) {
     return std::chrono::seconds(seconds);
@@ -86,14 +83,15 @@ void MatchJudge::Fire(int seat, int x, int y, bool automatic, GameTime now) {
     }
     shots_.push_back({seat, x, y, size != 0, sunk != 0, automatic, now - startedAt_});
 
-    std::string fields = std::string(BoolWord(size != 0)) + " " + std::to_string(x) + " " + std::to_string(y);
+    bf::ShotResult result{size != 0, x, y, sunk != 0};
     if (sunk != 0) {
         const auto& ship = fleet.Ship(sunk);
-        fields += " True " + std::to_string(sunk) + " " + std::to_string(ship.X) + " " +
-                  std::to_string(ship.Y) + " " + BoolWord(ship.IsHorizontal);
-    } else {
-        fields += " False 0 0 0 False";
+        result.revealShipType = sunk;
+        result.revealShipX = ship.X;
+        result.revealShipY = ship.Y;
+        result.isHorizontal = ship.IsHorizontal;
     }
+    const auto fields = bf::ShotResultCodec::Encode(result);
     output_.Send(seat, std::string(bf::ProtocolWords::MyShotResult) + " " + fields);
     output_.Send(target, std::string(bf::ProtocolWords::OpponentShotResult) + " " + fields);
 

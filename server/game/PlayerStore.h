@@ -25,9 +25,11 @@ public:
     virtual ~PlayerStore() = default;
     // The account that holds this session string, if the session is known and still valid.
     virtual std::optional<PlayerAccount> FindBySession(std::string_view session) = 0;
-    // Writes both players' new points and the record of the match in one transaction; false when
-    // nothing was written. The record is the store's own, built once from the judge's shots.
-    virtual bool RecordMatch(const MatchRecord& match) = 0;
+    // Writes both players' new points, as the rule decides them from the points stored then, and
+    // the record of the match in one transaction, and sets the record's points before and after to
+    // those; false when nothing was written. The record is the store's own, built once from the
+    // judge's shots.
+    virtual bool RecordMatch(MatchRecord& match, const MatchPointsRule& rule) = 0;
 };
 
 } // namespace bfs

@@ -4,6 +4,7 @@
 #include "server/crypto/Tokens.h"
 #include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
+#include "server/line/OpenFileLimit.h"
 
 #include <chrono>
 #include <mutex>
@@ -37,6 +38,7 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
         rules.storeUrl = config.accounts.clientStoreAddress;
     }
     rules.seed = std::random_device{}();
+    options.maxConnections = OpenFileLimit::GameConnections(OpenFileLimit::Current(), options.maxConnections);
     return options;
 }
 
@@ -81,6 +83,8 @@ struct GameService::Running {
             loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots),
             std::random_device{}(), [this](std::string_view line) { Log(line); });
         server.Coordinator().SetBotSummoner(bots.get());
+        Log("up to " + std::to_string(server.MaxConnections()) + " connections (open-file limit " +
+            std::to_string(OpenFileLimit::Current()) + ")");
         thread = std::thread([this] { loop.run(); });
     }
 

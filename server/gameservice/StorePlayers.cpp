@@ -31,8 +31,8 @@ std::optional<PlayerAccount> StorePlayers::FindBySession(std::string_view sessio
                          account->avatar, account->points, account->bot};
 }
 
-bool StorePlayers::RecordMatch(const MatchRecord& record) {
-    const auto stored = store_.RecordMatch(record);
+bool StorePlayers::RecordMatch(MatchRecord& record, const MatchPointsRule& rule) {
+    const auto stored = store_.RecordMatch(record, rule);
     if (!stored) {
         log_(std::string("match record failed: ") + StoreErrorName(stored.Error()) + " " + stored.Detail());
         return false;

@@ -15,7 +15,7 @@ public:
     StorePlayers(Store& store, std::function<void(std::string_view)> log);
 
     std::optional<PlayerAccount> FindBySession(std::string_view session) override;
-    bool RecordMatch(const MatchRecord& record) override;
+    bool RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
 
 private:
     Store& store_;

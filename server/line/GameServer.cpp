@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace bfs {
@@ -37,7 +39,7 @@ asio::ssl::context MakeTlsContext(const GameServer::Options& options) {
 GameServer::GameServer(asio::io_context& loop, Options options, PlayerStore& store, const GameClock& clock,
                        std::function<void(std::string_view)> log)
     : loop_(loop), options_(std::move(options)), clock_(clock), log_(std::move(log)),
-      tls_(MakeTlsContext(options_)), acceptor_(loop), ticker_(loop),
+      tls_(MakeTlsContext(options_)), acceptor_(loop), ticker_(loop), acceptPause_(loop),
       coordinator_(options_.rules, store, *this, log_) {
     boost::system::error_code error;
     const tcp::endpoint endpoint(asio::ip::make_address(options_.bindAddress, error),
@@ -68,7 +70,11 @@ void GameServer::Accept() {
         if (stopped_) {
             return;
         }
+        if (PauseAccepting(error)) {
+            return;
+        }
         if (!error) {
+            pausedLogged_ = false;
             if (connections_.size() >= options_.maxConnections) {
                 log_("connection refused: " + std::to_string(connections_.size()) + " open already");
             } else {
@@ -82,6 +88,26 @@ void GameServer::Accept() {
         }
         Accept();
     });
+}
+
+bool GameServer::PauseAccepting(const boost::system::error_code& error) {
+    // Read as the system's number: nothing here may need a descriptor (or memory) of its own.
+    const int code = error.category() == boost::system::system_category() ? error.value() : 0;
+    if (code != EMFILE && code != ENFILE && code != ENOBUFS && code != ENOMEM) {
+        return false;
+    }
+    if (!pausedLogged_) {
+        pausedLogged_ = true;
+        log_(std::string("accepting paused: ") + std::strerror(code) + " (" +
+             std::to_string(connections_.size()) + " connections open)");
+    }
+    acceptPause_.expires_after(options_.acceptPause);
+    acceptPause_.async_wait([this](const boost::system::error_code& waited) {
+        if (!waited && !stopped_) {
+            Accept();
+        }
+    });
+    return true;
 }
 
 void GameServer::Tick() {
@@ -102,6 +128,7 @@ void GameServer::Stop() {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     ticker_.cancel();
+    acceptPause_.cancel();
     auto open = connections_;
     for (auto& [id, connection] : open) {
         connection->Close();

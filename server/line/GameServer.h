@@ -30,6 +30,9 @@ public:
         std::chrono::milliseconds tickInterval{50};
         // Connections beyond this are refused at once (the process has a limit on open files).
         std::size_t maxConnections = 18000;
+        // When the process runs out of descriptors, accepting waits this long before it tries
+        // again (the waiting connection stays in the backlog, so trying at once would spin).
+        std::chrono::milliseconds acceptPause{100};
     };
 
     // Binds the port and starts accepting on the given loop; nothing runs until the loop does.
@@ -40,6 +43,8 @@ public:
 
     // The port it listens on.
     int Port() const { return port_; }
+    // The most connections it holds at once.
+    std::size_t MaxConnections() const { return options_.maxConnections; }
     // The rules, for the bots and for tests; use on the loop's thread only.
     GameCoordinator& Coordinator() { return coordinator_; }
     // Stops accepting and closes every connection; on the loop's thread.
@@ -47,6 +52,8 @@ public:
 
 private:
     void Accept();
+    // Whether an accept failure means the process has no descriptor left; then accepting pauses.
+    bool PauseAccepting(const boost::system::error_code& error);
     void Tick();
 
     // LineConnection::Hooks
@@ -64,6 +71,8 @@ private:
     asio::ssl::context tls_;
     tcp::acceptor acceptor_;
     asio::steady_timer ticker_;
+    asio::steady_timer acceptPause_;
+    bool pausedLogged_ = false; // one log line per run of failed accepts
     GameCoordinator coordinator_;
     int port_ = 0;
     LineConnection::Id nextId_ = 1;

@@ -12,6 +12,10 @@ namespace bfs {
 namespace {
 
 constexpr std::size_t ReadChunk = 4096;
+// The most one read pass takes from a connection before it lets the loop serve the others; the
+// rest is read on a later pass. A peer that writes faster than the server reads never holds the
+// loop, whatever it sends.
+constexpr std::size_t ReadPassBytes = 64 * 1024;
 
 // The reason of the last OpenSSL failure, or the system's for a failed socket call.
 std::string FailureText(int error) {
@@ -78,6 +82,14 @@ void LineConnection::WaitFor(Wait wait, void (LineConnection::*step)()) {
                        });
 }
 
+void LineConnection::ContinueLater(void (LineConnection::*step)()) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), step] {
+        if (!self->finished_) {
+            ((*self).*step)();
+        }
+    });
+}
+
 bool LineConnection::Retry(int result, void (LineConnection::*step)(), std::string_view what) {
     const int error = SSL_get_error(ssl_, result);
     if (error == SSL_ERROR_WANT_READ) {
@@ -113,7 +125,16 @@ void LineConnection::Handshake() {
 
 void LineConnection::Receive() {
     auto self = shared_from_this(); // a hook may drop the owner's reference
+    if (lingering_) {
+        Drain(); // a wait for reading that was filed before the linger began
+        return;
+    }
+    std::size_t taken = 0;
     while (!finished_ && !lingering_) {
+        if (taken >= ReadPassBytes) {
+            ContinueLater(&LineConnection::Receive);
+            return;
+        }
         const auto space = splitter_.Space(ReadChunk);
         ERR_clear_error();
         errno = 0;
@@ -124,6 +145,7 @@ void LineConnection::Receive() {
             return;
         }
         splitter_.Commit(static_cast<std::size_t>(count));
+        taken += static_cast<std::size_t>(count);
         // A closing connection only drains what the peer still sends.
         while (!closing_ && !finished_) {
             const auto line = splitter_.Next();
@@ -208,7 +230,8 @@ void LineConnection::Linger() {
     SSL_shutdown(ssl_);
     boost::system::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    timer_.expires_after(limits_.lingerTimeout);
+    lingerDeadline_ = std::chrono::steady_clock::now() + limits_.lingerTimeout;
+    timer_.expires_at(lingerDeadline_);
     timer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
         if (!error) {
             self->Finish("closed by the server");
@@ -218,10 +241,21 @@ void LineConnection::Linger() {
 }
 
 void LineConnection::Drain() {
-    std::array<char, 1024> discard{};
+    // The deadline holds whatever the peer sends: a peer that never lets the socket run dry is
+    // let go at the same time as a silent one.
+    if (!finished_ && std::chrono::steady_clock::now() >= lingerDeadline_) {
+        Finish("closed by the server");
+        return;
+    }
+    std::array<char, 16 * 1024> discard{};
+    std::size_t taken = 0;
     while (!finished_) {
+        if (taken >= ReadPassBytes) {
+            ContinueLater(&LineConnection::Drain);
+            return;
+        }
         boost::system::error_code error;
-        socket_.read_some(asio::buffer(discard), error);
+        taken += socket_.read_some(asio::buffer(discard), error);
         if (error == asio::error::would_block) {
             WaitFor(Wait::Read, &LineConnection::Drain);
             return;

@@ -70,12 +70,15 @@ private:
     void Linger();
     void Drain();
     void WaitFor(Wait wait, void (LineConnection::*step)());
+    // Runs the step again from the loop, after whatever else is ready.
+    void ContinueLater(void (LineConnection::*step)());
     // What to do after an OpenSSL call returned `result`: true when it only has to wait.
     bool Retry(int result, void (LineConnection::*step)(), std::string_view what);
     void Finish(std::string_view why);
 
     tcp::socket socket_;
     asio::steady_timer timer_;
+    std::chrono::steady_clock::time_point lingerDeadline_{};
     // Sends without SIGPIPE; outlives the TLS session that owns the BIO over it.
     bf::SocketBioState socketState_;
     ssl_st* ssl_ = nullptr;

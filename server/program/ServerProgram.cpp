@@ -2,6 +2,7 @@
 
 #include "server/accountservice/AccountProgramService.h"
 #include "server/gameservice/GameService.h"
+#include "server/line/OpenFileLimit.h"
 #include "server/program/ClientConfigFile.h"
 #include "server/program/GuestSession.h"
 #include "server/store/PostgresStore.h"
@@ -43,6 +44,7 @@ int ServerProgram::Run(int argc, const char* const* argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // A peer that goes while a service writes to it is an error of that write, not the program's end.
     std::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
 
     if (!PrepareDataFolder() || !OpenStore() || !PrepareCertificates() || !StartAccountService() ||
         !StartGameService() || !WriteGuestSession() || !WriteClientConfigFile()) {
@@ -61,7 +63,21 @@ std::optional<int> ServerProgram::Configure(int argc, const char* const* argv) {
     return options_.Parse(argc, argv, out_, err_);
 }
 
+// Every connection holds a descriptor, and a login's soft limit is often far below what the
+// services are meant to carry; the hard limit is what the administrator allows.
+void ServerProgram::RaiseOpenFileLimit() {
+    const auto raised = OpenFileLimit::RaiseToHard();
+    if (raised.now != raised.before) {
+        out_ << Name << "open-file limit raised from " << raised.before << " to " << raised.now << std::endl;
+    } else {
+        out_ << Name << "open-file limit " << raised.now << std::endl;
+    }
+}
+
 bool ServerProgram::PrepareDataFolder() {
+    if (!options_.ConfigFile().empty()) {
+        out_ << Name << "configuration " << options_.ConfigFile() << std::endl;
+    }
     const std::filesystem::path folder = options_.Config().dataFolder;
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) {

@@ -26,6 +26,7 @@ public:
 
 private:
     std::optional<int> Configure(int argc, const char* const* argv);
+    void RaiseOpenFileLimit();
     bool PrepareDataFolder();
     bool OpenStore();
     bool PrepareCertificates();

@@ -102,6 +102,10 @@ CREATE TABLE match_shots (
     PRIMARY KEY (match_id, seq)
 );
 )sql",
+        // 2: devices unseen for long are purged by their last sighting.
+        R"sql(
+CREATE INDEX devices_last_seen ON devices (last_seen);
+)sql",
     };
     return migrations;
 }

@@ -1,5 +1,6 @@
 #include "server/store/SqlStore.h"
 
+#include "common/AccountIdentity.h"
 #include "server/store/SqlSchema.h"
 
 #include <charconv>
@@ -43,8 +44,6 @@ const SqlStatement UpdateAvatar{"update_avatar",
 const SqlStatement UpdateActivated{"update_activated",
                                    "UPDATE accounts SET activated = $2 WHERE id = $1 RETURNING id"};
 const SqlStatement DeleteAccountRow{"delete_account", "DELETE FROM accounts WHERE id = $1 RETURNING id"};
-const SqlStatement AddPoints{"add_points",
-                             "UPDATE accounts SET points = points + $2 WHERE id = $1 RETURNING id"};
 
 const SqlStatement InsertFriend{
     "insert_friend", "INSERT INTO friends (account_id, friend_id) VALUES ($1, $2) ON CONFLICT DO NOTHING"};
@@ -96,6 +95,8 @@ const SqlStatement UpsertDevice{
     "$4, $4) "
     "ON CONFLICT (unique_identifier) DO UPDATE SET version = excluded.version, details = excluded.details, "
     "last_seen = excluded.last_seen RETURNING " BF_DEVICE_COLUMNS};
+const SqlStatement DeleteUnseenDevices{"delete_unseen_devices",
+                                       "DELETE FROM devices WHERE last_seen < $1 RETURNING id"};
 const SqlStatement SelectDevice{"select_device",
                                 "SELECT " BF_DEVICE_COLUMNS " FROM devices WHERE unique_identifier = $1"};
 
@@ -105,6 +106,15 @@ const SqlStatement SelectBots{"select_bots", "SELECT " BF_ACCOUNT_COLUMNS
 #define BF_MATCH_COLUMNS                                                                                     \
     "id, player0, player1, fleet0, fleet1, result, winner, points_before0, points_before1, points_after0, "  \
     "points_after1, started, ended"
+// Reads a player's points and holds the row until the transaction ends (PostgreSQL locks an updated
+// row; SQLite's write lock is held from the start), so two matches of one player ending at once are
+// rated one after the other.
+const SqlStatement HoldPoints{"hold_points",
+                              "UPDATE accounts SET points = points WHERE id = $1 RETURNING points"};
+const SqlStatement SetPoints{"set_points", "UPDATE accounts SET points = $2 WHERE id = $1"};
+const SqlStatement CountPairMatches{"count_pair_matches",
+                                    "SELECT COUNT(*) FROM matches WHERE ended >= $3 AND "
+                                    "((player0 = $1 AND player1 = $2) OR (player0 = $2 AND player1 = $1))"};
 const SqlStatement InsertMatch{
     "insert_match", "INSERT INTO matches (player0, player1, fleet0, fleet1, result, winner, "
                     "points_before0, points_before1, points_after0, points_after1, started, ended) "
@@ -254,13 +264,7 @@ void CheckText(std::string_view text) {
 } // namespace
 
 std::string FoldKey(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
+    return bf::AccountIdentity::Fold(text);
 }
 
 // ---- The pool.
@@ -633,6 +637,12 @@ StoreResult<DeviceRecord> SqlStore::RegisterDevice(std::string_view uniqueIdenti
     });
 }
 
+StoreResult<int> SqlStore::PurgeDevices(StoreTime unseenSince) {
+    return InTransaction<int>([&](SqlConnection& connection) {
+        return static_cast<int>(connection.Run(DeleteUnseenDevices, {Seconds(unseenSince)}).size());
+    });
+}
+
 StoreResult<DeviceRecord> SqlStore::FindDevice(std::string_view uniqueIdentifier) {
     return WithConnection<DeviceRecord>([&](SqlConnection& connection) {
         CheckText(uniqueIdentifier);
@@ -667,14 +677,28 @@ StoreResult<std::vector<Account>> SqlStore::EnsureBots(int count, StoreTime now)
 
 // ---- Matches.
 
-StoreResult<MatchId> SqlStore::RecordMatch(const MatchRecord& record) {
+StoreResult<MatchId> SqlStore::RecordMatch(MatchRecord& record, const MatchPointsRule& rule) {
     return InTransaction<MatchId>([&](SqlConnection& connection) {
-        for (int player = 0; player < 2; ++player) {
-            const int change = record.pointsAfter[player] - record.pointsBefore[player];
-            if (connection.Run(AddPoints, {Int(record.players[player]), Int(change)}).empty()) {
+        // Held in the order of the ids, so two transactions over the same two players never wait
+        // on each other the other way round.
+        const int first = record.players[0] <= record.players[1] ? 0 : 1;
+        std::array<int, 2> stored{};
+        for (const int player : {first, 1 - first}) {
+            const SqlRows rows = connection.Run(HoldPoints, {Int(record.players[player])});
+            if (rows.empty()) {
                 throw Failure{StoreError::NotFound, "a player of the match has no account"};
             }
+            stored[player] = static_cast<int>(CellInt(rows[0][0]));
         }
+        const auto earlier = CellInt(
+            OnlyRow(connection.Run(CountPairMatches, {Int(record.players[0]), Int(record.players[1]),
+                                                      Seconds(record.ended - std::chrono::hours(24))}))[0]);
+        const auto after = rule(stored, static_cast<int>(earlier));
+        for (int player = 0; player < 2; ++player) {
+            connection.Run(SetPoints, {Int(record.players[player]), Int(after[player])});
+        }
+        record.pointsBefore = stored;
+        record.pointsAfter = after;
         CheckText(record.fleets[0]);
         CheckText(record.fleets[1]);
         CheckText(record.result);

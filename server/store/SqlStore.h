@@ -59,10 +59,12 @@ public:
     StoreResult<DeviceRecord> RegisterDevice(std::string_view uniqueIdentifier, std::string_view version,
                                              std::string_view details, StoreTime now) override;
     StoreResult<DeviceRecord> FindDevice(std::string_view uniqueIdentifier) override;
+    StoreResult<int> PurgeDevices(StoreTime unseenSince) override;
 
     StoreResult<std::vector<Account>> EnsureBots(int count, StoreTime now) override;
 
-    StoreResult<MatchId> RecordMatch(const MatchRecord& record) override;
+    using Store::RecordMatch;
+    StoreResult<MatchId> RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
     StoreResult<MatchRecord> FindMatch(MatchId id) override;
 
     // The schema version the migrations have brought the database to.

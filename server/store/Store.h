@@ -107,6 +107,8 @@ public:
                                                      std::string_view version, std::string_view details,
                                                      StoreTime now) = 0;
     virtual StoreResult<DeviceRecord> FindDevice(std::string_view uniqueIdentifier) = 0;
+    // Deletes the devices last seen before `unseenSince`; answers how many went.
+    virtual StoreResult<int> PurgeDevices(StoreTime unseenSince) = 0;
 
     // --- Bots ---
 
@@ -117,11 +119,22 @@ public:
 
     // --- Matches ---
 
-    // In one transaction: adds each player's pointsAfter - pointsBefore to the stored points and
-    // stores the match with its shots. Answers the match id; record.pointsAfter is what the game
-    // reported, the stored points may differ if the player's points changed meanwhile.
-    // NotFound (and nothing changed) when a player's account no longer exists.
-    virtual StoreResult<MatchId> RecordMatch(const MatchRecord& record) = 0;
+    // In one transaction: reads both players' stored points (holding them against other writers),
+    // asks the rule for the new ones, writes them and stores the match with its shots. Answers the
+    // match id and sets record.pointsBefore and pointsAfter to the points read and written, so a
+    // match that ends while another of the same player ends elsewhere is rated from the points that
+    // one left. NotFound (and nothing changed) when a player's account no longer exists.
+    virtual StoreResult<MatchId> RecordMatch(MatchRecord& record, const MatchPointsRule& rule) = 0;
+    // The same with a fixed change: each player's pointsAfter - pointsBefore is added to the stored
+    // points (the record as given is stored, with its own before and after).
+    StoreResult<MatchId> RecordMatch(const MatchRecord& record) {
+        MatchRecord stored = record;
+        const auto result = RecordMatch(stored, [&record](const std::array<int, 2>& points, int) {
+            return std::array<int, 2>{points[0] + record.pointsAfter[0] - record.pointsBefore[0],
+                                      points[1] + record.pointsAfter[1] - record.pointsBefore[1]};
+        });
+        return result;
+    }
     virtual StoreResult<MatchRecord> FindMatch(MatchId id) = 0;
 };
 

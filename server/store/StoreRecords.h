@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,8 +81,8 @@ struct MatchShot {
     std::chrono::milliseconds sinceStart{0};
 };
 
-// A finished match and the points it moves. RecordMatch adds pointsAfter - pointsBefore to each
-// player's stored points in the same transaction that stores the record.
+// A finished match and the points it moved. The store fills in both players' points before and
+// after from what it held and wrote in the transaction that stores the record.
 struct MatchRecord {
     MatchId id = 0; // set by the store
     std::array<AccountId, 2> players{};
@@ -94,5 +95,12 @@ struct MatchRecord {
     StoreTime started{};
     StoreTime ended{};
 };
+
+// How a finished match moves points, decided inside the transaction that writes them: from both
+// players' points as the store holds them then (not as a caller read them earlier) and how many
+// matches the same two accounts finished against each other in the day before this one ended.
+// Answers both players' new points.
+using MatchPointsRule =
+    std::function<std::array<int, 2>(const std::array<int, 2>& stored, int earlierPairMatches)>;
 
 } // namespace bfs

@@ -122,6 +122,7 @@ void Services::HandleReply(ServicesEventArgs& args, const WebResponse& response,
         }
         if (reply.Bool("hasError")) {
             args.success = false;
+            args.refused = true;
             args.error = reply.Text("error");
             return;
         }
@@ -138,6 +139,16 @@ void Services::ApplySession(ServicesEventArgs& args, const ReplyReader& reply) {
     const auto session = reply.RequiredText("session");
     args.resultStr = session;
     sessionString = Trimmed(session);
+}
+
+void Services::ApplySignedIn(ServicesEventArgs& args, const ReplyReader& reply) {
+    args.success = true;
+    ApplySession(args, reply);
+    myPoints = reply.Int("points");
+    myAvatar = reply.Int("avatar");
+    myUsername = reply.Text("username");
+    ApplySettings(reply);
+    ApplyFriends(reply);
 }
 
 void Services::ApplySettings(const ReplyReader& reply) {
@@ -208,15 +219,8 @@ Routine<> Services::loginImpl() {
     form.AddSecretField("password", pass);
     ServicesEventArgs args;
     const auto response = co_await Post(AccountAddress("/login.php"), std::move(form));
-    HandleReply(args, response, ReplyLog{"loginImpl => ", true}, [&](const ReplyReader& reply) {
-        args.success = true;
-        ApplySession(args, reply);
-        myPoints = reply.Int("points");
-        myAvatar = reply.Int("avatar");
-        myUsername = reply.Text("username");
-        ApplySettings(reply);
-        ApplyFriends(reply);
-    });
+    HandleReply(args, response, ReplyLog{"loginImpl => ", true},
+                [&](const ReplyReader& reply) { ApplySignedIn(args, reply); });
     Raise(onLogin, args);
 }
 
@@ -226,14 +230,8 @@ Routine<> Services::loginViaTokenImpl() {
     ServicesEventArgs args;
     const auto response = co_await Post(AccountAddress("/login_via_token.php"), std::move(form));
     HandleReply(args, response, ReplyLog{"loginViaTokenImpl=>", true}, [&](const ReplyReader& reply) {
-        args.success = true;
-        ApplySession(args, reply);
-        myPoints = reply.Int("points");
-        myAvatar = reply.Int("avatar");
+        ApplySignedIn(args, reply);
         email = reply.Text("email");
-        myUsername = reply.Text("username");
-        ApplySettings(reply);
-        ApplyFriends(reply);
     });
     Raise(onLogin, args);
 }
@@ -283,13 +281,8 @@ Routine<> Services::ProviderSignIn(Provider provider) {
         if (*route.taken || *route.needed) {
             return;
         }
-        ApplySession(args, reply);
-        myPoints = reply.Int("points");
-        myAvatar = reply.Int("avatar");
-        myUsername = reply.Text("username");
+        ApplySignedIn(args, reply);
         email = reply.Text("email");
-        ApplySettings(reply);
-        ApplyFriends(reply);
     });
     Raise(*route.event, args);
 }

@@ -211,6 +211,9 @@ private:
     void HandleReply(ServicesEventArgs& args, const WebResponse& response, const ReplyLog& log,
                      const Handler& accepted, int nestingLimit = 0, const Handler& beforeHasError = nullptr);
     void ApplySession(ServicesEventArgs& args, const ReplyReader& reply);
+    // What every accepted sign-in reply carries: success, the session, the user's name, points and
+    // avatar, the match timers and the friends.
+    void ApplySignedIn(ServicesEventArgs& args, const ReplyReader& reply);
     void ApplySettings(const ReplyReader& reply);
     void ApplyFriends(const ReplyReader& reply);
     std::vector<UserItem>& ReplaceList(std::vector<UserItem>& list);

@@ -20,38 +20,11 @@ constexpr float ItemSize = 4.0f;
 constexpr float FirstRowY = 7.6f;
 constexpr float ButtonsY = -11.0f;
 
-AvatarSelectionController& AddController(GameObject& section, Services* services) {
-    auto& controller = section.AddComponent<AvatarSelectionController>();
-    controller.services = services;
-    return controller;
-}
-
-GameObject& BuildSinglePlayerSection(GameObject& parent) {
-    auto& section = SceneKit::Screen(parent, "SinglePlayerSection", false);
-    SceneKit::Label(section, "Title", {0, 4, 0}, "Single player", 1.0f);
-    return section;
-}
-
-} // namespace
-
-AvatarSelectionBuilder::AvatarSelectionBuilder(GameObject& parent, Services* services)
-    : Section(SceneKit::Screen(parent, "AvatarSelectionSection", false)),
-      Controller(AddController(Section, services)), SinglePlayerSection(BuildSinglePlayerSection(parent)),
-      BackButton(SceneKit::Button(Section, "BackButton", {-3.6f, ButtonsY, 0}, {5, 1.8f}, "Back", Section,
-                                  "onBackClicked")),
-      ContinueButton(SceneKit::Button(Section, "ContinueButton", {3.6f, ButtonsY, 0}, {5, 1.8f}, "Continue",
-                                      Section, "onContinueClicked")) {
-    Controller.SectionSinglePlayer = &SinglePlayerSection;
-    for (int index = 1; index <= BasicAvatar::PortraitCount; ++index) {
-        Items.push_back(&BuildItem(index));
-    }
-}
-
-AvatarItem& AvatarSelectionBuilder::BuildItem(int index) {
+AvatarItem& BuildItem(GameObject& section, AvatarSelectionController& controller, int index) {
     const int position = index - 1;
     const Vector3 centre{static_cast<float>(position % Columns - 1) * Pitch,
                          FirstRowY - static_cast<float>(position / Columns) * Pitch, 0};
-    auto& object = SceneKit::HitPanel(Section, "AvatarItem" + std::to_string(index), centre,
+    auto& object = SceneKit::HitPanel(section, "AvatarItem" + std::to_string(index), centre,
                                       {ItemSize, ItemSize}, SceneKit::Deck, 10);
 
     // The highlight is a frame behind the item, hidden until the item is the selection.
@@ -66,9 +39,27 @@ AvatarItem& AvatarSelectionBuilder::BuildItem(int index) {
     auto& item = object.AddComponent<AvatarItem>();
     item.Selected = &highlight;
     item.Index = index;
-    item.avatarSelectController = &Controller;
+    item.avatarSelectController = &controller;
     SceneKit::Pressable(object, object, "OnSelect");
     return item;
+}
+
+} // namespace
+
+AvatarSelectionBuilder::Objects AvatarSelectionBuilder::Build(GameObject& parent, const Links& links) {
+    auto& section = SceneKit::Screen(parent, "AvatarSelectionSection", false);
+    auto& controller = section.AddComponent<AvatarSelectionController>();
+    controller.services = links.services;
+    controller.SectionSinglePlayer = links.singlePlayerSection;
+    std::vector<AvatarItem*> items;
+    for (int index = 1; index <= BasicAvatar::PortraitCount; ++index) {
+        items.push_back(&BuildItem(section, controller, index));
+    }
+    auto& back = SceneKit::Button(section, "BackButton", {-3.6f, ButtonsY, 0}, {5, 1.8f}, "Back", section,
+                                  "onBackClicked");
+    auto& next = SceneKit::Button(section, "ContinueButton", {3.6f, ButtonsY, 0}, {5, 1.8f}, "Continue",
+                                  section, "onContinueClicked");
+    return {section, controller, std::move(items), back, next};
 }
 
 } // namespace bf

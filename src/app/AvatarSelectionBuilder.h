@@ -13,28 +13,34 @@ class Services;
 
 // Builds the avatar selection screen under a parent: a hidden section with the controller, one
 // pressable item per portrait in a grid (numbered from 1, each showing its portrait and a hidden
-// highlight), the back and continue buttons, and the placeholder single-player section that continue
-// opens. World units on a portrait screen 15.36 units wide, centred on the camera.
+// highlight), and the back and continue buttons. World units on a portrait screen 15.36 units wide,
+// centred on the camera.
 class AvatarSelectionBuilder {
 public:
-    // Builds everything; `services` is the account-service client, the client's instance when null.
-    explicit AvatarSelectionBuilder(GameObject& parent, Services* services = nullptr);
+    // What the screen works with that lives elsewhere in the scene.
+    struct Links {
+        // The account-service client, which holds the user's avatar.
+        Services* services = nullptr;
+        // The single-player screen that continue opens.
+        GameObject* singlePlayerSection = nullptr;
+    };
 
-    // The selection screen's section, hidden until navigated to.
-    GameObject& Section;
-    // The screen's controller, on the section.
-    AvatarSelectionController& Controller;
-    // The single-player section that continue opens, hidden.
-    GameObject& SinglePlayerSection;
-    // The items, item n (avatar n - 1) at position n - 1.
-    std::vector<AvatarItem*> Items;
-    // The button that sends "onBackClicked" to the controller.
-    GenericButton& BackButton;
-    // The button that sends "onContinueClicked" to the controller.
-    GenericButton& ContinueButton;
+    // References to what was built; the scene owns all of it.
+    struct Objects {
+        // The selection screen's section, hidden until navigated to.
+        GameObject& Section;
+        // The screen's controller, on the section.
+        AvatarSelectionController& Controller;
+        // The items, item n (avatar n - 1) at position n - 1.
+        std::vector<AvatarItem*> Items;
+        // The button that sends "onBackClicked" to the controller.
+        GenericButton& BackButton;
+        // The button that sends "onContinueClicked" to the controller.
+        GenericButton& ContinueButton;
+    };
 
-private:
-    AvatarItem& BuildItem(int index);
+    // Builds everything under the parent, hidden.
+    static Objects Build(GameObject& parent, const Links& links);
 };
 
 } // namespace bf

@@ -2,10 +2,7 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
-#include "app/AvatarSelectionBuilder.h"
-#include "app/LeaderboardScreenBuilder.h"
 #include "app/SceneKit.h"
-#include "app/SettingsScreensBuilder.h"
 #include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
 #include "board/KeyboardShooting.h"
@@ -19,9 +16,11 @@
 #include "sound/ClipSynth.h"
 #include "sound/SoundManager.h"
 #include "ui/AvatarSelectionController.h"
+#include "ui/BackKey.h"
 #include "ui/BasicAvatar.h"
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/NavigationHeader.h"
 
 namespace bf {
 
@@ -42,11 +41,12 @@ GameScene::GameScene(Scene& scene_)
     : SceneShell(scene_), Account(BuildAccount()), AccountService(*Account.GetComponent<Services>()),
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
       Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
-      Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()) {
+      Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()),
+      Escape(Keyboard.Object().AddComponent<BackKey>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     WireScreens();
-    BuildSinglePlayer();
+    ListWaysBack();
 }
 
 GameScene::~GameScene() = default;
@@ -96,7 +96,17 @@ void GameScene::BuildScreens() {
     Chat.emplace(ChatPanelBuilder::Build(Match->chatHolder));
     MatchScreenBuilder::AttachChat(*Match, *Chat, &Multiplayer);
 
-    AvatarSelection = std::make_unique<AvatarSelectionBuilder>(Screens, &AccountService);
+    SinglePlayerScreenBuilder::Links singleLinks;
+    singleLinks.gameHolder = &scene.CreateObject("SinglePlayer");
+    singleLinks.services = &AccountService;
+    singleLinks.lobbySection = &Lobby->lobbySection;
+    singleLinks.lobby = &Lobby->lobby;
+    singleLinks.startSection = &StartSection;
+    SinglePlayerScreen.emplace(SinglePlayerScreenBuilder::Build(Screens, singleLinks));
+    SinglePlayer = &SinglePlayerScreen->game;
+
+    AvatarSelection.emplace(
+        AvatarSelectionBuilder::Build(Screens, {&AccountService, &SinglePlayerScreen->section}));
 
     LoginScreensBuilder::Links loginLinks;
     loginLinks.LoggedInScreen = &Lobby->lobbySection;
@@ -109,9 +119,9 @@ void GameScene::BuildScreens() {
     settingsLinks.LoginSection = &Login->LoginSection;
     settingsLinks.AvatarSelectSection = &AvatarSelection->Section;
     settingsLinks.services = &AccountService;
-    Settings = std::make_unique<SettingsScreensBuilder>(Screens, settingsLinks);
+    Settings.emplace(SettingsScreensBuilder::Build(Screens, settingsLinks));
 
-    Leaderboard = std::make_unique<LeaderboardScreenBuilder>(Screens, &AccountService);
+    Leaderboard.emplace(LeaderboardScreenBuilder::Build(Screens, &AccountService));
     Start.emplace(StartScreenBuilder::Build(StartSection, &AvatarSelection->Section, &Login->LoginSection));
 }
 
@@ -136,25 +146,26 @@ void GameScene::WireScreens() {
     Lobby->startingMatch.multiplayerGameManager = &Multiplayer;
     Lobby->startingMatch.GamePlaySection = &Match->section;
     Login->Login.ForgotPasswordSection = &Settings->ResetPassword.Section;
+    SinglePlayer->LoginSection = &Login->LoginSection;
     // The match screen and its chat told the session manager about themselves when they were built.
     Multiplayer.loggedIncontroller = &lobby;
 }
 
-void GameScene::BuildSinglePlayer() {
-    auto& object = scene.CreateObject("SinglePlayer");
-    auto& game = object.AddComponent<SinglePlayerGame>();
-    auto& section = AvatarSelection->SinglePlayerSection;
-    game.SinglePlayerSection = &section;
-    game.LobbySection = &Lobby->lobbySection;
-    game.Lobby = &Lobby->lobby;
-    game.StartSection = &StartSection;
-    game.LoginSection = &Login->LoginSection;
-    game.services = &AccountService;
-    game.Status = &SceneKit::Label(section, "Status", {0, 1, 0}, "", 0.6f, 10, 13);
-    game.BackButton =
-        &SceneKit::Button(section, "BackButton", {0, -11, 0}, {5, 1.8f}, "Back", object, "onSinglePlayerBack")
-             .Object();
-    SinglePlayer = &game;
+void GameScene::ListWaysBack() {
+    Escape.focus = &Keyboard;
+    auto& match = *Match;
+    // A box's own way out comes before the screen's below it; in a running match the only way out
+    // is the give-up confirmation.
+    Escape.WaysBack = {&match.disconnectedOkButton,
+                       &match.giveUpCancelButton,
+                       &match.menuOkButton,
+                       &match.backButton,
+                       &match.giveUpButton,
+                       &Lobby->stopSearchingButton,
+                       &Login->LoginError.ok,
+                       &Settings->Settings.DeleteCancelButton,
+                       &SinglePlayerScreen->backButton,
+                       Header.BackButton->GetComponent<GenericButton>()};
 }
 
 } // namespace bf

@@ -1,27 +1,28 @@
 #pragma once
 
+#include "app/AvatarSelectionBuilder.h"
 #include "app/ChatPanelBuilder.h"
+#include "app/LeaderboardScreenBuilder.h"
 #include "app/LobbyScreensBuilder.h"
 #include "app/LoginScreensBuilder.h"
 #include "app/MatchScreenBuilder.h"
 #include "app/SceneShell.h"
+#include "app/SettingsScreensBuilder.h"
+#include "app/SinglePlayerScreenBuilder.h"
 #include "app/StartScreenBuilder.h"
 #include "platform/GameObject.h"
 
-#include <memory>
 #include <optional>
 
 namespace bf {
 
-class AvatarSelectionBuilder;
+class BackKey;
 class KeyboardFocus;
-class LeaderboardScreenBuilder;
 class MultiplayerGameManager;
 class NavigationHeader;
 class NavigationMain;
 class Scene;
 class Services;
-class SettingsScreensBuilder;
 class SinglePlayerGame;
 class SoundManager;
 
@@ -46,14 +47,18 @@ public:
     MultiplayerGameManager& Multiplayer;
     // Keyboard-only use of every screen: a focus ring moved by Tab and the arrows, Enter presses.
     KeyboardFocus& Keyboard;
+    // Escape presses the shown screen's way back (on the keyboard's object).
+    BackKey& Escape;
 
+    // What each screen's builder made, built in the constructor.
     std::optional<LobbyScreensBuilder::Objects> Lobby;
     std::optional<MatchScreenBuilder::Objects> Match;
     std::optional<ChatPanelBuilder::Objects> Chat;
-    std::unique_ptr<AvatarSelectionBuilder> AvatarSelection;
+    std::optional<SinglePlayerScreenBuilder::Objects> SinglePlayerScreen;
+    std::optional<AvatarSelectionBuilder::Objects> AvatarSelection;
     std::optional<LoginScreensBuilder::Objects> Login;
-    std::unique_ptr<SettingsScreensBuilder> Settings;
-    std::unique_ptr<LeaderboardScreenBuilder> Leaderboard;
+    std::optional<SettingsScreensBuilder::Objects> Settings;
+    std::optional<LeaderboardScreenBuilder::Objects> Leaderboard;
     std::optional<StartScreenBuilder::Objects> Start;
     // Single-player against the computer: the server it runs as a child process, on an object
     // that stays active (named "SinglePlayer").
@@ -64,7 +69,7 @@ private:
     GameObject& BuildSound();
     void BuildScreens();
     void WireScreens();
-    void BuildSinglePlayer();
+    void ListWaysBack();
 };
 
 } // namespace bf

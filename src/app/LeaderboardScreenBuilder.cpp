@@ -56,21 +56,20 @@ ScrollView& BuildView(GameObject& section) {
 GameObject& BuildLoadingPopup(GameObject& section) {
     const float height = Leaderboard::MinContentHeight * LeaderboardScreenBuilder::ContentScale;
     const Vector3 centre{0, LeaderboardScreenBuilder::ViewBottom + height / 2, 0};
-    auto& popup = SceneKit::HitPanel(section, "LoadingPopup", centre, {SceneKit::ScreenWidth, height},
-                                     SceneKit::Shade, LoadingOrder);
-    SceneKit::Label(popup, "Text", {0, 0, 0}, "Loading...", 0.8f, LoadingOrder + 1);
-    popup.SetActive(false);
-    return popup;
+    return SceneKit::WaitPopup(section, "LoadingPopup", "Loading...", LoadingOrder, centre,
+                               {SceneKit::ScreenWidth, height});
 }
 
 } // namespace
 
-LeaderboardScreenBuilder::LeaderboardScreenBuilder(GameObject& parent, Services* services)
-    : Section(SceneKit::Screen(parent, "LeaderboardSection", false)),
-      Controller(AddController(Section, services)), View(BuildView(Section)), ContentHolder(*View.content),
-      LoadingPopup(BuildLoadingPopup(Section)) {
-    Controller.ContentHolder = &ContentHolder;
-    Controller.LoadingPopup = &LoadingPopup;
+LeaderboardScreenBuilder::Objects LeaderboardScreenBuilder::Build(GameObject& parent, Services* services) {
+    auto& section = SceneKit::Screen(parent, "LeaderboardSection", false);
+    auto& controller = AddController(section, services);
+    auto& view = BuildView(section);
+    auto& popup = BuildLoadingPopup(section);
+    controller.ContentHolder = view.content;
+    controller.LoadingPopup = &popup;
+    return {section, controller, view, *view.content, popup};
 }
 
 GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {

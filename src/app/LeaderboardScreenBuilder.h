@@ -21,19 +21,22 @@ public:
     // Where the view's lower edge stands in the section, in world units.
     static constexpr float ViewBottom = -10.5f;
 
-    // Builds everything; `services` is the account-service client, the client's instance when null.
-    explicit LeaderboardScreenBuilder(GameObject& parent, Services* services = nullptr);
+    // References to what was built; the scene owns all of it.
+    struct Objects {
+        // The screen's section, hidden until navigated to.
+        GameObject& Section;
+        // The screen's controller, on the section.
+        Leaderboard& Controller;
+        // The scroll view over the content.
+        ScrollView& View;
+        // The content that receives the rows.
+        GameObject& ContentHolder;
+        // The wait indicator over the list; the header stays free, so back is always possible.
+        GameObject& LoadingPopup;
+    };
 
-    // The screen's section, hidden until navigated to.
-    GameObject& Section;
-    // The screen's controller, on the section.
-    Leaderboard& Controller;
-    // The scroll view over the content.
-    ScrollView& View;
-    // The content that receives the rows.
-    GameObject& ContentHolder;
-    // The wait indicator over the list; the header stays free, so back is always possible.
-    GameObject& LoadingPopup;
+    // Builds everything under the parent, hidden; `services` is the account-service client.
+    static Objects Build(GameObject& parent, Services* services);
 
     // The row template the controller copies.
     static GameObject& BuildRow(GameObject& parent);

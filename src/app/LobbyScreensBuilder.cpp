@@ -77,17 +77,6 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop, SearchIndicator
     return modal;
 }
 
-GameObject& ExpiredMessage(GameObject& lobby, GenericButton*& ok) {
-    auto& message = lobby.CreateChild("SessionExpiredMessage");
-    Backdrop(message, SceneKit::Shade, Builder::MessageOrder);
-    SceneKit::Label(message, "Text", {0, 1.5f, 0}, "Your session has expired. Please sign in again.",
-                    TypeScale::Body, Builder::MessageOrder + 1, TextWidth);
-    ok = &SceneKit::Button(message, "OkButton", {0, -1.5f, 0}, WideButton, "OK", lobby,
-                           "onSessionExpiredClickedOk", Builder::MessageOrder + 2);
-    message.SetActive(false);
-    return message;
-}
-
 } // namespace
 
 LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
@@ -129,8 +118,9 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     GenericButton* stop = nullptr;
     SearchIndicator* indicator = nullptr;
     auto& modal = SearchModal(lobbySection, stop, indicator);
-    GenericButton* ok = nullptr;
-    auto& expired = ExpiredMessage(lobbySection, ok);
+    auto [expired, ok] = SceneKit::OkBox(lobbySection, "SessionExpiredMessage",
+                                         "Your session has expired. Please sign in again.", lobbySection,
+                                         "onSessionExpiredClickedOk", MessageOrder);
     lobby.myAvatar = &myAvatar;
     lobby.myRank = &myRank;
     lobby.myPoints = &points;
@@ -167,7 +157,7 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     return {lobbySection,  lobby,           myAvatar,     myRank,        username,    rankName,
             points,        progress,        progressText, play,          leaderboard, settings,
             changeProfile, logout,          modal,        *stop,         *indicator,  expired,
-            *ok,           startingSection, starting,     updateSection, update,      updateButton};
+            ok,            startingSection, starting,     updateSection, update,      updateButton};
 }
 
 } // namespace bf

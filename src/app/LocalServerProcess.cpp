@@ -92,8 +92,10 @@ std::filesystem::path LocalServerProcess::FindProgram(const std::string& configu
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        for (const auto& candidate : {self.parent_path() / "server" / "brinefleet-server",
-                                      self.parent_path() / "brinefleet-server"}) {
+        // A build folder, a folder of its own, an install (games/brinefleet beside bin/).
+        for (const auto& candidate :
+             {self.parent_path() / "server" / "brinefleet-server", self.parent_path() / "brinefleet-server",
+              self.parent_path().parent_path() / "bin" / "brinefleet-server"}) {
             if (::access(candidate.c_str(), X_OK) == 0) {
                 return candidate;
             }

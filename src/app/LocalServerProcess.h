@@ -27,8 +27,8 @@ public:
     void Stop();
 
     // The server program to run: the configured path when not empty, else brinefleet-server beside
-    // this program's executable (build folder: server/brinefleet-server), else the name alone,
-    // found on PATH.
+    // this program's executable (build folder: server/brinefleet-server), else ../bin/brinefleet-server
+    // (an install: games/ beside bin/), else the name alone, found on PATH.
     static std::filesystem::path FindProgram(const std::string& configured);
 
 private:

@@ -35,29 +35,15 @@ Field BuildField(GameObject& parent, const std::string& name, float y, const std
     return {input.Object(), input};
 }
 
-// A hidden box over the screen with a text and an OK button that sends `message` to `target`,
-// naming the box as its argument when asked. The shade behind it keeps touches off the screen.
+// A message box whose OK button sends `message` to `target`, naming the box as its argument when
+// asked.
 MessageBox BuildMessageBox(GameObject& parent, const std::string& name, const std::string& text,
                            GameObject& target, const std::string& message, bool boxAsArgument) {
-    auto& box = SceneKit::HitPanel(parent, name, {0, 0, -1}, SceneKit::FullScreen, SceneKit::Shade, BoxOrder);
-    SceneKit::Panel(box, "Frame", {0, 0, 0}, {12, 6}, SceneKit::Deck, BoxOrder + 1);
-    SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, 0.6f, BoxOrder + 2, 11);
-    auto& ok =
-        SceneKit::Button(box, "OkButton", {0, -1.6f, 0}, {4, 1.6f}, "OK", target, message, BoxOrder + 3);
+    auto built = SceneKit::OkBox(parent, name, text, target, message, BoxOrder);
     if (boxAsArgument) {
-        ok.broadcastParamsObject = &box;
+        built.ok.broadcastParamsObject = &built.box;
     }
-    box.SetActive(false);
-    return {box, ok};
-}
-
-GameObject& BuildLoadingPopup(GameObject& parent) {
-    constexpr int order = LoginScreensBuilder::LoadingPopupOrder;
-    auto& popup =
-        SceneKit::HitPanel(parent, "LoadingPopup", {0, 0, -2}, SceneKit::FullScreen, SceneKit::Shade, order);
-    SceneKit::Label(popup, "Text", {0, 0, 0}, "Please wait...", 0.8f, order + 1);
-    popup.SetActive(false);
-    return popup;
+    return built;
 }
 
 LoginController& AddLogin(GameObject& section, GameObject& popup, const LoginScreensBuilder::Links& links) {
@@ -114,7 +100,8 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
     auto& login = SceneKit::Screen(parent, "LoginSection", links.loginVisible);
     auto& registerScreen = SceneKit::Screen(parent, "CreateAccountSection", false);
     // Drawn over every section, the header bar included.
-    auto& popup = BuildLoadingPopup(parent);
+    auto& popup =
+        SceneKit::WaitPopup(parent, "LoadingPopup", "Please wait...", LoginScreensBuilder::LoadingPopupOrder);
 
     auto& controller = AddLogin(login, popup, links);
     controller.CreateAccountSection = &registerScreen;
@@ -130,6 +117,10 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
                                     "Forgot password?", login, "onForgotPasswordClicked", Order + 2);
     auto& create = SceneKit::Button(login, "CreateAccountButton", {3.5f, 0.8f, 0}, {6.6f, 1.4f},
                                     "Create account", login, "onCreateAccountClicked", Order + 2);
+    auto loginError =
+        BuildMessageBox(login, "MessageBoxLoginError", "", login, "onLoginErrorOkClicked", false);
+    controller.ErrorBox = &loginError.box;
+    controller.ErrorText = loginError.box.Find("Text")->GetComponent<TextDisplay>();
 
     auto& screen = AddRegister(registerScreen, popup, links.services);
     auto newName = BuildField(registerScreen, "Username", 6, "User name", false);
@@ -165,6 +156,10 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
         BuildProvider<GoogleButton, RegisterGoogle>(login, parent, popup, "Google", -4.7f, links),
         BuildProvider<AppleButton, RegisterApple>(login, parent, popup, "Apple", -6.9f, links),
     };
+    for (auto& provider : providers) {
+        provider.button.ErrorBox = controller.ErrorBox;
+        provider.button.ErrorText = controller.ErrorText;
+    }
 
     return Objects{popup,
                    login,
@@ -174,6 +169,7 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
                    loginButton,
                    forgot,
                    create,
+                   loginError,
                    registerScreen,
                    screen,
                    newName,

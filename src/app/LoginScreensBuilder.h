@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SceneKit.h"
 #include "platform/GameObject.h"
 
 #include <array>
@@ -50,10 +51,7 @@ public:
     };
 
     // A message box and its OK button.
-    struct MessageBox {
-        GameObject& box;
-        GenericButton& ok;
-    };
+    using MessageBox = SceneKit::MessageBox;
 
     // One provider's sign-in button on the login screen and its claim screen.
     struct Provider {
@@ -77,6 +75,8 @@ public:
         GenericButton& LoginButton;
         GenericButton& ForgotPasswordButton;
         GenericButton& CreateAccountButton;
+        // Tells why a sign-in (password, token or provider) failed.
+        MessageBox LoginError;
 
         GameObject& RegisterScreen;
         RegisterSection& Register;

@@ -99,21 +99,6 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
     return {object, avatar, nameText, energyText, turnMark, ringShake};
 }
 
-// A box over the whole screen with a message and its buttons; hidden.
-GameObject& Box(GameObject& parent, const std::string& name, const std::string& text, int order) {
-    auto& box = parent.CreateChild(name);
-    box.SetActive(false);
-    SceneKit::HitPanel(box, "Shade", {0, 0, 1}, SceneKit::FullScreen, SceneKit::Shade, order);
-    SceneKit::Panel(box, "Frame", {0, 0, 0}, {11.5f, 6}, Palette::Panel, order + 1);
-    SceneKit::Label(box, "Text", {0, 1.2f, 0}, text, TypeScale::Body, order + 2, 10);
-    return box;
-}
-
-GenericButton& BoxButton(GameObject& box, const std::string& name, float x, const std::string& caption,
-                         GameObject& target, const std::string& message, int order) {
-    return SceneKit::Button(box, name, {x, -1.4f, 0}, {3.6f, 1.3f}, caption, target, message, order + 3);
-}
-
 } // namespace
 
 MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const Links& links) {
@@ -258,26 +243,26 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
                                           "Result", resultObject, "onBackToResult", ResultOrder + 3);
     result.BoardsView = &boardsView;
 
-    auto& menuBox = Box(section, "MenuBox", "Sink the four enemy ships before yours are sunk.", BoxOrder);
-    auto& menuOk = BoxButton(menuBox, "OkButton", 0, "OK", menuButton.Object(), "onOk", BoxOrder);
+    auto [menuBox, menuOk] =
+        SceneKit::OkBox(section, "MenuBox", "Sink the four enemy ships before yours are sunk.",
+                        menuButton.Object(), "onOk", BoxOrder);
     menu.messageBox = &menuBox;
 
-    auto& giveUpBox = Box(section, "GiveUpBox", "Give up this match?", BoxOrder);
+    auto& giveUpBox = SceneKit::Modal(section, "GiveUpBox", "Give up this match?", BoxOrder);
     // Playing on comes first; giving up, which ends the match, second in the hit colour.
-    auto& cancel = BoxButton(giveUpBox, "CancelButton", -2.4f, "Play on", giveUpButton.Object(),
-                             "onCancelClicked", BoxOrder);
-    auto& confirm = BoxButton(giveUpBox, "ConfirmButton", 2.4f, "Give up", giveUpButton.Object(),
-                              "onConfirmClicked", BoxOrder);
+    auto& cancel = SceneKit::ModalButton(giveUpBox, "CancelButton", -2.6f, "Play on", giveUpButton.Object(),
+                                         "onCancelClicked", BoxOrder);
+    auto& confirm = SceneKit::ModalButton(giveUpBox, "ConfirmButton", 2.6f, "Give up", giveUpButton.Object(),
+                                          "onConfirmClicked", BoxOrder);
     SceneKit::MarkDestructive(confirm);
     giveUp.messageBox = &giveUpBox;
     giveUp.gamePlayController = &controller;
     giveUp.LoggedInScreen = links.loggedInScreen;
     giveUp.multiplayerGameManager = links.multiplayerGameManager;
 
-    auto& disconnected =
-        Box(section, "MessageDisconnected", "The connection to the game server was lost.", DisconnectOrder);
-    auto& disconnectedOk = BoxButton(disconnected, "OkButton", 0, "OK", controllerObject,
-                                     "onDisconnectedClickedOk", DisconnectOrder);
+    auto [disconnected, disconnectedOk] =
+        SceneKit::OkBox(section, "MessageDisconnected", "The connection to the game server was lost.",
+                        controllerObject, "onDisconnectedClickedOk", DisconnectOrder);
 
     controller.gameBoard = &board.gameBoard;
     controller.multiplayerGameManager = links.multiplayerGameManager;
@@ -293,6 +278,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     controller.timerIndicator = &timer;
     controller.GridBlocker = &blocker;
     controller.MessageDisconnected = &disconnected;
+    controller.Boxes = {&menuBox, &giveUpBox};
     controller.MatchScreen = &section;
     controller.matchStatus = &status;
     controller.OpponentRingShake = &opponentPanel.ringShake;

@@ -98,6 +98,38 @@ void MarkDestructive(GenericButton& button) {
     }
 }
 
+GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, int drawOrder) {
+    auto& modal = parent.CreateChild(name);
+    // In front of whatever else the parent holds at the same order.
+    modal.SetLocalPosition({0, 0, -1});
+    HitPanel(modal, "Shade", {0, 0, 0}, FullScreen, Shade, drawOrder);
+    Panel(modal, "Frame", {0, 0, 0}, ModalFrame, Deck, drawOrder + 1);
+    constexpr float margin = 1.5f;
+    Label(modal, "Text", {0, 1.2f, 0}, text, TypeScale::Body, drawOrder + 2, ModalFrame.x - margin);
+    modal.SetActive(false);
+    return modal;
+}
+
+GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, const std::string& caption,
+                           GameObject& target, const std::string& message, int drawOrder) {
+    constexpr Vector2 size{4.4f, 1.6f};
+    return Button(modal, name, {x, -1.6f, 0}, size, caption, target, message, drawOrder + 3);
+}
+
+MessageBox OkBox(GameObject& parent, const std::string& name, const std::string& text, GameObject& target,
+                 const std::string& message, int drawOrder) {
+    auto& box = Modal(parent, name, text, drawOrder);
+    return {box, ModalButton(box, "OkButton", 0, "OK", target, message, drawOrder)};
+}
+
+GameObject& WaitPopup(GameObject& parent, const std::string& name, const std::string& text, int drawOrder,
+                      Vector3 centre, Vector2 size) {
+    auto& popup = HitPanel(parent, name, {centre.x, centre.y, centre.z - 2}, size, Shade, drawOrder);
+    Label(popup, "Text", {0, 0, 0}, text, TypeScale::Large, drawOrder + 1);
+    popup.SetActive(false);
+    return popup;
+}
+
 TextInputBehaviour& TextField(GameObject& parent, const std::string& name, Vector3 position, Vector2 size,
                               const std::string& hint, bool password, int drawOrder, int maxChars) {
     auto& object = HitPanel(parent, name, position, size, Deck, drawOrder);

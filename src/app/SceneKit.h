@@ -72,6 +72,29 @@ GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 p
 
 // Draws a button whose action cannot be undone (delete, give up) in the hit colour.
 void MarkDestructive(GenericButton& button);
+// A modal: a hidden object with a shade over the whole view whose hit shape takes every touch
+// below it, one frame in the middle and a text at the top of the frame. Every box of the client has
+// this frame; the box's own parts are drawn from `drawOrder` up (shade, frame, text, buttons).
+inline constexpr Vector2 ModalFrame{12, 6};
+GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, int drawOrder);
+
+// A button on a modal's frame, `x` across from the middle, drawn above the modal's text.
+GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, const std::string& caption,
+                           GameObject& target, const std::string& message, int drawOrder);
+
+// A modal and its one OK button.
+struct MessageBox {
+    GameObject& box;
+    GenericButton& ok;
+};
+// A modal with a text and an OK button that sends a message to a target.
+MessageBox OkBox(GameObject& parent, const std::string& name, const std::string& text, GameObject& target,
+                 const std::string& message, int drawOrder);
+
+// A wait indicator: a hidden shade with a hit shape and a text in its middle, over the whole view
+// unless given a smaller area, keeping touches off what it covers while a request runs.
+GameObject& WaitPopup(GameObject& parent, const std::string& name, const std::string& text, int drawOrder,
+                      Vector3 centre = {0, 0, 0}, Vector2 size = FullScreen);
 
 // A text field edited through the on-screen keyboard: a pressable panel that sends "activate" to
 // itself, with its text and a placeholder showing the hint while the value is empty.

@@ -21,28 +21,14 @@ namespace {
 
 // Draw orders: the screens' own elements sit below the header (100); boxes and wait indicators above it.
 constexpr int ElementOrder = 20;
-constexpr int ShadeOrder = 200;
-constexpr int BoxOrder = 201;
-constexpr int BoxTextOrder = 210;
-constexpr int BoxButtonOrder = 220;
+constexpr int BoxOrder = 200;
 
 constexpr Vector2 WideButton{9, 1.8f};
-constexpr Vector2 BoxButton{4.4f, 1.6f};
 constexpr Vector2 FieldSize{11, 1.6f};
-
-// A modal: a shade over the whole screen that takes every touch, and a hidden frame with a text.
-GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, float frameHeight) {
-    auto& modal = parent.CreateChild(name);
-    SceneKit::HitPanel(modal, "Shade", {0, 0, 0}, SceneKit::FullScreen, SceneKit::Shade, ShadeOrder);
-    SceneKit::Panel(modal, "Frame", {0, 0, 0}, {12, frameHeight}, SceneKit::Deck, BoxOrder);
-    SceneKit::Label(modal, "Text", {0, frameHeight / 2 - 1.6f, 0}, text, 0.6f, BoxTextOrder, 10.5f);
-    modal.SetActive(false);
-    return modal;
-}
 
 GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, const std::string& caption,
                            GameObject& target, const std::string& message) {
-    return SceneKit::Button(modal, name, {x, -1.6f, 0}, BoxButton, caption, target, message, BoxButtonOrder);
+    return SceneKit::ModalButton(modal, name, x, caption, target, message, BoxOrder);
 }
 
 // A text field edited through the on-screen keyboard: pressing it sends "activate" to itself.
@@ -114,10 +100,10 @@ SettingsScreensBuilder::ChangePasswordScreen BuildChangePassword(GameObject& par
     auto& change = SceneKit::Button(section, "ChangeButton", {0, -1.5f, 0}, WideButton, "Change password",
                                     section, "onPasswordChangeClicked", ElementOrder);
 
-    auto& loading = Modal(section, "PopupLoading", "Please wait...", 4);
-    auto& success = Modal(section, "PopupSuccess", "Your password has been changed.", 6);
+    auto& loading = SceneKit::WaitPopup(section, "PopupLoading", "Please wait...", BoxOrder);
+    auto& success = SceneKit::Modal(section, "PopupSuccess", "Your password has been changed.", BoxOrder);
     auto& successOk = ModalButton(success, "OkButton", 0, "OK", section, "OnSuccessClickedOk");
-    auto& fail = Modal(section, "PopupFail", "", 6);
+    auto& fail = SceneKit::Modal(section, "PopupFail", "", BoxOrder);
     auto& error = *fail.Find("Text")->GetComponent<TextDisplay>();
     auto& failOk = ModalButton(fail, "OkButton", 0, "OK", section, "OnFailClickedOk");
 
@@ -141,9 +127,9 @@ SettingsScreensBuilder::ResetPasswordScreen BuildResetPassword(GameObject& paren
     auto& email = Field(section, "EmailField", 5, "E-mail", false);
     auto& reset = SceneKit::Button(section, "ResetButton", {0, 1.5f, 0}, WideButton, "Reset password",
                                    section, "onResetPasswordClicked", ElementOrder);
-    auto& message =
-        Modal(section, "MessageBoxForReset",
-              "If the address belongs to an account, a message to reset its password is on its way.", 6);
+    auto& message = SceneKit::Modal(
+        section, "MessageBoxForReset",
+        "If the address belongs to an account, a message to reset its password is on its way.", BoxOrder);
     auto& ok = ModalButton(message, "OkButton", 0, "OK", section, "onMessageClickedOk");
 
     controller.textFieldInput = &email;
@@ -175,8 +161,9 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
     auto& deleteAccount = button("DeleteAccountButton", -4.5f, "Delete account", "onDeleteAccountClicked");
     auto& back = button("BackButton", -9, "Back", "onBackClicked");
 
-    auto& confirmation = Modal(section, "DeleteConfirmationMessageBox",
-                               "Delete your account? Your points and your name will be gone for good.", 6);
+    auto& confirmation =
+        SceneKit::Modal(section, "DeleteConfirmationMessageBox",
+                        "Delete your account? Your points and your name will be gone for good.", BoxOrder);
     // Cancel comes first; Delete, which cannot be undone, stands second in the hit colour.
     auto& cancel = ModalButton(confirmation, "CancelButton", -2.6f, "Cancel", section, "onDeleteCancel");
     auto& confirm =
@@ -194,14 +181,12 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
 
 } // namespace
 
-SettingsScreensBuilder::SettingsScreensBuilder(GameObject& parent, Links links)
-    : RanksList(BuildRanksList(parent)), ChangePassword(BuildChangePassword(parent, links.services)),
-      ResetPassword(BuildResetPassword(parent, links.services)), Settings(BuildSettings(parent, links)) {
-    Settings.Controller.RanksListSection = &RanksList.Section;
-    Settings.Controller.ChangePasswordSection = &ChangePassword.Section;
+SettingsScreensBuilder::Objects SettingsScreensBuilder::Build(GameObject& parent, const Links& links) {
+    Objects built{BuildRanksList(parent), BuildChangePassword(parent, links.services),
+                  BuildResetPassword(parent, links.services), BuildSettings(parent, links)};
+    built.Settings.Controller.RanksListSection = &built.RanksList.Section;
+    built.Settings.Controller.ChangePasswordSection = &built.ChangePassword.Section;
+    return built;
 }
-
-SettingsScreensBuilder::SettingsScreensBuilder(GameObject& parent)
-    : SettingsScreensBuilder(parent, Links{}) {}
 
 } // namespace bf

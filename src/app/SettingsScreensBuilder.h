@@ -22,8 +22,8 @@ class TextInputBehaviour;
 // header too, so that nothing below them can be pressed while they are up.
 class SettingsScreensBuilder {
 public:
-    // Screens built elsewhere that these lead to, and the account-service client (the client's
-    // instance when null).
+    // Screens built elsewhere that these lead to (either may be set later on the controller), and
+    // the account-service client.
     struct Links {
         GameObject* LoginSection = nullptr;
         GameObject* AvatarSelectSection = nullptr;
@@ -88,15 +88,16 @@ public:
         GenericButton& DeleteCancelButton;
     };
 
-    // Builds every screen under the parent, all hidden, and wires the settings screen to the others.
-    SettingsScreensBuilder(GameObject& parent, Links links);
-    // Builds with no links: the lead screens are set on the controller later.
-    explicit SettingsScreensBuilder(GameObject& parent);
+    // References to what was built; the scene owns all of it.
+    struct Objects {
+        RanksListScreen RanksList;
+        ChangePasswordScreen ChangePassword;
+        ResetPasswordScreen ResetPassword;
+        SettingsScreen Settings;
+    };
 
-    RanksListScreen RanksList;
-    ChangePasswordScreen ChangePassword;
-    ResetPasswordScreen ResetPassword;
-    SettingsScreen Settings;
+    // Builds every screen under the parent, all hidden, and wires the settings screen to the others.
+    static Objects Build(GameObject& parent, const Links& links);
 };
 
 } // namespace bf

@@ -137,7 +137,7 @@ void SinglePlayerGame::Start() {
                                           (runFolder_ / "guest").string(),
                                           "--client-config-file",
                                           (runFolder_ / "client.conf").string()};
-    if (const Services* user = services != nullptr ? services : Services::Instance()) {
+    if (const Services* user = services) {
         arguments.insert(arguments.end(), {"--guest-avatar", std::to_string(user->myAvatar)});
     }
     std::istringstream extra(GetPlatform().configuration.GetString(ServerArgumentsKey));
@@ -179,7 +179,7 @@ bool SinglePlayerGame::TakeServer() {
         online_[std::string(key)] = configuration.Find(key);
         configuration.Set(key, local.GetString(key));
     }
-    Services* user = services != nullptr ? services : Services::Instance();
+    Services* user = services;
     if (user != nullptr) {
         user->sessionString = guest.GetString("session");
         user->email = guest.GetString("email");
@@ -226,7 +226,7 @@ void SinglePlayerGame::End() {
             configuration.Set(key, value.value_or(""));
         }
         online_.clear();
-        if (Services* user = services != nullptr ? services : Services::Instance()) {
+        if (Services* user = services) {
             user->sessionString.reset();
             user->email.reset();
             user->myUsername.reset();

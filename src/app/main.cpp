@@ -1,17 +1,19 @@
 // The Brinefleet desktop program: the client's scene in an SDL window.
 
 #include "BuildConfig.h"
-#include "app/DesktopKeys.h"
 #include "app/GameScene.h"
 #include "platform/AdsSdk.h"
+#include "platform/AssetFolder.h"
 #include "platform/Configuration.h"
 #include "platform/ConfiguredSocialSignIn.h"
 #include "platform/FileSettingsStore.h"
 #include "platform/Random.h"
+#include "platform/RotatingFileLog.h"
 #include "platform/Scene.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
 #include "platform/SystemUrlOpener.h"
+#include "platform/TeeLog.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "sound/ClipSynth.h"
@@ -33,6 +35,8 @@ namespace {
 
 struct Arguments {
     std::string configFile;
+    std::string assetsFolder;
+    std::string logFile;
     std::vector<std::string> sets;
     bool fullScreen = false;
 };
@@ -79,12 +83,37 @@ bf::SecretServiceCredentialStore::Options CredentialOptions(const std::string& p
     return options;
 }
 
+// The assets folder (see AssetFolder): --assets, else "assets.dir" from a configuration file, else
+// the installed or build folder. Answers false, having said why in one line, when there is none.
+bool FindAssets(const Arguments& arguments, bf::Configuration& configuration) {
+    std::string given = arguments.assetsFolder;
+    if (given.empty()) {
+        given = configuration.GetString(bf::Configuration::AssetsDirectory);
+    }
+    const auto found = bf::AssetFolder::Locate(bf::AssetFolder::ThisProgram(given));
+    if (!found.folder) {
+        std::cerr << "brinefleet: " << found.problem << '\n';
+        return false;
+    }
+    configuration.Set(bf::Configuration::AssetsDirectory, found.folder->string());
+    return true;
+}
+
 int Run(const Arguments& arguments) {
-    // SDL starts first: the credential store's worker thread connects to D-Bus at once, and SDL's
-    // start (which loads the X11 libraries) takes a third longer beside it.
-    bf::SdlContext sdl;
-    bf::StreamLog log;
+    // Every line goes to the terminal and to the log file.
+    bf::StreamLog terminal;
+    bf::RotatingFileLog file({arguments.logFile});
+    bf::TeeLog log(terminal, file);
+    if (!file.IsOpen()) {
+        terminal.Write("Log: " + file.Problem() + "; the log goes to the terminal only");
+    }
     auto configuration = ReadConfiguration(arguments, log);
+    if (!FindAssets(arguments, configuration)) {
+        return EXIT_FAILURE;
+    }
+    // SDL starts before the stores: the credential store's worker thread connects to D-Bus at once,
+    // and SDL's start (which loads the X11 libraries) takes a third longer beside it.
+    bf::SdlContext sdl;
     bf::Random random;
     bf::SystemUrlOpener urlOpener(log);
     bf::NullAdsSdk ads;
@@ -108,7 +137,6 @@ int Run(const Arguments& arguments) {
         std::optional<bf::GameScene> game;
         game.emplace(scene);
         bf::SdlFrameLoop loop(platform, scene);
-        loop.onKey = bf::DesktopKeys::Handle;
         // The start-up benchmark waits for this line.
         if (const char* report = std::getenv("BRINEFLEET_REPORT_FIRST_FRAME");
             report != nullptr && *report == '1') {
@@ -138,6 +166,13 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError("--set", "expects key=value, got " + pair);
             }
         });
+    app.add_option("--assets", arguments.assetsFolder,
+                   "Folder of the images, fonts and sounds [default: ../share/brinefleet beside the "
+                   "program, else the checkout's assets for a program in its build folder]");
+    arguments.logFile = bf::RotatingFileLog::DefaultFilePath().string();
+    app.add_option("--log-file", arguments.logFile,
+                   "Write the log here as well as to the terminal (kept to 1 MiB, one old copy as FILE.1)")
+        ->capture_default_str();
     app.add_flag("--fullscreen", arguments.fullScreen, "Start in full screen (F11 toggles it)");
     CLI11_PARSE(app, argc, argv);
     try {

@@ -53,4 +53,18 @@ bool ProtocolFields::ParseBool(std::string_view field) {
     throw std::invalid_argument("not a boolean: \"" + std::string(field) + "\"");
 }
 
+ProtocolFields::CutLine ProtocolFields::Cut(std::string_view line) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) {
+        return {line, std::nullopt};
+    }
+    return {line.substr(0, space), line.substr(space + 1)};
+}
+
+std::vector<std::string_view> ProtocolFields::Split(std::string_view text) {
+    std::vector<std::string_view> fields;
+    ForEachField(text, [&](std::string_view field) { fields.push_back(field); });
+    return fields;
+}
+
 } // namespace bf

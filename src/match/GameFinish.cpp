@@ -35,7 +35,7 @@ void GameFinish::onBackToResult() {
 }
 
 void GameFinish::Show(bool youWin, int oldPoints, int newPoints, int avatar) {
-    Services* user = services != nullptr ? services : Services::Instance();
+    Services* user = services;
     if (user != nullptr) {
         user->myPoints = newPoints;
     }

@@ -41,7 +41,7 @@ public:
     int _newPoints = 0;
     // The value the count has reached.
     int _currentPoints = 0;
-    // The signed-in user's values; set up by the scene (the one Services when unset).
+    // The signed-in user's values; set up by the scene.
     Services* services = nullptr;
 
     // The sentence that says how the match ended; set up by the scene.

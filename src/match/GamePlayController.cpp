@@ -4,6 +4,7 @@
 #include "board/BoardSquare.h"
 #include "board/GameBoard.h"
 #include "board/MiniBoard.h"
+#include "common/FleetCodec.h"
 #include "common/ProtocolFields.h"
 #include "match/Chat.h"
 #include "match/GameFinish.h"
@@ -52,6 +53,8 @@ GamePlayController::GamePlayController() {
 }
 
 void GamePlayController::OnShown() {
+    // A match opens clean, whatever the last one left on the screen.
+    HideLeftovers();
     if (Avatar2 != nullptr && multiplayerGameManager != nullptr && multiplayerGameManager->Opponent) {
         const auto& opponent = *multiplayerGameManager->Opponent;
         if (Avatar2->usernameTextMesh != nullptr) {
@@ -89,22 +92,8 @@ void GamePlayController::onReadyClicked() {
 }
 
 void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments) {
-    // Every group is read before any ship moves, so a malformed line leaves the fleet as it was.
-    std::vector<Boat> placed;
-    for (std::size_t group = 0; group < arguments.size(); group += 4) {
-        if (group + 3 >= arguments.size()) {
-            throw std::invalid_argument("SHIPS_PLACED ends inside a ship's four fields");
-        }
-        Boat boat;
-        boat.Size = ProtocolFields::ParseInt(arguments[group]);
-        boat.X = ProtocolFields::ParseInt(arguments[group + 1]);
-        boat.Y = ProtocolFields::ParseInt(arguments[group + 2]);
-        boat.IsHorizontal = ProtocolFields::ParseBool(arguments[group + 3]);
-        if (boat.Size < 2 || boat.Size > 5) {
-            throw std::invalid_argument("SHIPS_PLACED names a ship of size " + std::to_string(boat.Size));
-        }
-        placed.push_back(boat);
-    }
+    // The whole fleet is read before any ship moves, so a malformed line leaves the fleet as it was.
+    const auto placed = FleetCodec::Decode(arguments);
     timerIndicator->StopCountdown();
     SetShown(ReadyButton, false);
     SetShown(ShuffleButton, false);
@@ -299,19 +288,27 @@ std::string GamePlayController::EndingText(bool youWin) const {
     return MatchEndingText(youWin, ending);
 }
 
+void GamePlayController::HideLeftovers() {
+    for (auto* box : Boxes) {
+        SetShown(box, false);
+    }
+    if (EndGameScreen != nullptr) {
+        EndGameScreen->Object().SetActive(false);
+    }
+}
+
 void GamePlayController::ResetAndDisconnectGame() {
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->Disconnect();
     }
+    HideLeftovers();
+    SetShown(MessageDisconnected, false);
     gameBoard->Reset();
     miniBoard->Reset();
     Avatar2->Reset();
     Avatar1->Reset();
     if (chat != nullptr) {
         chat->Reset();
-    }
-    if (EndGameScreen != nullptr) {
-        EndGameScreen->Object().SetActive(false);
     }
     SetShown(ReadyButton, true);
     SetShown(ShuffleButton, true);
@@ -355,7 +352,7 @@ void GamePlayController::NavigateToLobby() {
     if (LoggedInScreen == nullptr || MatchScreen == nullptr) {
         throw std::logic_error("GamePlayController needs the lobby's and the match screen's sections");
     }
-    NavigationMain::NavigateTo(*LoggedInScreen, *MatchScreen, false, "");
+    NavigationMain::ReturnTo(*LoggedInScreen, *MatchScreen, false, "");
 }
 
 void GamePlayController::PlayEffect(std::string_view soundName) {
@@ -372,7 +369,7 @@ MultiplayerGameManager& GamePlayController::Session() const {
 }
 
 Services* GamePlayController::User() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 } // namespace bf

@@ -62,7 +62,7 @@ public:
     GameObject* LoggedInScreen = nullptr;
     // The lobby controller, used to search again; set up by the scene.
     LoggedIncontroller* loggedIncontroller = nullptr;
-    // The user's name, avatar and points; set up by the scene (the one Services when unset).
+    // The user's name, avatar and points; set up by the scene.
     Services* services = nullptr;
     // The turn timer; set up by the scene.
     TimerIndicator* timerIndicator = nullptr;
@@ -72,6 +72,9 @@ public:
     GameObject* GridBlocker = nullptr;
     // The message shown when the connection to the game server is lost.
     GameObject* MessageDisconnected = nullptr;
+    // The match's other boxes (the menu's and the give-up confirmation), hidden whenever a match
+    // opens or is left, so that none is left over the next match; set up by the scene.
+    std::vector<GameObject*> Boxes;
     // Whether the user's panel may speak on the user's next hit.
     bool canMyAvatarPlaySound = true;
     // Whether the opponent's panel may speak on the opponent's next hit.
@@ -129,6 +132,7 @@ protected:
 private:
     // How the match ended: the server's word when it sent one, else what the screen saw.
     std::string EndingText(bool youWin) const;
+    void HideLeftovers();
     void NavigateToLobby();
     void PlayEffect(std::string_view soundName);
     MultiplayerGameManager& Session() const;

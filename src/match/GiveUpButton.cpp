@@ -35,7 +35,7 @@ void GiveUpButton::onConfirmClicked() {
         multiplayerGameManager->GiveUp();
     }
     gamePlayController->ResetAndDisconnectGame();
-    NavigationMain::NavigateTo(*LoggedInScreen, *gamePlayController->MatchScreen, false, "");
+    NavigationMain::ReturnTo(*LoggedInScreen, *gamePlayController->MatchScreen, false, "");
 }
 
 } // namespace bf

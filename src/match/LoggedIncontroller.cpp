@@ -34,7 +34,7 @@ LoggedIncontroller::LoggedIncontroller() {
 }
 
 void LoggedIncontroller::OnShown() {
-    const Services* user = services != nullptr ? services : Services::Instance();
+    const Services* user = services;
     if (user == nullptr) {
         GetLog().Write("Lobby shown without a signed-in user");
         return;
@@ -136,7 +136,7 @@ void LoggedIncontroller::onSessionExpired() {
 
 void LoggedIncontroller::onSessionExpiredClickedOk() {
     SetShown(SessionExpiredMessage, false);
-    Navigate(LoginSection, false, "");
+    StartOverAtLogin();
 }
 
 void LoggedIncontroller::onLogoutClicked() {
@@ -146,7 +146,15 @@ void LoggedIncontroller::onLogoutClicked() {
     platform.credentials.Set("password", "");
     platform.credentials.Set("loginToken", "");
     platform.settings.Save();
-    Navigate(LoginSection, false, "");
+    StartOverAtLogin();
+}
+
+void LoggedIncontroller::StartOverAtLogin() {
+    if (LoginSection == nullptr) {
+        throw std::logic_error("lobby navigation target not set up");
+    }
+    // Nothing leads back from the login screen into the account just left.
+    NavigationMain::StartAt(*LoginSection, Object(), false, "");
 }
 
 void LoggedIncontroller::onSettingsClicked() {

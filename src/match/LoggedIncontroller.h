@@ -54,7 +54,7 @@ public:
     TextDisplay* myUsername = nullptr;
     TextDisplay* myRankName = nullptr;
     TextDisplay* myProgressText = nullptr;
-    // The signed-in user's avatar and points; the process's Services when not set.
+    // The signed-in user's avatar and points; set up by the scene.
     Services* services = nullptr;
     // The avatar selection screen; set up by the scene.
     GameObject* ChangeAvatarSection = nullptr;
@@ -96,6 +96,7 @@ protected:
     void OnShown() override;
 
 private:
+    void StartOverAtLogin();
     void Navigate(GameObject* target, bool showHeader, const std::string& title);
 };
 

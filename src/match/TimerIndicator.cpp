@@ -83,9 +83,6 @@ Services& TimerIndicator::Source() const {
     if (services != nullptr) {
         return *services;
     }
-    if (auto* instance = Services::Instance()) {
-        return *instance;
-    }
     throw std::logic_error("TimerIndicator has no Services to read the timer settings from");
 }
 

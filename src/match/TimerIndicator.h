@@ -21,7 +21,7 @@ public:
     BasicProgressbar* progressbar = nullptr;
     // The seconds left beside the bar, "12 s left", shown with it; set up by the scene.
     TextDisplay* label = nullptr;
-    // Source of the server's timer settings; set up by the scene (the one Services when unset).
+    // Source of the server's timer settings; set up by the scene.
     Services* services = nullptr;
     // Length of the visible countdown in seconds, set just before it starts.
     float _countDownTimer = 0;

@@ -2,9 +2,11 @@
 
 #include "account/Services.h"
 #include "common/Boat.h"
+#include "common/FleetCodec.h"
 #include "common/FormUrlCodec.h"
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
+#include "common/ShotResultCodec.h"
 #include "net/NetworkClient.h"
 #include "platform/Configuration.h"
 #include "platform/DeviceInfo.h"
@@ -25,10 +27,6 @@ const std::string& Field(const NetworkEventArgsBase& line, std::size_t index) {
         throw std::invalid_argument(std::string(line.Command()) + " has no field " + std::to_string(index));
     }
     return fields[index];
-}
-
-const char* BoolWord(bool value) {
-    return value ? "True" : "False";
 }
 
 // The oldest entry of a queue that the reader thread fills, taken under the queue's lock.
@@ -246,14 +244,11 @@ void MultiplayerGameManager::FindMatch() {
 }
 
 void MultiplayerGameManager::PlaceShips(const std::vector<std::shared_ptr<Boat>>& boats) {
-    std::string line(ProtocolWords::PlaceShips);
+    std::vector<Boat> ships;
     for (const auto& boat : boats) {
-        for (const auto& field : {std::to_string(boat->Size), std::to_string(boat->X),
-                                  std::to_string(boat->Y), std::string(BoolWord(boat->IsHorizontal))}) {
-            line.append(" ").append(field);
-        }
+        ships.push_back(*boat);
     }
-    Send(line);
+    Send(std::string(ProtocolWords::PlaceShips) + " " + FleetCodec::Encode(ships));
 }
 
 void MultiplayerGameManager::SendChatMessage(const std::string& message) {
@@ -375,23 +370,18 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
 }
 
 void MultiplayerGameManager::HandleShotResult(const NetworkEventArgsBase& line, bool mine) {
-    const bool hitAnything = ProtocolFields::ParseBool(Field(line, 0));
-    const int posX = ProtocolFields::ParseInt(Field(line, 1));
-    const int posY = ProtocolFields::ParseInt(Field(line, 2));
-    const bool revealShip = ProtocolFields::ParseBool(Field(line, 3));
-    const int revealShipType = ProtocolFields::ParseInt(Field(line, 4));
-    const int revealShipX = ProtocolFields::ParseInt(Field(line, 5));
-    const int revealShipY = ProtocolFields::ParseInt(Field(line, 6));
-    const bool isHorizontal = ProtocolFields::ParseBool(Field(line, 7));
+    const auto shot = ShotResultCodec::Decode(line.arguments());
     if (!gamePlayController) {
         return;
     }
     if (mine) {
-        gamePlayController->onMyShotResult(hitAnything, posX, posY, revealShip, revealShipType, revealShipX,
-                                           revealShipY, isHorizontal);
+        gamePlayController->onMyShotResult(shot.hitAnything, shot.posX, shot.posY, shot.revealShip,
+                                           shot.revealShipType, shot.revealShipX, shot.revealShipY,
+                                           shot.isHorizontal);
     } else {
-        gamePlayController->opponentShotResult(hitAnything, posX, posY, revealShip, revealShipType,
-                                               revealShipX, revealShipY, isHorizontal);
+        gamePlayController->opponentShotResult(shot.hitAnything, shot.posX, shot.posY, shot.revealShip,
+                                               shot.revealShipType, shot.revealShipX, shot.revealShipY,
+                                               shot.isHorizontal);
     }
 }
 

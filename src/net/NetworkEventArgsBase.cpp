@@ -54,34 +54,22 @@ const std::vector<std::string>& NetworkEventArgsBase::arguments() const {
 }
 
 void NetworkEventArgsBase::CutFields() const {
-    const std::string_view line(line_);
-    const auto firstSpace = line.find(' ');
-    if (firstSpace == std::string_view::npos) {
+    const auto rest = ProtocolFields::Cut(line_).rest;
+    if (!rest) {
         arguments_.clear();
         return;
     }
-    const auto rest = line.substr(firstSpace + 1);
-
-    // Fields are short: one pass over the bytes beats a search per field. Assigning into the
-    // strings already there keeps their capacity from line to line.
+    // Assigning into the strings already there keeps their capacity from line to line.
     std::size_t count = 0;
-    std::size_t fieldStart = 0;
-    const auto take = [&](std::size_t end) {
+    ProtocolFields::ForEachField(*rest, [&](std::string_view text) {
         if (count == arguments_.size()) {
             arguments_.emplace_back();
         }
         // clear() and append() take the short path; assign() goes through the general replace.
         auto& field = arguments_[count++];
         field.clear();
-        field.append(rest.data() + fieldStart, end - fieldStart);
-    };
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == ' ') {
-            take(i);
-            fieldStart = i + 1;
-        }
-    }
-    take(rest.size());
+        field.append(text.data(), text.size());
+    });
     arguments_.resize(count);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ProtocolFields.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +39,10 @@ public:
     std::string_view Line() const { return line_; }
 
     // The text before the first space; the whole line when it has no space.
-    std::string_view Command() const { return line_.substr(0, line_.find(' ')); }
+    std::string_view Command() const { return ProtocolFields::Cut(line_).command; }
 
     // Everything after the first space; the whole line when it has no space.
-    std::string_view argsString() const {
-        const auto firstSpace = line_.find(' ');
-        return firstSpace == std::string_view::npos ? line_ : line_.substr(firstSpace + 1);
-    }
+    std::string_view argsString() const { return ProtocolFields::Cut(line_).rest.value_or(line_); }
 
     // The fields after the first, in order; empty fields stand where two spaces meet or the line
     // ends in a space. Empty for a line without a space.

@@ -1,5 +1,7 @@
 #include "platform/AssetCatalogue.h"
 
+#include "BuildConfig.h"
+
 #include "platform/Configuration.h"
 #include "platform/Log.h"
 
@@ -89,7 +91,7 @@ std::string AssetCatalogue::Resolve(Kind kind, std::string_view name) {
 }
 
 std::filesystem::path AssetCatalogue::DefaultRoot(const Configuration& configuration) {
-    return configuration.GetString(Configuration::AssetsDirectory);
+    return configuration.GetString(Configuration::AssetsDirectory, build::AssetsDirectory);
 }
 
 } // namespace bf

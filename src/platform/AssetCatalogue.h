@@ -38,7 +38,8 @@ public:
 
     const std::filesystem::path& Root() const { return root_; }
 
-    // The folder the build's assets are in, unless the configuration names another ("assets.dir").
+    // The folder the configuration names ("assets.dir"; the program sets it from AssetFolder), else
+    // the checkout's assets folder the build was made from.
     static std::filesystem::path DefaultRoot(const Configuration& configuration);
 
 private:

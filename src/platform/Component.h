@@ -92,8 +92,11 @@ protected:
     virtual void OnCreated() {}
     virtual void OnShown() {}
     virtual void OnFirstActivation() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
+    // The base Update and FixedUpdate do nothing; run once, they mark the component so that the
+    // scene stops calling them (most components draw or take touches and have no steps). An
+    // override therefore never calls them.
+    virtual void Update() { noUpdate_ = true; }
+    virtual void FixedUpdate() { noFixedUpdate_ = true; }
     virtual void OnHidden() {}
     virtual void OnDestroyed() {}
 
@@ -112,6 +115,8 @@ private:
     bool shown_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool noUpdate_ = false;
+    bool noFixedUpdate_ = false;
     std::unique_ptr<RoutineRunner> routines_;
     std::vector<Handler> handlers_;
 };

@@ -54,7 +54,6 @@ Configuration Configuration::Defaults() {
     config.Set(HttpTotalTimeoutSeconds, "30");
     config.Set(ServerWriteTimeoutSeconds, "10");
     config.Set(Version, build::Version);
-    config.Set(AssetsDirectory, build::AssetsDirectory);
     return config;
 }
 

@@ -9,6 +9,22 @@
 
 namespace bf {
 
+Colour Display::DrawnColour() const {
+    // Hover mixes a fifth of white in; pressed keeps three quarters of each channel.
+    constexpr float HoverLight = 0.2f;
+    constexpr float PressedShade = 0.75f;
+    switch (highlight) {
+    case Highlight::Hover:
+        return {colour.r + (1 - colour.r) * HoverLight, colour.g + (1 - colour.g) * HoverLight,
+                colour.b + (1 - colour.b) * HoverLight, colour.a};
+    case Highlight::Pressed:
+        return {colour.r * PressedShade, colour.g * PressedShade, colour.b * PressedShade, colour.a};
+    case Highlight::None:
+        break;
+    }
+    return colour;
+}
+
 float TextDisplay::LaidOutHeight() const {
     return GetPlatform().textMetrics.LaidOutHeight(text, fontSize, wrapWidth);
 }

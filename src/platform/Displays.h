@@ -10,7 +10,15 @@ namespace bf {
 // Something a renderer draws for its object, at the object's draw order and placement.
 class Display : public Component {
 public:
+    // How a pressable thing answers the pointer: drawn lighter while the pointer is over it and
+    // darker while it is held down.
+    enum class Highlight { None, Hover, Pressed };
+
     Colour colour;
+    Highlight highlight = Highlight::None;
+
+    // The colour as drawn: the colour with the highlight applied (alpha unchanged).
+    Colour DrawnColour() const;
 
     // The size of the rectangle the display covers in its object's local plane, centred on the
     // object: what is drawn, clipped and culled.

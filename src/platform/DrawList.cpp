@@ -77,13 +77,43 @@ void DrawList::PlaceShapes() {
     PlaceCandidates(shapeCandidates_, shapes_, false);
 }
 
+DrawKey DrawList::KeyOf(const Candidate& candidate) {
+    const GameObject& object = candidate.component->Object();
+    // A depth that is not a number would break the sort's ordering; such an item stands at 0.
+    const float z = object.LocalToWorld().t.z;
+    return {object.DrawOrder(), std::isnan(z) ? 0.0f : z, candidate.sceneIndex};
+}
+
+Shape2D* DrawList::TopShapeAt(Vector2 point, std::string_view excludedLayer) {
+    CutViews();
+    Shape2D* top = nullptr;
+    DrawKey topKey;
+    // From the front of the last order found: the shape on top is then usually met first, and the
+    // shapes below it are passed over on their keys alone, without working out whether they reach.
+    for (auto it = shapeCandidates_.rbegin(); it != shapeCandidates_.rend(); ++it) {
+        const DrawKey key = KeyOf(*it);
+        if (top != nullptr && !DrawnBefore(topKey, key)) {
+            continue;
+        }
+        auto* shape = static_cast<Shape2D*>(it->component);
+        if (!excludedLayer.empty() && shape->Object().Layer() == excludedLayer) {
+            continue;
+        }
+        if (it->view >= 0 && !viewClips_[it->view]->Contains(point)) {
+            continue;
+        }
+        if (shape->OverlapsPoint(point)) {
+            top = shape;
+            topKey = key;
+        }
+    }
+    return top;
+}
+
 void DrawList::PlaceCandidates(std::vector<Candidate>& candidates, std::vector<Item>& items, bool displays) {
     keys_.resize(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const GameObject& object = candidates[i].component->Object();
-        // A depth that is not a number would break the sort's ordering; such an item stands at 0.
-        const float z = object.LocalToWorld().t.z;
-        keys_[i] = {object.DrawOrder(), std::isnan(z) ? 0.0f : z, candidates[i].sceneIndex};
+        keys_[i] = KeyOf(candidates[i]);
     }
     // Things mostly move without passing each other, so last frame's order usually still holds.
     if (!std::is_sorted(keys_.begin(), keys_.end(), DrawnBefore)) {
@@ -102,31 +132,40 @@ void DrawList::PlaceCandidates(std::vector<Candidate>& candidates, std::vector<I
         candidates = std::move(sortedCandidates);
         keys_ = std::move(sortedKeys);
     }
-    items.clear();
-    items.reserve(candidates.size());
+    // Each item is written in place, field by field: an item built aside and copied in cost more
+    // than all the rest of the placing (the copy reads back what was just written, narrower).
+    items.resize(candidates.size());
+    std::size_t count = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        Item item;
+        const Candidate& candidate = candidates[i];
+        const Affine& placement = candidate.component->Object().LocalToWorld();
+        const Display* display = displays ? static_cast<const Display*>(candidate.component) : nullptr;
+        // What its viewport cuts away entirely is not drawn at all.
+        if (display != nullptr && candidate.view >= 0 &&
+            !BoundsOf(*display, placement).Overlaps(*viewClips_[candidate.view])) {
+            continue;
+        }
+        Item& item = items[count++];
+        item.display = display;
+        item.shape = displays ? nullptr : static_cast<Shape2D*>(candidate.component);
         item.key = keys_[i];
-        item.placement = candidates[i].component->Object().LocalToWorld();
-        if (candidates[i].view >= 0) {
-            item.clip = viewClips_[candidates[i].view];
-        }
-        if (displays) {
-            item.display = static_cast<const Display*>(candidates[i].component);
-            // What its viewport cuts away entirely is not drawn at all.
-            if (item.clip && !Bounds(item).Overlaps(*item.clip)) {
-                continue;
-            }
+        item.placement = placement;
+        if (candidate.view >= 0) {
+            item.clip = viewClips_[candidate.view];
         } else {
-            item.shape = static_cast<Shape2D*>(candidates[i].component);
+            item.clip.reset();
         }
-        items.push_back(item);
     }
+    items.resize(count);
+}
+
+Rect DrawList::BoundsOf(const Display& display, const Affine& placement) {
+    const Vector2 extent = display.Extent();
+    return placement.BoundsOf({-extent.x / 2, -extent.y / 2, extent.x, extent.y});
 }
 
 Rect DrawList::Bounds(const Item& item) {
-    const Vector2 extent = item.display->Extent();
-    return item.placement.BoundsOf({-extent.x / 2, -extent.y / 2, extent.x, extent.y});
+    return BoundsOf(*item.display, item.placement);
 }
 
 bool DrawList::Reaches(const Item& item, Vector2 point, std::string_view excludedLayer) {

@@ -77,6 +77,10 @@ public:
     // The top-most hit shape at a scene point, leaving out one layer (empty: none).
     Shape2D* ShapeAt(Vector2 point, std::string_view excludedLayer = {}) const;
 
+    // The same answer as ShapeAt for the objects as they stand now, found in one pass over the
+    // collected shapes without placing them: for a question asked after things have moved.
+    Shape2D* TopShapeAt(Vector2 point, std::string_view excludedLayer = {});
+
     // Every hit shape at a scene point, top-most first, leaving out one layer.
     std::vector<Shape2D*> ShapesAt(Vector2 point, std::string_view excludedLayer = {}) const;
 
@@ -102,6 +106,8 @@ private:
         int outer;
     };
 
+    static DrawKey KeyOf(const Candidate& candidate);
+    static Rect BoundsOf(const Display& display, const Affine& placement);
     static bool Reaches(const Item& item, Vector2 point, std::string_view excludedLayer);
     std::vector<Candidate> CandidatesOf(const std::vector<Entry>& entries,
                                         std::unordered_map<const GameObject*, int>& viewOfParent);

@@ -152,8 +152,12 @@ void GameObject::MarkTransformDirty() {
 
 const Affine& GameObject::LocalToWorld() const {
     if (worldDirty_) {
-        const Affine local = Affine::FromTRS(localPosition_, localRotation_, localScale_);
-        world_ = parent_ ? parent_->LocalToWorld() * local : local;
+        if (parent_ != nullptr && localRotation_ == Vector3{}) {
+            world_ = parent_->LocalToWorld().ThenScaleAndMove(localScale_, localPosition_);
+        } else {
+            const Affine local = Affine::FromTRS(localPosition_, localRotation_, localScale_);
+            world_ = parent_ ? parent_->LocalToWorld() * local : local;
+        }
         worldDirty_ = false;
     }
     return world_;

@@ -95,8 +95,27 @@ Vector3 Affine::Inverse(Vector3 p) const {
             i20 * d.x + i21 * d.y + i22 * d.z};
 }
 
+namespace {
+
+// Whether a placement only scales along the axes (no turn): most objects of a 2D scene.
+bool ScalesOnly(const Affine& a) {
+    return a.m[0][1] == 0 && a.m[0][2] == 0 && a.m[1][0] == 0 && a.m[1][2] == 0 && a.m[2][0] == 0 &&
+           a.m[2][1] == 0;
+}
+
+} // namespace
+
 Affine operator*(const Affine& a, const Affine& b) {
     Affine result;
+    if (ScalesOnly(a) && ScalesOnly(b)) {
+        // The same values the full product gives (the other terms are exact zeros), at a third of
+        // the cost: placing every object of a moving scene is mostly these products.
+        result.m[0][0] = a.m[0][0] * b.m[0][0];
+        result.m[1][1] = a.m[1][1] * b.m[1][1];
+        result.m[2][2] = a.m[2][2] * b.m[2][2];
+        result.t = {a.m[0][0] * b.t.x + a.t.x, a.m[1][1] * b.t.y + a.t.y, a.m[2][2] * b.t.z + a.t.z};
+        return result;
+    }
     Multiply(a.m, b.m, result.m);
     result.t = a.Apply(b.t);
     return result;

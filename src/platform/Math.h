@@ -99,6 +99,18 @@ struct Affine {
     // The axis-aligned rectangle around the image of a rectangle of the local plane (z = 0).
     Rect BoundsOf(const Rect& local) const;
     friend Affine operator*(const Affine& a, const Affine& b);
+    // This placement times FromTRS(position, no rotation, scale), with the same values, made
+    // without the product of the two matrices (the placement of most objects of a 2D scene).
+    Affine ThenScaleAndMove(Vector3 scale, Vector3 position) const {
+        Affine result;
+        for (int r = 0; r < 3; ++r) {
+            result.m[r][0] = m[r][0] * scale.x;
+            result.m[r][1] = m[r][1] * scale.y;
+            result.m[r][2] = m[r][2] * scale.z;
+        }
+        result.t = Apply(position);
+        return result;
+    }
 };
 
 } // namespace bf

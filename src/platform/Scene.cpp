@@ -51,6 +51,17 @@ bool Queryable(const Component& shape, std::string_view excludedLayer) {
 
 } // namespace
 
+// Component::IsActiveAndEnabled, here where the frame's loops can have it inline.
+bool Scene::TakesPart(const Component& component) {
+    return component.enabled_ && !component.destroyed_ && component.object_ != nullptr &&
+           component.object_->activeInHierarchy_;
+}
+
+std::shared_ptr<const std::vector<Component*>> Scene::StepList() {
+    ComponentsInOrder();
+    return order_;
+}
+
 GameObject* Scene::Find(std::string_view name) const {
     return FindIn(*root_, name, false);
 }
@@ -164,9 +175,9 @@ void Scene::FixedSteps() {
     fixedAccumulator_ += FrameClock::ToMicros(clock_.DeltaTime());
     while (fixedAccumulator_ >= interval) {
         fixedAccumulator_ -= interval;
-        const auto components = ComponentsInOrder();
-        for (auto* component : components) {
-            if (component->started_ && component->IsActiveAndEnabled()) {
+        const auto components = StepList();
+        for (auto* component : *components) {
+            if (component->started_ && !component->noFixedUpdate_ && TakesPart(*component)) {
                 Guard(*component, "FixedUpdate", [&] { component->FixedUpdate(); });
             }
         }
@@ -174,23 +185,23 @@ void Scene::FixedSteps() {
 }
 
 void Scene::UpdateComponents() {
-    const auto components = ComponentsInOrder();
-    for (auto* component : components) {
-        if (!component->IsActiveAndEnabled() || !component->shown_) {
+    const auto components = StepList();
+    for (auto* component : *components) {
+        if ((component->started_ && component->noUpdate_) || !component->shown_ || !TakesPart(*component)) {
             continue;
         }
         StartComponent(*component);
         // Its first activation may have hidden it.
-        if (component->IsActiveAndEnabled()) {
+        if (!component->noUpdate_ && TakesPart(*component)) {
             Guard(*component, "Update", [&] { component->Update(); });
         }
     }
 }
 
 void Scene::ResumeRoutines() {
-    const auto components = ComponentsInOrder();
-    for (auto* component : components) {
-        if (component->routines_ && component->IsActiveAndEnabled()) {
+    const auto components = StepList();
+    for (auto* component : *components) {
+        if (component->routines_ && TakesPart(*component)) {
             component->routines_->Tick();
         }
     }
@@ -228,11 +239,14 @@ const std::vector<Component*>& Scene::ComponentsInOrder() {
     if (orderStale_) {
         RebuildOrder();
     }
-    return order_;
+    return *order_;
 }
 
 void Scene::RebuildOrder() {
-    order_.clear();
+    // A new list: a walk of the old one (a frame's step that added a component) goes on over it.
+    auto previous = order_;
+    order_ = std::make_shared<std::vector<Component*>>();
+    order_->reserve(previous ? previous->size() : 0);
     displays_.clear();
     shapes2D_.clear();
     shapes3D_.clear();
@@ -245,8 +259,8 @@ void Scene::Collect(GameObject& object) {
         if (component->destroyed_) {
             continue;
         }
-        const std::size_t index = order_.size();
-        order_.push_back(component.get());
+        const std::size_t index = order_->size();
+        order_->push_back(component.get());
         if (dynamic_cast<Display*>(component.get()) != nullptr) {
             displays_.push_back({component.get(), index});
         } else if (dynamic_cast<Shape2D*>(component.get()) != nullptr) {
@@ -311,7 +325,12 @@ Shape2D* Scene::ShapeAt(Vector2 point, std::string_view excludedLayer) {
     } else if (lastAnswer_ && lastAnswerGeneration_ == generation_ && same(*lastAnswer_)) {
         return lastAnswer_->result;
     }
-    ShapeAnswer answer{point, std::string(excludedLayer), HitList().ShapeAt(point, excludedLayer)};
+    // Placed shapes answer fastest; after things have moved, one pass over them beats placing them.
+    CollectDrawList();
+    Shape2D* const found = drawList_.shapesPlacedAt == generation_
+                               ? drawList_.ShapeAt(point, excludedLayer)
+                               : drawList_.TopShapeAt(point, excludedLayer);
+    ShapeAnswer answer{point, std::string(excludedLayer), found};
     if (inFrame_) {
         frameAnswers_.push_back(answer);
     }
@@ -340,13 +359,11 @@ Ray Scene::ScreenPointToRay(Vector2 screenPoint) const {
     return {camera_.ScreenToWorld({screenPoint.x, screenPoint.y, 0}), {0, 0, 1}};
 }
 
-void Scene::Guard(Component& component, const char* step, const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
+void Scene::LogStepError(Component& component, const char* step, const char* what) {
+    if (what != nullptr) {
         GetLog().Write("Error in " + component.TypeName() + "." + step + " on " + component.Object().Name() +
-                       ": " + error.what());
-    } catch (...) {
+                       ": " + what);
+    } else {
         GetLog().Write("Unknown error in " + component.TypeName() + "." + step + " on " +
                        component.Object().Name());
     }

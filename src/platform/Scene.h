@@ -8,6 +8,7 @@
 #include "platform/Shape.h"
 #include "platform/Tweener.h"
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -114,7 +115,15 @@ public:
     const std::vector<Component*>& ComponentsInOrder();
 
     // Runs a step of a component, logging an error thrown by it instead of letting it end the frame.
-    void Guard(Component& component, const char* step, const std::function<void()>& action);
+    template <typename Action> void Guard(Component& component, const char* step, Action&& action) {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            LogStepError(component, step, error.what());
+        } catch (...) {
+            LogStepError(component, step, nullptr);
+        }
+    }
 
     // Called by objects when their placement, activity or shapes change.
     void MarkQueriesStale() { ++generation_; }
@@ -138,6 +147,12 @@ public:
     bool Started() const { return started_; }
 
 private:
+    // Logs an error a step threw (null: not a std::exception).
+    void LogStepError(Component& component, const char* step, const char* what);
+    // The components in scene order as they stand now, held so that a step adding or removing
+    // components (which builds a new order) does not change the list being walked.
+    std::shared_ptr<const std::vector<Component*>> StepList();
+    static bool TakesPart(const Component& component);
     // Runs OnFirstActivation once, for a shown component that takes part in the frame.
     void StartComponent(Component& component);
     void RebuildOrder();
@@ -160,7 +175,8 @@ private:
     Camera camera_;
     Tweener tweens_;
     std::unique_ptr<GameObject> root_;
-    std::vector<Component*> order_;
+    // Every component in scene order; a change builds a new list, so walks of the old one go on.
+    std::shared_ptr<std::vector<Component*>> order_;
     std::vector<DrawList::Entry> displays_;
     std::vector<DrawList::Entry> shapes2D_;
     std::vector<BoxShape3D*> shapes3D_;

@@ -122,7 +122,7 @@ SecretService* SecretServiceCredentialStore::Worker::Connect() {
         // Said once per outage, not on every retry.
         if (reachable) {
             log.Write("Credentials: no Secret Service reachable (" + Message(error) +
-                      "); credentials are kept in memory for this run and stored nowhere");
+                      "): without a keyring nothing is remembered, so you will sign in again next time");
         }
         reachable = false;
         g_clear_error(&error);

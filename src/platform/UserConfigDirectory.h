@@ -9,4 +9,8 @@ namespace bf {
 // the password database; "." when neither knows one).
 std::filesystem::path UserConfigDirectory();
 
+// The directory of this program's state that is not configuration (its log): $XDG_STATE_HOME/brinefleet,
+// or ~/.local/state/brinefleet, by the same rules.
+std::filesystem::path UserStateDirectory();
+
 } // namespace bf

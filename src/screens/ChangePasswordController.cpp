@@ -4,6 +4,8 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Platform.h"
+#include "screens/RememberedSettings.h"
 #include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
 
@@ -24,7 +26,7 @@ ChangePasswordController::ChangePasswordController() {
 }
 
 Services* ChangePasswordController::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void ChangePasswordController::OnFirstActivation() {
@@ -35,6 +37,14 @@ void ChangePasswordController::OnFirstActivation() {
             });
     } else {
         GetLog().Write("ChangePasswordController: no account service to listen to");
+    }
+}
+
+void ChangePasswordController::OnShown() {
+    for (auto* field : {currentPassword, newPassword, confirmNewPassword}) {
+        if (field != nullptr) {
+            field->SetText("");
+        }
     }
 }
 
@@ -66,9 +76,13 @@ void ChangePasswordController::onPasswordChangeClicked() {
     account->changePassword(current, changed);
 }
 
-void ChangePasswordController::ServicesOnOnChangePasswordComplete(Services&, const ServicesEventArgs& e) {
+void ChangePasswordController::ServicesOnOnChangePasswordComplete(Services& sender,
+                                                                  const ServicesEventArgs& e) {
     SetShown(PopupLoading, false);
     if (e.success) {
+        // The remembered password is the one that now signs in.
+        RememberedSettings(GetPlatform().settings, GetPlatform().credentials)
+            .SetPassword(sender.changePasswordNewPassword.value_or(""));
         SetShown(PopupSuccess, true);
         return;
     }

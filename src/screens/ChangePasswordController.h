@@ -27,7 +27,7 @@ public:
     TextInputBehaviour* currentPassword = nullptr;
     TextInputBehaviour* newPassword = nullptr;
     TextInputBehaviour* confirmNewPassword = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
     // Modal wait indicator; set up by the scene.
     GameObject* PopupLoading = nullptr;
@@ -57,6 +57,8 @@ public:
 protected:
     // Starts listening for change results, and keeps listening while hidden.
     void OnFirstActivation() override;
+    // Empties the three fields: a form shown again starts afresh.
+    void OnShown() override;
     // Stops listening.
     void OnDestroyed() override;
 

@@ -14,7 +14,7 @@
 namespace bf {
 
 Services* Leaderboard::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void Leaderboard::OnShown() {

@@ -23,7 +23,7 @@ public:
     // The content is never lower than this, so a short list starts at the top of the view.
     static constexpr float MinContentHeight = 486.1f;
 
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
     // The scrollable content that receives the rows and whose LayoutElement height this screen
     // sets; set up by the scene.

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "screens/RememberedSettings.h"
+#include "screens/SignedInReply.h"
 #include "sound/SoundManager.h"
 #include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
@@ -17,10 +18,11 @@ LoginController::LoginController() {
     OnMessage("onLoginClicked", [this] { onLoginClicked(); });
     OnMessage("onCreateAccountClicked", [this] { onCreateAccountClicked(); });
     OnMessage("onForgotPasswordClicked", [this] { onForgotPasswordClicked(); });
+    OnMessage("onLoginErrorOkClicked", [this] { onLoginErrorOkClicked(); });
 }
 
 Services* LoginController::AccountService() const {
-    return httpsServices != nullptr ? httpsServices : Services::Instance();
+    return httpsServices;
 }
 
 void LoginController::OnCreated() {
@@ -61,13 +63,18 @@ void LoginController::OnDestroyed() {
     registrationSubscription_.Disconnect();
 }
 
+void LoginController::OnShown() {
+    onEnable();
+}
+
 void LoginController::onEnable() {
+    // A form shown again starts afresh; only the user name is offered again, never a password.
     const RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
     if (UsernameTextInput != nullptr) {
         UsernameTextInput->SetText(remembered.Username());
     }
     if (PasswordTextInput != nullptr) {
-        PasswordTextInput->SetText(remembered.Password());
+        PasswordTextInput->SetText("");
     }
 }
 
@@ -86,6 +93,10 @@ void LoginController::onLoginClicked() {
     remembered.SetPassword(password);
 }
 
+void LoginController::onLoginErrorOkClicked() {
+    SetShown(ErrorBox, false);
+}
+
 void LoginController::onCreateAccountClicked() {
     Navigate(CreateAccountSection, true, "Create Account");
 }
@@ -97,9 +108,9 @@ void LoginController::onForgotPasswordClicked() {
 void LoginController::HttpsServicesOnOnLogin(Services& sender, const ServicesEventArgs& e) {
     ShowPopup(false);
     if (e.success) {
-        RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
-        remembered.SetLoginToken(sender.sessionString.value_or(""));
-        Navigate(LoggedInScreen, false, "");
+        SignedInReply::EnterLobby(sender, LoggedInScreen, Object());
+    } else {
+        SignedInReply::ShowFailure(e, ErrorBox, ErrorText);
     }
     GetLog().Write(std::string("HttpsServicesOnOnLogin success: ") + (e.success ? "true" : "false"));
 }

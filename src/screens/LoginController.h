@@ -6,6 +6,7 @@
 namespace bf {
 
 class GameObject;
+class TextDisplay;
 class TextInputBehaviour;
 class UpdateRequired;
 
@@ -19,30 +20,35 @@ public:
     GameObject* LoggedInScreen = nullptr;
     GameObject* CreateAccountSection = nullptr;
     GameObject* ForgotPasswordSection = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* httpsServices = nullptr;
     // The modal wait indicator shown while a sign-in runs.
     GameObject* LoadingPopup = nullptr;
     // The user name and password fields.
     TextInputBehaviour* UsernameTextInput = nullptr;
     TextInputBehaviour* PasswordTextInput = nullptr;
+    // The box that tells why a sign-in failed, and its text.
+    GameObject* ErrorBox = nullptr;
+    TextDisplay* ErrorText = nullptr;
     // The screen that asks for a newer client.
     UpdateRequired* updateRequiredScreen = nullptr;
 
     // Registers the buttons' handlers.
     LoginController();
 
-    // Fills the two fields with the remembered user name and password.
+    // Fills the user name field with the remembered user name and empties the password field.
     void onEnable();
     // Starts a password sign-in with the typed texts and remembers them at once.
     void onLoginClicked();
+    // Hides the sign-in error box.
+    void onLoginErrorOkClicked();
     // Goes to account creation, under the title "Create Account".
     void onCreateAccountClicked();
     // Goes to the password reset, under the title "Password reset".
     void onForgotPasswordClicked();
 
     // A sign-in ended (password or token): on success remembers the new session string as the login
-    // token and goes to the lobby.
+    // token and goes to the lobby; on failure shows why in the error box.
     void HttpsServicesOnOnLogin(Services& sender, const ServicesEventArgs& e);
     // The device registration ended: shows the update screen when a newer client is demanded.
     void HttpsServicesOnOnRegisterDeviceCompleted(Services& sender, const ServicesEventArgs& e);
@@ -52,6 +58,8 @@ protected:
     void OnCreated() override;
     // Subscribes the registration handler, signs in with a remembered token, registers the device.
     void OnFirstActivation() override;
+    // Fills the form afresh (onEnable) each time the screen shows.
+    void OnShown() override;
     // Drops both subscriptions.
     void OnDestroyed() override;
 

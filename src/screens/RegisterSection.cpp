@@ -36,7 +36,7 @@ RegisterSection::RegisterSection() {
 }
 
 Services* RegisterSection::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void RegisterSection::OnFirstActivation() {
@@ -45,6 +45,14 @@ void RegisterSection::OnFirstActivation() {
             account->onRegisterUserCompleted.Subscribe([this](Services& sender, const ServicesEventArgs& e) {
                 ServicesOnOnRegisterUserCompleted(sender, e);
             });
+    }
+}
+
+void RegisterSection::OnShown() {
+    for (auto* field : {username_txt, email_txt, password_txt}) {
+        if (field != nullptr) {
+            field->SetText("");
+        }
     }
 }
 

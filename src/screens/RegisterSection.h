@@ -14,7 +14,7 @@ class TextInputBehaviour;
 // "onRegisterSuccessOkClicked" (both OK messages take the box to hide as their object argument).
 class RegisterSection : public Component {
 public:
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
     // The three input fields.
     TextInputBehaviour* username_txt = nullptr;
@@ -50,6 +50,8 @@ public:
 protected:
     // Subscribes the result handler for the life of the screen.
     void OnFirstActivation() override;
+    // Empties the three fields: a form shown again starts afresh.
+    void OnShown() override;
     void OnDestroyed() override;
 
 private:

@@ -14,7 +14,13 @@ ResetPasswordController::ResetPasswordController() {
 }
 
 Services* ResetPasswordController::AccountService() const {
-    return servies != nullptr ? servies : Services::Instance();
+    return servies;
+}
+
+void ResetPasswordController::OnShown() {
+    if (textFieldInput != nullptr) {
+        textFieldInput->SetText("");
+    }
 }
 
 void ResetPasswordController::onResetPasswordClicked() {

@@ -15,7 +15,7 @@ class ResetPasswordController : public Component {
 public:
     // The e-mail address field; set up by the scene.
     TextInputBehaviour* textFieldInput = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* servies = nullptr;
     // Tells the user that a reset was requested (its text comes from the scene); set up by the scene.
     GameObject* MessageBoxForReset = nullptr;
@@ -31,6 +31,10 @@ public:
     void onResetPasswordClicked();
     // Hides the message and goes back to the login screen.
     void onMessageClickedOk();
+
+protected:
+    // Empties the field: a form shown again starts afresh.
+    void OnShown() override;
 };
 
 } // namespace bf

@@ -27,7 +27,7 @@ SettingsController::SettingsController() {
 }
 
 Services* SettingsController::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void SettingsController::OnCreated() {
@@ -106,7 +106,7 @@ void SettingsController::onDeleteCancel() {
 void SettingsController::onDeleteAccountConfirmed() {
     onDeleteCancel();
     if (LoginSection != nullptr) {
-        NavigationMain::NavigateTo(*LoginSection, Object(), false, "");
+        NavigationMain::StartAt(*LoginSection, Object(), false, "");
     } else {
         GetLog().Write("SettingsController: no login section to return to");
     }

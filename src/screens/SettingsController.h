@@ -38,7 +38,7 @@ public:
     GameObject* DeleteConfirmationMessageBox = nullptr;
     // The login screen, where a deleted account leads; set up by the scene.
     GameObject* LoginSection = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
 
     // Registers the buttons' handlers.

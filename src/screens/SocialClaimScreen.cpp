@@ -2,9 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
-#include "platform/Platform.h"
-#include "screens/RememberedSettings.h"
-#include "ui/NavigationMain.h"
+#include "screens/SignedInReply.h"
 #include "ui/TextInputBehaviour.h"
 
 namespace bf {
@@ -15,10 +13,14 @@ SocialClaimScreen::SocialClaimScreen(const SocialProviderNames& names) : names_(
 }
 
 Services* SocialClaimScreen::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void SocialClaimScreen::OnShown() {
+    // A form shown again starts afresh.
+    if (username_txt != nullptr) {
+        username_txt->SetText("");
+    }
     if (auto* account = AccountService()) {
         subscription_ =
             (account->*names_.event).Subscribe([this](Services& sender, const ServicesEventArgs& e) {
@@ -60,13 +62,7 @@ void SocialClaimScreen::OnServicesReply(Services& sender, const ServicesEventArg
         SetShown(messageBoxUsernameTaken, true);
         return;
     }
-    if (LoggedInScreen == nullptr) {
-        GetLog().Write("SocialClaimScreen: no lobby to go to");
-        return;
-    }
-    NavigationMain::NavigateTo(*LoggedInScreen, Object(), false, "");
-    RememberedSettings(GetPlatform().settings, GetPlatform().credentials)
-        .SetLoginToken(sender.sessionString.value_or(""));
+    SignedInReply::EnterLobby(sender, LoggedInScreen, Object());
 }
 
 void SocialClaimScreen::onErrorOkClicked() {

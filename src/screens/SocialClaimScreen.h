@@ -17,7 +17,7 @@ class TextInputBehaviour;
 // Registers the provider's claim message and "onErrorOkClicked".
 class SocialClaimScreen : public Component {
 public:
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
     // Shown when the service refuses the claimed name.
     GameObject* messageBoxUsernameTaken = nullptr;

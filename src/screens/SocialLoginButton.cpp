@@ -4,7 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/SocialSignIn.h"
-#include "screens/RememberedSettings.h"
+#include "screens/SignedInReply.h"
 #include "ui/NavigationMain.h"
 
 namespace bf {
@@ -14,7 +14,7 @@ SocialLoginButton::SocialLoginButton(const SocialProviderNames& names) : names_(
 }
 
 Services* SocialLoginButton::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void SocialLoginButton::OnShown() {
@@ -69,6 +69,7 @@ void SocialLoginButton::OnProviderResult(const SocialSignInResult& result) {
 void SocialLoginButton::OnServicesReply(Services& sender, const ServicesEventArgs& e) {
     SetShown(LoadingPopup, false);
     if (!e.success) {
+        SignedInReply::ShowFailure(e, ErrorBox, ErrorText);
         return;
     }
     // Either flag means the reply did not sign the user in (the session is unchanged): a name has
@@ -77,9 +78,11 @@ void SocialLoginButton::OnServicesReply(Services& sender, const ServicesEventArg
         Navigate(ClaimScreen, true, "Claim username");
         return;
     }
-    Navigate(LoggedInScreen, false, "");
-    RememberedSettings(GetPlatform().settings, GetPlatform().credentials)
-        .SetLoginToken(sender.sessionString.value_or(""));
+    if (currentSection == nullptr) {
+        GetLog().Write("SocialLoginButton: no section to leave for the lobby");
+        return;
+    }
+    SignedInReply::EnterLobby(sender, LoggedInScreen, *currentSection);
 }
 
 void SocialLoginButton::Navigate(GameObject* section, bool showHeader, const std::string& title) {

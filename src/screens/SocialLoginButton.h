@@ -9,6 +9,7 @@
 namespace bf {
 
 class GameObject;
+class TextDisplay;
 struct SocialSignInResult;
 
 // A sign-in button of the login screen for one identity provider: asks the social sign-in SDK for
@@ -20,7 +21,10 @@ class SocialLoginButton : public Component {
 public:
     // The modal wait indicator.
     GameObject* LoadingPopup = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The login screen's box that tells why a sign-in failed, and its text.
+    GameObject* ErrorBox = nullptr;
+    TextDisplay* ErrorText = nullptr;
+    // The account-service client, set by the scene.
     Services* services = nullptr;
     // The provider's "Claim username" screen.
     GameObject* ClaimScreen = nullptr;

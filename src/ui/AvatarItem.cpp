@@ -19,7 +19,7 @@ AvatarItem::~AvatarItem() {
 
 void AvatarItem::OnShown() {
     const Services* account =
-        avatarSelectController != nullptr ? avatarSelectController->AccountService() : Services::Instance();
+        avatarSelectController != nullptr ? avatarSelectController->AccountService() : nullptr;
     if (account != nullptr && Index == account->myAvatar + 1) {
         Highlight();
     }

@@ -17,7 +17,7 @@ AvatarSelectionController::AvatarSelectionController() {
 }
 
 Services* AvatarSelectionController::AccountService() const {
-    return services != nullptr ? services : Services::Instance();
+    return services;
 }
 
 void AvatarSelectionController::onAvatarSelect(int index) {

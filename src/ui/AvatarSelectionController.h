@@ -17,7 +17,7 @@ public:
 
     // The single-player section that continue opens; set up by the scene.
     GameObject* SectionSinglePlayer = nullptr;
-    // The account-service client; the client's one instance when not set.
+    // The account-service client, set by the scene.
     Services* services = nullptr;
 
     // Registers the buttons' handlers.

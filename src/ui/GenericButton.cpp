@@ -1,5 +1,6 @@
 #include "ui/GenericButton.h"
 
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -10,6 +11,7 @@ namespace bf {
 
 bool GenericButton::globaPressLock = false;
 int GenericButton::pressedTouchId = -1;
+std::uint64_t GenericButton::pressCount_ = 0;
 
 namespace {
 
@@ -28,14 +30,18 @@ void GenericButton::ResetForTests() {
 }
 
 void GenericButton::OnFirstActivation() {
-    hasCollider_ =
-        Object().GetComponent<Shape2D>() != nullptr || Object().GetComponent<BoxShape3D>() != nullptr;
+    hasCollider_ = Shape2DOf() != nullptr || Shape3DOf() != nullptr;
     if (!hasCollider_) {
         throw std::runtime_error("Error, the button " + Object().Name() + " doesn't contain any collider");
     }
 }
 
 void GenericButton::Update() {
+    DetectPress();
+    ShowState();
+}
+
+void GenericButton::DetectPress() {
     const Input& input = GetScene().GetInput();
     if (!lastIsPressed && hasCollider_) {
         for (const Touch& touch : input.Touches()) {
@@ -64,20 +70,67 @@ void GenericButton::Update() {
     lastIsPressed = input.TouchCount() == 0 && input.MouseButtonHeld();
 }
 
+Display::Highlight GenericButton::State() {
+    if (globaPressLock && ownPress_ != 0 && ownPress_ == pressCount_) {
+        return Display::Highlight::Pressed;
+    }
+    // Only a mouse hovers: not a finger, and not while a press is held anywhere.
+    const Input& input = GetScene().GetInput();
+    if (hasCollider_ && !input.IsMobile() && input.TouchCount() == 0 && !input.MouseButtonHeld() &&
+        CheckPosition(input.MousePosition())) {
+        return Display::Highlight::Hover;
+    }
+    return Display::Highlight::None;
+}
+
+void GenericButton::ShowState() {
+    const auto state = State();
+    if (state != shown_) {
+        Highlight(state);
+    }
+}
+
+void GenericButton::Highlight(Display::Highlight state) {
+    shown_ = state;
+    for (auto* display : Object().GetComponents<Display>()) {
+        display->highlight = state;
+    }
+}
+
+void GenericButton::OnHidden() {
+    // A button that sent its screen away is not shown pressed when the screen comes back.
+    Highlight(Display::Highlight::None);
+}
+
 void GenericButton::Press(int fingerId) {
     pressedTouchId = fingerId;
     globaPressLock = true;
+    ownPress_ = ++pressCount_;
     dispatchEventEx();
+}
+
+Shape2D* GenericButton::Shape2DOf() {
+    if (shape2D_ == nullptr) {
+        shape2D_ = Object().GetComponent<Shape2D>();
+    }
+    return shape2D_;
+}
+
+BoxShape3D* GenericButton::Shape3DOf() {
+    if (shape3D_ == nullptr) {
+        shape3D_ = Object().GetComponent<BoxShape3D>();
+    }
+    return shape3D_;
 }
 
 bool GenericButton::CheckPosition(Vector3 screenPosition) {
     Scene& scene = GetScene();
-    if (Object().GetComponent<Shape2D>() != nullptr) {
+    if (Shape2DOf() != nullptr) {
         const Vector3 point = scene.MainCamera().ScreenToWorld(screenPosition);
         const Shape2D* first = scene.ShapeAt(point.XY(), IgnoredLayer);
         return first != nullptr && &first->Object() == &Object();
     }
-    if (Object().GetComponent<BoxShape3D>() != nullptr) {
+    if (Shape3DOf() != nullptr) {
         const Ray ray = scene.ScreenPointToRay(Vector2{screenPosition.x, screenPosition.y});
         const auto hit = scene.Raycast(ray, 200, IgnoredLayer);
         return hit.shape != nullptr && &hit.shape->Object() == &Object();

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Displays.h"
 #include "platform/Math.h"
 
+#include <cstdint>
 #include <string>
 
 namespace bf {
 
+class BoxShape3D;
 class GameObject;
+class Shape2D;
 
 // The one button widget: when a touch or a mouse press begins on its hit shape it delivers a named
 // message, with an optional argument, to a target object and everything below it. One process-wide
 // lock lets a finger press at most one button and keeps other presses out until it is lifted.
+// The displays of the button's own object show its state: lighter while the mouse is over it (with
+// no button held), darker from its press until the finger is lifted or the mouse released.
 //
 // Receivers register the message with OnMessage: with no argument, OnMessage<std::string> for the
 // text argument, OnMessage<GameObject*> for the object argument, or
@@ -66,13 +72,29 @@ public:
 protected:
     // Fails, and leaves the button dead, when its object has no hit shape.
     void OnFirstActivation() override;
-    // Looks for a new press and maintains the shared lock.
+    // Looks for a new press, maintains the shared lock and shows the button's state.
     void Update() override;
+    // Shows the button plain again.
+    void OnHidden() override;
 
 private:
+    void DetectPress();
     void Press(int fingerId);
+    // Pressed (this button made the press in progress), hovered by the mouse, or neither.
+    Display::Highlight State();
+    void ShowState();
+    void Highlight(Display::Highlight state);
+    // The object's hit shapes, looked up until found (a press asks for them in every button).
+    Shape2D* Shape2DOf();
+    BoxShape3D* Shape3DOf();
 
     bool hasCollider_ = false;
+    Shape2D* shape2D_ = nullptr;
+    BoxShape3D* shape3D_ = nullptr;
+    Display::Highlight shown_ = Display::Highlight::None;
+    // The number of the press this button made last (0: none); presses are counted process-wide.
+    std::uint64_t ownPress_ = 0;
+    static std::uint64_t pressCount_;
 };
 
 } // namespace bf

@@ -31,6 +31,9 @@ public:
     // Every pressable button of the shown screen, in reading order.
     std::vector<GenericButton*> Pressables() const;
 
+    // Whether a touch at the button's centre would reach it: it is active and nothing covers it.
+    bool IsPressable(GenericButton& button) const;
+
     // Whether the arrow keys move the focus (a component that uses them itself, as the ship
     // placement does, turns this off while it does).
     bool arrowsMoveFocus = true;
@@ -40,7 +43,6 @@ protected:
     void Update() override;
 
 private:
-    bool IsPressable(GenericButton& button) const;
     void Step(int direction);
     void MoveToward(Vector2 direction);
     void Focus(GenericButton* button);

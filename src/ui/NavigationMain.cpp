@@ -6,6 +6,8 @@
 #include "platform/Scene.h"
 #include "ui/NavigationHeader.h"
 
+#include <algorithm>
+
 namespace bf {
 
 std::vector<NavHistoryItem> NavigationMain::History;
@@ -17,6 +19,27 @@ void NavigationMain::NavigateTo(GameObject& newSection, GameObject& oldSection, 
         History.emplace_back(&oldSection, false, "");
     }
     History.emplace_back(&newSection, showHeader, headerTitle);
+    NavigateToEx(newSection, oldSection, showHeader, headerTitle);
+}
+
+void NavigationMain::StartAt(GameObject& newSection, GameObject& oldSection, bool showHeader,
+                             std::string headerTitle) {
+    History.clear();
+    History.emplace_back(&newSection, showHeader, headerTitle);
+    NavigateToEx(newSection, oldSection, showHeader, headerTitle);
+}
+
+void NavigationMain::ReturnTo(GameObject& newSection, GameObject& oldSection, bool showHeader,
+                              std::string headerTitle) {
+    const auto kept = std::find_if(History.rbegin(), History.rend(), [&](const NavHistoryItem& item) {
+        return item.SectionObject == &newSection;
+    });
+    if (kept == History.rend()) {
+        NavigateTo(newSection, oldSection, showHeader, std::move(headerTitle));
+        return;
+    }
+    History.erase(kept.base(), History.end());
+    History.back() = NavHistoryItem(&newSection, showHeader, headerTitle);
     NavigateToEx(newSection, oldSection, showHeader, headerTitle);
 }
 

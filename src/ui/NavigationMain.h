@@ -16,7 +16,7 @@ class NavigationHeader;
 // process-wide: there is one navigation in the whole client.
 class NavigationMain : public Component {
 public:
-    // The sections visited, the current one at the back (top of the stack); never trimmed.
+    // The sections visited, the current one at the back (top of the stack).
     static std::vector<NavHistoryItem> History;
     // The navigation component of the running scene, or null when there is none.
     static NavigationMain* Instance;
@@ -27,6 +27,17 @@ public:
     // Goes to newSection and records it; the first call also records oldSection below it.
     static void NavigateTo(GameObject& newSection, GameObject& oldSection, bool showHeader,
                            std::string headerTitle);
+
+    // Forgets the history and goes to newSection, which becomes its root: nothing leads back from it
+    // (signing out starts over this way).
+    static void StartAt(GameObject& newSection, GameObject& oldSection, bool showHeader,
+                        std::string headerTitle);
+
+    // Goes back to newSection where the history holds it, dropping every entry above its latest one
+    // (leaving a match drops the match and "match found" screens); records it like NavigateTo when
+    // the history does not hold it.
+    static void ReturnTo(GameObject& newSection, GameObject& oldSection, bool showHeader,
+                         std::string headerTitle);
 
     // Hides oldSection, shows newSection and sets the header, leaving the history alone.
     static void NavigateToEx(GameObject& newSection, GameObject& oldSection, bool showHeader,

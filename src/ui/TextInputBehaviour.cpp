@@ -94,7 +94,12 @@ void TextInputBehaviour::Update() {
     if (lastSelected != this || !keyboard) {
         return;
     }
-    Title = keyboard->Text();
+    // What was typed is shown in the frame it arrives, not at the caret's next blink (up to 0.4 s
+    // later, and while typing fast only the part typed by then).
+    if (keyboard->Text() != Title) {
+        Title = keyboard->Text();
+        applyText(Title);
+    }
     if (keyboard->Done()) {
         keyboard.reset();
         lastSelected = nullptr;

@@ -62,7 +62,8 @@ public:
 protected:
     // Redraws once.
     void OnFirstActivation() override;
-    // Takes the keyboard's text as the value and notices when editing is finished.
+    // Takes the keyboard's text as the value, showing it at once when it changed, and notices when
+    // editing is finished.
     void Update() override;
     // Blinks the caret.
     void FixedUpdate() override;

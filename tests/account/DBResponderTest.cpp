@@ -1,5 +1,6 @@
 #include "AccountTestSupport.h"
 #include "account/HttpMulti.h"
+#include "support/SignInReply.h"
 
 namespace bf::test {
 namespace {
@@ -34,9 +35,14 @@ protected:
 };
 
 TEST_F(DBResponderTest, AnswersARequestAtTheNextFrameWithoutTheNetworkAndLogsItMasked) {
-    answer.Text = R"({"hasError":false,"session":"s3cret","points":7,"avatar":2,"username":"Ann",
-        "max_seconds_per_shoot":1,"max_seconds_for_placement":2,"seconds_before_shooting_timer_appears":3,
-        "seconds_before_placement_timer_appears":4,"friends":[],"echo":"pw d"})";
+    test::SignInReply reply("s3cret");
+    reply.points = 7;
+    reply.maxSecondsPerShot = 1;
+    reply.maxSecondsForPlacement = 2;
+    reply.secondsBeforeShootingTimer = 3;
+    reply.secondsBeforePlacementTimer = 4;
+    reply.extraMembers = R"("echo":"pw d")";
+    answer.Text = reply.Json();
     EventSpy login(services.onLogin);
     services.login("a@b", "pw d");
 

@@ -1,4 +1,5 @@
 #include "AccountTestSupport.h"
+#include "support/SignInReply.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,14 +28,15 @@ TEST_F(AccountTest, AWholeSessionLeavesNoSecretInTheLogEvenWhenTheServiceEchoesT
         const auto echo = Echo(request);
         if (request.path == "/login.php" || request.path == "/login_via_token.php" ||
             request.path == "/login_google.php") {
-            return Reply{200, "OK",
-                         R"({"hasError":false,"usernameTaken":false,"usernameNeeded":false,"session":")" +
-                             std::string("sess\\/ion-ABC") + R"(","points":10,"avatar":1,"username":"Ann",
-                "email":"ann@x","max_seconds_per_shoot":1,"max_seconds_for_placement":1,
-                "seconds_before_shooting_timer_appears":1,"seconds_before_placement_timer_appears":1,
-                "friends":[],"debug":)" +
-                             echo + "}",
-                         false};
+            // The session is written with an escaped "/", which the log must not show either way.
+            SignInReply reply("sess\\/ion-ABC");
+            reply.email = "ann@x";
+            reply.points = 10;
+            reply.avatar = 1;
+            reply.maxSecondsPerShot = reply.maxSecondsForPlacement = 1;
+            reply.secondsBeforeShootingTimer = reply.secondsBeforePlacementTimer = 1;
+            reply.extraMembers = "\"debug\":" + echo;
+            return Reply{200, "OK", reply.Json(), false};
         }
         if (request.path == "/change_password.php") {
             return Reply{500, "Internal Server Error", R"({"hasError":true,"error":)" + echo + "}", false};

@@ -42,7 +42,9 @@ protected:
         return shown;
     }
 
-    AvatarSelectionBuilder screen{game.Screens};
+    GameObject& singlePlayer = SceneKit::Screen(game.Screens, "SinglePlayerSection", false);
+    AvatarSelectionBuilder::Objects screen =
+        AvatarSelectionBuilder::Build(game.Screens, {services, &singlePlayer});
     Event<Services&, const ServicesEventArgs&>::Subscription completions;
     std::vector<ServicesEventArgs> completed;
     int finger = 0;
@@ -103,7 +105,7 @@ TEST_F(AvatarSelectionBuilderTest, ContinueLeadsToSinglePlayOnlyWhenChosenAndBac
     AvatarSelectionController::Action = OnSelectGoto::StartSinglePlayer;
     TouchDown(screen.ContinueButton.Object());
     Lift();
-    EXPECT_TRUE(screen.SinglePlayerSection.ActiveInHierarchy());
+    EXPECT_TRUE(singlePlayer.ActiveInHierarchy());
     EXPECT_FALSE(screen.Section.ActiveInHierarchy());
     EXPECT_FALSE(game.HeaderBar.ActiveSelf()) << "single play shows no header";
 

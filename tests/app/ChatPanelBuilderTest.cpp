@@ -6,6 +6,7 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "support/ClientStatics.h"
 #include "support/LobbyTestSession.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
@@ -25,10 +26,7 @@ using namespace std::chrono_literals;
 class ChatPanelBuilderTest : public testing::Test {
 protected:
     ChatPanelBuilderTest() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& camera = engine.scene.MainCamera();
         camera.orthographicSize = 15.36f / 2 / camera.Aspect();

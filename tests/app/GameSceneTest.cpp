@@ -18,6 +18,7 @@
 #include "sound/SoundManager.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/SignInReply.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
@@ -49,9 +50,7 @@ namespace {
 class GameSceneTest : public testing::Test {
 protected:
     GameSceneTest() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
+        test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
     }
 
@@ -198,13 +197,7 @@ protected:
         config.Set(Configuration::ServerThumbprint, game.Thumbprint());
         engine.platform.credentials.Set("loginToken", Token);
         account.ReplyByPath({
-            {"/login_via_token.php",
-             {200, "OK",
-              std::string(R"({"hasError":false,"error":"","session":")") + Session +
-                  R"(","points":120,"avatar":2,"username":"ann","email":"ann@example.com",)"
-                  R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
-                  R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
-                  R"("friends":[],"usernameTaken":false,"usernameNeeded":false})"}},
+            {"/login_via_token.php", {200, "OK", test::SignInReply(Session, "ann").Json()}},
             {"/game_register/register_device.php",
              {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
         });

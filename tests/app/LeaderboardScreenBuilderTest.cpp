@@ -53,7 +53,7 @@ protected:
                            [&](const DrawList::Item& item) { return &item.display->Object() == &object; });
     }
 
-    LeaderboardScreenBuilder screen{game.Screens};
+    LeaderboardScreenBuilder::Objects screen = LeaderboardScreenBuilder::Build(game.Screens, services);
 };
 
 TEST_F(LeaderboardScreenBuilderTest, TheRowTemplateCarriesEveryPartOfARow) {

@@ -9,6 +9,7 @@
 #include "platform/GameObject.h"
 #include "platform/Shape.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "support/ClientStatics.h"
 #include "support/LobbyTestSession.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
@@ -29,9 +30,7 @@ using namespace std::chrono_literals;
 class LobbyScreensBuilderTest : public testing::Test {
 protected:
     LobbyScreensBuilderTest() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& camera = engine.scene.MainCamera();
         camera.orthographicSize = SceneKit::ScreenWidth / 2 / camera.Aspect();
@@ -139,6 +138,12 @@ TEST_F(LobbyScreensBuilderTest, TheLobbyButtonsLeadToTheirScreens) {
         EXPECT_EQ(header.Object().ActiveSelf(), c.header);
         EXPECT_EQ(header.TextField->Text(), c.title);
         NavigationMain::Back();
+        if (&c.target == &login) {
+            // Log out starts a new history: nothing leads back into the lobby.
+            EXPECT_FALSE(built.lobbySection.ActiveInHierarchy());
+            EXPECT_TRUE(login.ActiveInHierarchy());
+            break;
+        }
         ASSERT_TRUE(built.lobbySection.ActiveInHierarchy());
         // The target sections have no buttons of their own to see the finger lifted.
         engine.Step();
@@ -146,6 +151,7 @@ TEST_F(LobbyScreensBuilderTest, TheLobbyButtonsLeadToTheirScreens) {
 }
 
 TEST_F(LobbyScreensBuilderTest, TheLobbySaysWhoIsSignedInTheirRankAndTheWayToTheNext) {
+    built.lobby.services = &session.services;
     session.services.myUsername = "Ann";
     struct Case {
         int points;

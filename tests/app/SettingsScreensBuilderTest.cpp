@@ -66,7 +66,8 @@ protected:
     GenericButton& HeaderBack() const { return *game.Header.BackButton->GetComponent<GenericButton>(); }
 
     GameObject& login = SceneKit::Section(game.Screens, "LoginSection", false);
-    SettingsScreensBuilder screens{game.Screens, {&login, nullptr, nullptr}};
+    SettingsScreensBuilder::Objects screens =
+        SettingsScreensBuilder::Build(game.Screens, {&login, nullptr, services});
 };
 
 TEST_F(SettingsScreensBuilderTest, EveryControlOfEachScreenIsOnScreenClearOfTheHeaderAndTouchable) {

@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/SoundManager.h"
+#include "support/ClientStatics.h"
 #include "support/GatedTlsPeer.h"
 #include "support/LobbyTestSession.h"
 #include "support/SilentTcpListener.h"
@@ -40,9 +41,7 @@ GameObject& Section(Scene& scene, const std::string& name, bool visible) {
 class LobbyTest : public testing::Test {
 protected:
     LobbyTest() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         header.TextField = &header.Object().AddComponent<TextDisplay>("");
         header.Object().SetActive(false);
         navigation.AddComponent<NavigationMain>().Header = &header;
@@ -50,6 +49,7 @@ protected:
         sound.SoundEffects.push_back({"found_game", "found_game_clip", 1});
 
         lobby.multiplayerGameManager = &session.manager;
+        lobby.services = &session.services;
         lobby.SearchGameModal = &modal;
         lobby.SessionExpiredMessage = &expired;
         lobby.LoginSection = &login;

@@ -295,5 +295,62 @@ TEST_F(ScrolledRows, AViewInsideAViewIsCutToBoth) {
     (void)cell;
 }
 
+// A query asked after things moved is answered in one pass over the shapes as they stand, without
+// placing the list; its answer must be the placed list's at every point, whatever the orders,
+// depths, turns, layers and scroll-view cuts.
+TEST(DrawOrder, AnswersFoundWithoutPlacingTheListAreThePlacedListsAnswers) {
+    HeadlessEngine engine;
+    auto& viewObject = engine.scene.CreateObject("View");
+    auto& view = viewObject.AddComponent<ScrollView>();
+    view.viewportHeight = 3;
+    view.viewportWidth = 3;
+    std::vector<GameObject*> tiles;
+    for (int i = 0; i < 60; ++i) {
+        // Spread by a fixed pattern over 8 x 8 units; a third of the tiles lie inside the view.
+        auto& parent = i % 3 == 0 ? viewObject : engine.scene.Root();
+        auto& tile = Tile(parent, "Tile" + std::to_string(i),
+                          {static_cast<float>((i * 37) % 80) / 10 - 4,
+                           static_cast<float>((i * 53) % 80) / 10 - 4, static_cast<float>(i % 5) - 2},
+                          i % 4);
+        tile.SetLocalRotation({0, 0, static_cast<float>((i * 29) % 90)});
+        tile.SetLocalScale({0.5f + static_cast<float>(i % 3) * 0.5f, 1, 1});
+        if (i % 7 == 0) {
+            tile.SetLayer("Character");
+        }
+        tiles.push_back(&tile);
+    }
+    engine.Step();
+    int found = 0;
+    for (int round = 0; round < 3; ++round) {
+        // Move some tiles across one another, so the last order found no longer holds.
+        for (std::size_t i = 0; i < tiles.size(); i += 4) {
+            const Vector3 at = tiles[i]->LocalPosition();
+            tiles[i]->SetLocalPosition({-at.x, at.y + 0.7f, -at.z});
+            tiles[i]->SetDrawOrder((tiles[i]->DrawOrder() + 2) % 5);
+        }
+        for (const std::string_view layer : {std::string_view{}, std::string_view{"Character"}}) {
+            for (int p = 0; p < 200; ++p) {
+                const Vector2 point{static_cast<float>((p * 7) % 90) / 10 - 4.5f,
+                                    static_cast<float>((p * 11) % 90) / 10 - 4.5f};
+                DrawList unplaced;
+                std::vector<DrawList::Entry> shapes;
+                std::size_t index = 0;
+                for (auto* component : engine.scene.ComponentsInOrder()) {
+                    if (dynamic_cast<Shape2D*>(component) != nullptr) {
+                        shapes.push_back({component, index});
+                    }
+                    ++index;
+                }
+                unplaced.Collect({}, shapes);
+                Shape2D* const quick = unplaced.TopShapeAt(point, layer);
+                unplaced.PlaceShapes();
+                EXPECT_EQ(quick, unplaced.ShapeAt(point, layer)) << "round " << round << " point " << p;
+                found += quick != nullptr ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(found, 300) << "most points should reach some tile";
+}
+
 } // namespace
 } // namespace bf

@@ -27,7 +27,8 @@ protected:
     }
 
     GameObject& login = SceneKit::Section(game.Screens, "LoginSection", false);
-    SettingsScreensBuilder screens{game.Screens, {&login, nullptr, nullptr}};
+    SettingsScreensBuilder::Objects screens =
+        SettingsScreensBuilder::Build(game.Screens, {&login, nullptr, services});
     SettingsScreensBuilder::SettingsScreen& settings = screens.Settings;
 };
 

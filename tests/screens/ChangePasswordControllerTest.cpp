@@ -22,7 +22,8 @@ protected:
         Type(screen.ConfirmNewPassword, confirm);
     }
 
-    SettingsScreensBuilder screens{game.Screens};
+    SettingsScreensBuilder::Objects screens =
+        SettingsScreensBuilder::Build(game.Screens, {nullptr, nullptr, services});
     SettingsScreensBuilder::ChangePasswordScreen& screen = screens.ChangePassword;
 };
 
@@ -91,8 +92,8 @@ TEST_F(ChangePasswordControllerTest, AnAcceptedChangeShowsSuccessAndItsOkReturns
     EXPECT_TRUE(screens.Settings.Section.ActiveSelf());
     EXPECT_EQ(HeaderTitle(), "Settings");
 
-    EXPECT_EQ(engine.platform.credentials.Get("password"), "typed-at-login")
-        << "the remembered password is still the one typed at the last login";
+    EXPECT_EQ(engine.platform.credentials.Get("password"), "NewSecret1")
+        << "the remembered password is the one that now signs in";
     for (const auto& line : engine.platform.log.Lines()) {
         EXPECT_EQ(line.find("NewSecret1"), std::string::npos) << line;
         EXPECT_EQ(line.find("typed-at-login"), std::string::npos) << line;

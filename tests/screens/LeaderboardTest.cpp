@@ -98,7 +98,7 @@ protected:
         return 90 + std::max(0.0f, 486.1f - (45 + 90.0f * static_cast<float>(rows)));
     }
 
-    LeaderboardScreenBuilder screen{game.Screens};
+    LeaderboardScreenBuilder::Objects screen = LeaderboardScreenBuilder::Build(game.Screens, services);
 };
 
 TEST_F(LeaderboardTest, RowsStand90ApartHangingFromTheTopAndTheContentIsAtLeast486Point1High) {

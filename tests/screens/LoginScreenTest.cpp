@@ -3,6 +3,8 @@
 #include "platform/Displays.h"
 #include "screens/LoginController.h"
 
+#include <functional>
+
 namespace bf::test {
 namespace {
 
@@ -13,6 +15,9 @@ class LoginScreen : public LoginSceneFixture {
 protected:
     GameObject& Popup() { return screens->LoadingPopup; }
     GameObject& Section() { return screens->LoginSection; }
+    std::string ErrorText() {
+        return screens->LoginError.box.Find("Text")->GetComponent<TextDisplay>()->Text();
+    }
 
     // The value the last save of the settings store persisted under a key.
     std::optional<std::string> SavedSetting(std::string_view key) {
@@ -55,15 +60,24 @@ TEST_F(LoginScreen, AnEmptyRememberedTokenIsNotTried) {
     EXPECT_FALSE(Popup().ActiveSelf());
 }
 
-TEST_F(LoginScreen, PrefillShowsTheRememberedNameAndTheMaskedPassword) {
+// The form offers the remembered name and never a password, each time it shows, whatever was typed
+// into it before.
+TEST_F(LoginScreen, TheFormShowsTheRememberedNameAndNoPasswordEachTimeItShows) {
     Remembered().SetUsername("ann", SaveNow::Yes);
     Remembered().SetPassword("s3cret");
     Start();
-    Section().SendMessageDown("onEnable");
-    EXPECT_EQ(screens->Username.input.Title, "ann");
-    EXPECT_EQ(screens->Username.input.textMesh->Text(), "ann");
-    EXPECT_EQ(screens->Password.input.Title, "s3cret");
-    EXPECT_EQ(screens->Password.input.textMesh->Text(), "******");
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(screens->Username.input.Title, "ann");
+        EXPECT_EQ(screens->Username.input.textMesh->Text(), "ann");
+        EXPECT_EQ(screens->Password.input.Title, "");
+        EXPECT_EQ(screens->Password.input.textMesh->Text(), "");
+        Type(screens->Username, "Skipper");
+        Type(screens->Password, "typed");
+        Section().SetActive(false);
+        Section().SetActive(true);
+        engine.Step();
+    }
 }
 
 TEST_F(LoginScreen, AnAcceptedTokenIsReplacedByTheNewSessionStringAndLeadsToTheLobby) {
@@ -86,7 +100,7 @@ TEST_F(LoginScreen, AnAcceptedTokenIsReplacedByTheNewSessionStringAndLeadsToTheL
     EXPECT_TRUE(StepUntil([&] { return RequestsTo(RegisterDevicePath).size() == 1; }));
 }
 
-TEST_F(LoginScreen, ARejectedTokenOnlyHidesTheWaitIndicatorAndStaysRemembered) {
+TEST_F(LoginScreen, ARejectedTokenShowsTheServicesTextAndStaysRemembered) {
     Remembered().SetLoginToken("stale-token");
     Answer(TokenPath, Refused("Invalid token"));
     Start();
@@ -95,8 +109,43 @@ TEST_F(LoginScreen, ARejectedTokenOnlyHidesTheWaitIndicatorAndStaysRemembered) {
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(Section().ActiveSelf());
     EXPECT_FALSE(lobby.ActiveSelf());
+    EXPECT_TRUE(screens->LoginError.box.ActiveSelf());
+    EXPECT_EQ(ErrorText(), "Invalid token");
     EXPECT_EQ(Remembered().LoginToken(), "stale-token");
     EXPECT_TRUE(Logged("HttpsServicesOnOnLogin success: false"));
+}
+
+// A failed password sign-in says why in the login screen's error box, whose OK closes it: the
+// service's own text, or that the server could not be reached when no answer came back.
+TEST_F(LoginScreen, AFailedSignInShowsTheServicesTextOrThatTheServerWasNotReached) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"refused", [&] { Answer(LoginPath, Refused("Wrong user name or password.")); },
+         "Wrong user name or password."},
+        {"refused without a text", [&] { Answer(LoginPath, Refused("")); }, "Could not reach the server."},
+        {"unreachable",
+         [&] { engine.platform.configuration.Set(Configuration::AccountServiceUrl, "https://127.0.0.1:1"); },
+         "Could not reach the server."},
+    };
+    Start();
+    ASSERT_TRUE(RegistrationDone());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        Type(screens->Username, "ann@example.com");
+        Type(screens->Password, "typo");
+        Tap(screens->LoginButton);
+        ASSERT_TRUE(StepUntil([&] { return !Popup().ActiveSelf(); }));
+        EXPECT_TRUE(screens->LoginError.box.ActiveSelf());
+        EXPECT_EQ(ErrorText(), c.shown);
+        EXPECT_TRUE(Section().ActiveSelf());
+        Tap(screens->LoginError.ok);
+        EXPECT_FALSE(screens->LoginError.box.ActiveSelf());
+    }
 }
 
 // The remembered "Sound" value at the creation of the login screen, and whether sound stays on.
@@ -124,6 +173,8 @@ TEST_F(LoginScreen, ALoginWithEmptyFieldsIsStillSentAndTheEmptyTextsAreRemembere
     Answer(LoginPath, Refused("Wrong user name or password"));
     CloseGate(LoginPath);
     Start();
+    // The player empties the name the form offered.
+    screens->Username.input.SetText("");
     const int saves = engine.platform.settings.SaveCount();
     Tap(screens->LoginButton);
     EXPECT_TRUE(Popup().ActiveSelf());

@@ -14,7 +14,8 @@ protected:
         services->sessionString.reset();
     }
 
-    SettingsScreensBuilder screens{game.Screens};
+    SettingsScreensBuilder::Objects screens =
+        SettingsScreensBuilder::Build(game.Screens, {nullptr, nullptr, services});
     SettingsScreensBuilder::ResetPasswordScreen& screen = screens.ResetPassword;
 };
 

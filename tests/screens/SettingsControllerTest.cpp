@@ -13,7 +13,8 @@ class SettingsControllerTest : public AccountScreensScene {
 protected:
     GameObject& login = SceneKit::Section(game.Screens, "LoginSection", false);
     GameObject& avatars = SceneKit::Section(game.Screens, "AvatarSelectSection", false);
-    SettingsScreensBuilder screens{game.Screens, {&login, &avatars, nullptr}};
+    SettingsScreensBuilder::Objects screens =
+        SettingsScreensBuilder::Build(game.Screens, {&login, &avatars, services});
     SettingsScreensBuilder::SettingsScreen& settings = screens.Settings;
 
     std::optional<std::string> RememberedSound() const { return engine.platform.settings.GetString("Sound"); }
@@ -66,7 +67,7 @@ TEST_F(SettingsControllerTest, TheSoundCheckboxStartsFromTheRememberedValueWitho
         }
         const int saves = engine.platform.settings.SaveCount();
         // Each case is a screen created afresh: the value is read when the screen first shows.
-        SettingsScreensBuilder fresh(game.Screens);
+        auto fresh = SettingsScreensBuilder::Build(game.Screens, {nullptr, nullptr, services});
         Open(fresh.Settings.Section, "Settings");
         EXPECT_EQ(fresh.Settings.SoundsCheckbox.IsChecked, c.checked);
         EXPECT_EQ(ShowsChecked(fresh.Settings.SoundsCheckbox), c.checked);

@@ -1,5 +1,6 @@
 #include "support/LoginSceneFixture.h"
 
+#include "platform/Displays.h"
 #include "platform/SocialSignIn.h"
 #include "screens/AppleButton.h"
 #include "screens/FacebookButton.h"
@@ -171,13 +172,15 @@ TEST_P(SocialSignInScreens, TheLoginButtonDoesNotHearTheClaimScreensReplies) {
     EXPECT_FALSE(screens->LoginSection.ActiveSelf());
 }
 
-TEST_P(SocialSignInScreens, ARefusedProviderSignInOnlyHidesTheWaitIndicator) {
+TEST_P(SocialSignInScreens, ARefusedProviderSignInShowsTheServicesTextOnTheLoginScreen) {
     Answer(Path(), Refused("Invalid token"));
     SignInWith("id-token-5");
     ASSERT_TRUE(Handled(1));
     EXPECT_FALSE(screens->LoadingPopup.ActiveSelf());
     EXPECT_TRUE(screens->LoginSection.ActiveSelf());
     EXPECT_FALSE(Built().claimSection.ActiveSelf());
+    EXPECT_TRUE(screens->LoginError.box.ActiveSelf());
+    EXPECT_EQ(screens->LoginError.box.Find("Text")->GetComponent<TextDisplay>()->Text(), "Invalid token");
 }
 
 TEST_P(SocialSignInScreens, AProviderAnswerAfterTheLoginScreenWasLeftIsDropped) {

@@ -1,6 +1,7 @@
 #include "support/LoginSceneFixture.h"
 
 #include "app/AvatarSelectionBuilder.h"
+#include "app/SceneKit.h"
 #include "app/StartScreenBuilder.h"
 #include "ui/AvatarSelectionController.h"
 
@@ -18,7 +19,9 @@ protected:
         engine.Step();
     }
 
-    AvatarSelectionBuilder avatars{game.Screens, &services};
+    GameObject& singlePlayer = SceneKit::Screen(game.Screens, "SinglePlayerSection", false);
+    AvatarSelectionBuilder::Objects avatars =
+        AvatarSelectionBuilder::Build(game.Screens, {&services, &singlePlayer});
     std::optional<StartScreenBuilder::Objects> start;
 };
 
@@ -33,7 +36,7 @@ TEST_F(StartScreen, SinglePlayLeadsThroughTheAvatarSelectionToTheSinglePlayerSec
     EXPECT_EQ(HeaderTitle(), "Avatar Select");
 
     Tap(avatars.ContinueButton);
-    EXPECT_TRUE(avatars.SinglePlayerSection.ActiveSelf());
+    EXPECT_TRUE(singlePlayer.ActiveSelf());
     EXPECT_FALSE(screens->LoginSection.ActiveSelf());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Scene.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
+#include "support/ClientStatics.h"
 #include "ui/AvatarSpeakEffect.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
@@ -25,10 +26,7 @@ namespace {
 class MatchLook : public testing::Test {
 protected:
     MatchLook() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
-        Services::ResetInstance();
+        test::ResetClientStatics();
         client.emplace(scene);
         driver.Step();
         client->StartSection.SetActive(false);

@@ -1,13 +1,17 @@
 #include "app/SceneKit.h"
 #include "platform/Component.h"
+#include "platform/Displays.h"
+#include "platform/OnScreenKeyboard.h"
 #include "platform/Scene.h"
 #include "platform/sdl/SdlKeyboard.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
 #include "ui/GenericButton.h"
+#include "ui/TextInputBehaviour.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace bf {
@@ -133,6 +137,100 @@ TEST_F(SdlInputTest, TypedTextGoesToTheOpenFieldAndEnterOrEscapeFinishesIt) {
     auto abandoned = platform.sdl->keyboard.Open({});
     abandoned.reset();
     EXPECT_FALSE(platform.sdl->keyboard.Editing());
+}
+
+// Keys typed at 10 ms spacing, pushed into SDL's queue by a timer while the program's own frame
+// loop runs (waiting for events, pacing its frames): the field must show, in every frame, all that
+// its keyboard holds by then, so each key is drawn in the frame after it arrives.
+TEST_F(SdlInputTest, EachTypedKeyIsShownInTheFrameAfterItArrives) {
+    TextInputBehaviour::ResetForTests();
+    auto& field = SceneKit::TextField(scene.Root(), "Field", {0, 2, 0}, {4, 1}, "Name", false, 0, 40);
+    // Records, after the field's step, what the field shows beside what its keyboard holds.
+    struct Watcher : Component {
+        TextInputBehaviour* field = nullptr;
+        std::vector<std::pair<std::string, std::string>> frames;
+        void Update() override {
+            if (TextInputBehaviour::keyboard) {
+                std::string shown = field->textMesh->Text();
+                if (shown.ends_with("|")) {
+                    shown.pop_back();
+                }
+                frames.emplace_back(TextInputBehaviour::keyboard->Text(), shown);
+            }
+        }
+    };
+    auto& watcher = scene.CreateObject("Watcher").AddComponent<Watcher>();
+    watcher.field = &field;
+    driver.Step();
+    field.activate();
+    driver.Step();
+
+    struct Typist {
+        std::string text = "abcdefghijklmnopqrst";
+        std::size_t typed = 0;
+    } typist;
+    SDL_AddTimer(
+        10,
+        [](Uint32, void* data) -> Uint32 {
+            auto& typist = *static_cast<Typist*>(data);
+            SDL_Event event{};
+            if (typist.typed == typist.text.size()) {
+                event.type = SDL_QUIT;
+                SDL_PushEvent(&event);
+                return 0;
+            }
+            const char letter = typist.text[typist.typed++];
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.sym = letter;
+            SDL_PushEvent(&event);
+            event = {};
+            event.type = SDL_TEXTINPUT;
+            event.text.text[0] = letter;
+            SDL_PushEvent(&event);
+            event = {};
+            event.type = SDL_KEYUP;
+            event.key.keysym.sym = letter;
+            SDL_PushEvent(&event);
+            // The window closes a tenth of a second after the last key.
+            return typist.typed == typist.text.size() ? 100 : 10;
+        },
+        &typist);
+    driver.loop.Run();
+
+    ASSERT_FALSE(watcher.frames.empty());
+    EXPECT_EQ(watcher.frames.back().first, typist.text) << "every key reached the field";
+    for (std::size_t i = 0; i < watcher.frames.size(); ++i) {
+        EXPECT_EQ(watcher.frames[i].second, watcher.frames[i].first)
+            << "frame " << i << " showed less than typed";
+    }
+    TextInputBehaviour::ResetForTests();
+}
+
+TEST_F(SdlInputTest, AButtonIsDrawnLighterUnderTheMouseAndDarkerWhilePressed) {
+    const SDL_Point centre = driver.WindowPointOf(*button);
+    // Inside the button, left of its caption.
+    const SDL_Point sample = driver.WindowPointOf(button->Position() + Vector3{-0.8f, 0, 0});
+    const auto brightness = [&] {
+        test::SurfacePtr pixels(platform.sdl->window.ReadPixels());
+        const float scale = platform.sdl->window.PixelScale();
+        const auto pixel = test::PixelAt(pixels.get(), static_cast<int>(static_cast<float>(sample.x) * scale),
+                                         static_cast<int>(static_cast<float>(sample.y) * scale));
+        return pixel.r + pixel.g + pixel.b;
+    };
+    const int plain = brightness();
+    driver.MouseMove(centre);
+    driver.Step();
+    const int hovered = brightness();
+    driver.MouseButton(centre, true);
+    driver.Step();
+    const int pressed = brightness();
+    EXPECT_EQ(counter->presses, 1) << "the press still fires as it begins";
+    driver.MouseButton(centre, false);
+    driver.MouseMove({centre.x, centre.y + 300});
+    driver.Step(2);
+    EXPECT_GT(hovered, plain);
+    EXPECT_LT(pressed, plain);
+    EXPECT_EQ(brightness(), plain) << "plain again once the mouse has left";
 }
 
 TEST_F(SdlInputTest, ResizingTheWindowResizesTheScreenAndRedraws) {

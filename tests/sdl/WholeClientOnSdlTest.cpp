@@ -1,6 +1,5 @@
 #include "account/Services.h"
 #include "app/AvatarSelectionBuilder.h"
-#include "app/DesktopKeys.h"
 #include "app/GameScene.h"
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
@@ -22,6 +21,7 @@
 #include "sound/ClipSynth.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/SignInReply.h"
 #include "support/TlsTestServer.h"
 #include "ui/FocusRing.h"
 #include "ui/GenericButton.h"
@@ -66,19 +66,12 @@ protected:
         config.Set(Configuration::ServerPort, std::to_string(game.Port()));
         config.Set(Configuration::ServerThumbprint, game.Thumbprint());
         account.ReplyByPath({
-            {"/login.php",
-             {200, "OK",
-              std::string(R"({"hasError":false,"error":"","session":")") + Session +
-                  R"(","points":120,"avatar":2,"username":"ann","email":"ann@example.com",)"
-                  R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
-                  R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
-                  R"("friends":[],"usernameTaken":false,"usernameNeeded":false})"}},
+            {"/login.php", {200, "OK", test::SignInReply(Session, "ann").Json()}},
             {"/leaderboard.php", {200, "OK", LeaderboardReply}},
             {"/game_register/register_device.php",
              {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
         });
         client.emplace(scene);
-        driver.loop.onKey = DesktopKeys::Handle;
         driver.Step();
     }
     ~WholeClientOnSdl() override {
@@ -545,6 +538,53 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();
         EXPECT_FALSE(section->ActiveInHierarchy());
     }
+}
+
+} // namespace
+} // namespace bf
+
+namespace bf {
+namespace {
+
+// Escape through SDL's event queue: in a match it asks to give up and never leaves the match by
+// itself; after Log out it reaches nothing of the account again.
+TEST_F(WholeClientOnSdl, EscapeAsksToGiveUpInAMatchAndCannotUndoALogOut) {
+    SignIn();
+    auto& lobby = client->Lobby->lobbySection;
+    driver.Click(client->Lobby->randomOpponentButton.Object());
+    driver.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(driver.StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    driver.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+
+    Press(SDLK_ESCAPE);
+    EXPECT_TRUE(match.giveUpBox.ActiveInHierarchy());
+    EXPECT_FALSE(lobby.ActiveInHierarchy());
+    Press(SDLK_ESCAPE);
+    EXPECT_FALSE(match.giveUpBox.ActiveInHierarchy());
+    EXPECT_TRUE(match.section.ActiveInHierarchy());
+    Press(SDLK_ESCAPE);
+    driver.Click(match.giveUpConfirmButton.Object());
+    EXPECT_EQ(NextLine(*peer), "GIVE_UP");
+    EXPECT_TRUE(lobby.ActiveInHierarchy());
+
+    auto& login = *client->Login;
+    driver.Click(client->Lobby->logoutButton.Object());
+    ASSERT_TRUE(login.LoginSection.ActiveInHierarchy());
+    for (int press = 0; press < 4; ++press) {
+        Press(SDLK_ESCAPE);
+    }
+    driver.Step(5);
+    EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
+    EXPECT_FALSE(lobby.ActiveInHierarchy());
+    EXPECT_FALSE(match.section.ActiveInHierarchy());
+    EXPECT_EQ(login.Password.input.Title, "");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/Shape.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "sound/SoundManager.h"
+#include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
 #include "support/StepUntil.h"
 #include "ui/GenericButton.h"
@@ -34,10 +35,7 @@ namespace bf::test {
 class AccountScreensScene : public testing::Test {
 protected:
     AccountScreensScene() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
-        Services::ResetInstance();
+        ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& configuration = engine.platform.configuration;
         configuration.Set(Configuration::AccountServiceUrl, server.BaseUrl());

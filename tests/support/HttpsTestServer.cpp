@@ -1,6 +1,8 @@
 #include "support/HttpsTestServer.h"
 
 #include "common/FormUrlCodec.h"
+#include "support/TestCertificate.h"
+#include "support/TestTlsContext.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,10 +12,7 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,91 +25,6 @@
 namespace bf::test {
 
 namespace {
-
-struct Credentials {
-    std::string certificatePem;
-    std::string keyPem;
-    std::string caPath;
-};
-
-void AddExtension(X509* certificate, int nid, const char* value) {
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    if (extension == nullptr) {
-        throw std::runtime_error("test certificate: bad extension");
-    }
-    X509_add_ext(certificate, extension, -1);
-    X509_EXTENSION_free(extension);
-}
-
-std::string ToPem(const std::function<int(BIO*)>& write) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    write(bio);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    return pem;
-}
-
-// A P-256 key and a self-signed certificate for 127.0.0.1 and localhost, made once per process.
-const Credentials& TestCredentials() {
-    static const Credentials credentials = [] {
-        EVP_PKEY* key = EVP_EC_gen("P-256");
-        X509* certificate = X509_new();
-        X509_set_version(certificate, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(certificate), 7 * 24 * 3600);
-        X509_set_pubkey(certificate, key);
-        X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-        X509_set_issuer_name(certificate, name);
-        AddExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
-        AddExtension(certificate, NID_subject_key_identifier, "hash");
-        AddExtension(certificate, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
-        X509_sign(certificate, key, EVP_sha256());
-
-        Credentials made;
-        made.certificatePem = ToPem([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate); });
-        made.keyPem = ToPem([&](BIO* bio) {
-            return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        });
-        X509_free(certificate);
-        EVP_PKEY_free(key);
-
-        char directory[] = "/tmp/bf-https-test-XXXXXX";
-        if (mkdtemp(directory) == nullptr) {
-            throw std::runtime_error("test certificate: no temporary directory");
-        }
-        made.caPath = std::string(directory) + "/ca.pem";
-        if (FILE* file = std::fopen(made.caPath.c_str(), "w")) {
-            std::fwrite(made.certificatePem.data(), 1, made.certificatePem.size(), file);
-            std::fclose(file);
-        }
-        return made;
-    }();
-    return credentials;
-}
-
-SSL_CTX* MakeContext() {
-    const auto& credentials = TestCredentials();
-    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    BIO* certificateBio = BIO_new_mem_buf(credentials.certificatePem.data(), -1);
-    X509* certificate = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
-    BIO* keyBio = BIO_new_mem_buf(credentials.keyPem.data(), -1);
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    SSL_CTX_use_certificate(context, certificate);
-    SSL_CTX_use_PrivateKey(context, key);
-    X509_free(certificate);
-    EVP_PKEY_free(key);
-    BIO_free(certificateBio);
-    BIO_free(keyBio);
-    return context;
-}
 
 // Waits until the socket can be read, checking every 20 ms whether to give up.
 bool WaitReadable(int socket, const std::function<bool()>& stopping) {
@@ -190,7 +104,7 @@ int HttpsTestServer::UnusedPort() {
 HttpsTestServer::HttpsTestServer() {
     // A peer that goes away mid-write must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
-    context_ = MakeContext();
+    context_ = NewTestServerContext();
     handler_ = [](const Request&) { return Reply{200, "OK", "{}", false}; };
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     const int yes = 1;
@@ -230,7 +144,7 @@ std::string HttpsTestServer::BaseUrl() const {
 }
 
 const std::string& HttpsTestServer::CaBundlePath() {
-    return TestCredentials().caPath;
+    return TestCertificate::Shared().caBundlePath;
 }
 
 void HttpsTestServer::SetHandler(Handler handler) {

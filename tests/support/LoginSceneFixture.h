@@ -13,6 +13,7 @@
 #include "sound/SoundManager.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/SignInReply.h"
 #include "support/StepUntil.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationHeader.h"
@@ -125,11 +126,7 @@ protected:
 
     // A successful sign-in reply issuing this session string.
     static std::string SignedIn(const std::string& session, const std::string& username = "Ann") {
-        return R"({"hasError":false,"error":"","session":")" + session +
-               R"(","points":120,"avatar":2,"username":")" + username +
-               R"(","email":"ann@example.com","max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
-               R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
-               R"("friends":[],"usernameTaken":false,"usernameNeeded":false})";
+        return SignInReply(session, username).Json();
     }
     static std::string Refused(const std::string& error) {
         return R"({"hasError":true,"error":")" + error + R"("})";

@@ -22,6 +22,7 @@
 #include "sound/AudioParamteres.h"
 #include "sound/SoundManager.h"
 #include "support/BoatPrinting.h"
+#include "support/ClientStatics.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
@@ -54,9 +55,7 @@ inline constexpr const char* Bom = "\xEF\xBB\xBF";
 class MatchScreenFixture : public testing::Test {
 protected:
     MatchScreenFixture() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        Services::ResetInstance();
+        ResetClientStatics();
         engine.scene.MainCamera().orthographicSize = 1920.0f / (1080.0f / 1536.0f) * 0.5f / 100.0f;
         engine.scene.GetInput().SetMobile(true);
         auto& config = engine.platform.configuration;

@@ -1,6 +1,6 @@
 #include "support/TestTlsContext.h"
 
-#include "support/TlsTestServer.h"
+#include "support/TestCertificate.h"
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>
@@ -11,7 +11,7 @@
 namespace bf::test {
 
 SSL_CTX* NewTestServerContext() {
-    const auto& certificate = TlsTestServer::TestCertificate();
+    const auto& certificate = TestCertificate::Shared();
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     BIO* certificateBio = BIO_new_mem_buf(certificate.certificatePem.data(),
                                           static_cast<int>(certificate.certificatePem.size()));

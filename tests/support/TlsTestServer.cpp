@@ -1,12 +1,9 @@
 #include "support/TlsTestServer.h"
 
-#include "common/HexDigits.h"
+#include "support/TestTlsContext.h"
 
 #include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,66 +29,6 @@ using Clock = std::chrono::steady_clock;
     throw std::runtime_error("TlsTestServer: " + what + ": " + std::strerror(errno));
 }
 
-// The process's test key and certificate, made on first use.
-struct Credentials {
-    EVP_PKEY* key = nullptr;
-    X509* certificate = nullptr;
-    TlsTestServer::Certificate exported;
-};
-
-std::string ToPem(int (*write)(BIO*, void*), void* object) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    write(bio, object);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(length));
-    BIO_free(bio);
-    return pem;
-}
-
-const Credentials& SharedCredentials() {
-    static const Credentials credentials = [] {
-        Credentials made;
-        made.key = EVP_EC_gen("P-256");
-        made.certificate = X509_new();
-        if (!made.key || !made.certificate) {
-            throw std::runtime_error("TlsTestServer: cannot make the test key");
-        }
-        X509* certificate = made.certificate;
-        X509_set_version(certificate, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600L * 24 * 365);
-        X509_set_pubkey(certificate, made.key);
-        X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-        X509_set_issuer_name(certificate, name);
-        if (X509_sign(certificate, made.key, EVP_sha256()) == 0) {
-            throw std::runtime_error("TlsTestServer: cannot sign the test certificate");
-        }
-
-        made.exported.certificatePem =
-            ToPem([](BIO* bio, void* object) { return PEM_write_bio_X509(bio, static_cast<X509*>(object)); },
-                  certificate);
-        made.exported.privateKeyPem = ToPem(
-            [](BIO* bio, void* object) {
-                return PEM_write_bio_PrivateKey(bio, static_cast<EVP_PKEY*>(object), nullptr, nullptr, 0,
-                                                nullptr, nullptr);
-            },
-            made.key);
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        X509_digest(certificate, EVP_sha1(), digest, &length);
-        for (unsigned int i = 0; i < length; ++i) {
-            made.exported.thumbprint += HexDigits::Upper[digest[i] >> 4];
-            made.exported.thumbprint += HexDigits::Upper[digest[i] & 0xF];
-        }
-        return made;
-    }();
-    return credentials;
-}
-
 // The server writes through OpenSSL's own socket code, so a write to a client that has gone raises
 // SIGPIPE. Blocked on the server's threads only, it stays pending there instead of ending the test
 // program, while the client's threads keep the default and would still show a SIGPIPE of its own.
@@ -114,20 +51,10 @@ void Drain(int eventFd) {
 
 } // namespace
 
-const TlsTestServer::Certificate& TlsTestServer::TestCertificate() {
-    return SharedCredentials().exported;
-}
-
 TlsTestServer::TlsTestServer() {
-    const auto& credentials = SharedCredentials();
-    context_ = SSL_CTX_new(TLS_server_method());
-    if (!context_ || SSL_CTX_use_certificate(context_, credentials.certificate) != 1 ||
-        SSL_CTX_use_PrivateKey(context_, credentials.key) != 1) {
-        throw std::runtime_error("TlsTestServer: cannot set up the TLS context");
-    }
+    // Without session tickets: the client never resumes, and they only add bytes after the handshake.
+    context_ = test::NewTestServerContext();
     SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    // No session tickets: the client never resumes, and they only add bytes after the handshake.
-    SSL_CTX_set_num_tickets(context_, 0);
 
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener_ < 0) {

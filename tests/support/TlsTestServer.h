@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/NetworkClient.h"
+#include "support/TestCertificate.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -28,12 +29,8 @@ public:
     static constexpr Duration DefaultTimeout{5000};
 
     // The certificate every server of this process presents.
-    struct Certificate {
-        std::string certificatePem;
-        std::string privateKeyPem;
-        std::string thumbprint; // SHA-1 of the DER encoding, 40 uppercase hexadecimal digits
-    };
-    static const Certificate& TestCertificate();
+    using Certificate = test::TestCertificate;
+    static const Certificate& TestCertificate() { return test::TestCertificate::Shared(); }
 
     class Connection;
 

@@ -24,6 +24,7 @@ protected:
         selection = &engine.scene.CreateObject("Selection");
         controller = &selection->AddComponent<AvatarSelectionController>();
         controller->SectionSinglePlayer = singlePlayer;
+        controller->services = services;
         for (int index = 1; index <= 4; ++index) {
             auto& object = selection->CreateChild("Item" + std::to_string(index));
             object.SetLocalPosition({static_cast<float>(index) * 1.2f - 3, 0, 0});

@@ -1,6 +1,9 @@
 #include "UiTestScene.h"
 
+#include "platform/Displays.h"
 #include "platform/Scene.h"
+
+#include <functional>
 
 namespace bf::test {
 namespace {
@@ -258,6 +261,102 @@ TEST_F(GenericButtonTest, AThreeDimensionalButtonIsPressedThroughARayFromTheMain
     engine.Step();
     EXPECT_EQ(receiver.count, 1);
     EXPECT_FALSE(button.CheckPosition(engine.ScreenPointOf(Vector3{2, 2, 0})));
+}
+
+// What the last frame drew for a button: its highlight, checked against the colour it was drawn in.
+Display::Highlight DrawnState(const HeadlessEngine& engine, const std::string& name) {
+    const auto* item = engine.renderer.ItemOf(name);
+    if (item == nullptr) {
+        ADD_FAILURE() << name << " was not drawn";
+        return Display::Highlight::None;
+    }
+    const Colour base = item->display->colour;
+    const Colour drawn = item->display->DrawnColour();
+    EXPECT_EQ(drawn.a, base.a) << name << ": a highlight never changes the opacity";
+    switch (item->display->highlight) {
+    case Display::Highlight::Hover:
+        EXPECT_GT(drawn.r + drawn.g + drawn.b, base.r + base.g + base.b) << name << " is drawn lighter";
+        break;
+    case Display::Highlight::Pressed:
+        EXPECT_LT(drawn.r + drawn.g + drawn.b, base.r + base.g + base.b) << name << " is drawn darker";
+        break;
+    case Display::Highlight::None:
+        EXPECT_EQ(drawn, base) << name << " is drawn in its own colour";
+        break;
+    }
+    return item->display->highlight;
+}
+
+// Two buttons side by side; each step moves the pointer and says how both must be drawn after it.
+TEST_F(GenericButtonTest, TheMouseOverAButtonLightensItAndItsPressDarkensItUntilReleased) {
+    using H = Display::Highlight;
+    engine.scene.GetInput().SetMobile(false);
+    auto a = AddButton("A", {-1, 0});
+    auto b = AddButton("B", {1, 0});
+    for (auto* button : {&a.object, &b.object}) {
+        button->AddComponent<ImageDisplay>(Vector2{1, 1}, Colour{0.2f, 0.4f, 0.6f, 1});
+    }
+    const Vector2 overA = engine.ScreenPointOf(a.object);
+    const Vector2 overB = engine.ScreenPointOf(b.object);
+    const Vector2 away = engine.ScreenPointOf(Vector3{0, 3, 0});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        H a;
+        H b;
+        int pressesOfA;
+    };
+    const Step steps[] = {
+        {"the mouse comes over A", [&] { engine.input.MoveMouse(overA); }, H::Hover, H::None, 0},
+        {"A is pressed: it fires at once and shows pressed", [&] { engine.input.PressMouse(overA); },
+         H::Pressed, H::None, 1},
+        {"held and slid over B: A stays pressed, B shows nothing", [&] { engine.input.MoveMouse(overB); },
+         H::Pressed, H::None, 1},
+        {"released over B", [&] { engine.input.ReleaseMouse(); }, H::None, H::Hover, 1},
+        {"the mouse leaves", [&] { engine.input.MoveMouse(away); }, H::None, H::None, 1},
+        {"a press that began beside the buttons slides over B",
+         [&] {
+             engine.input.PressMouse(away);
+             engine.Step();
+             engine.input.MoveMouse(overB);
+         },
+         H::None, H::None, 1},
+    };
+    engine.Step();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        engine.Step();
+        EXPECT_EQ(DrawnState(engine, "A"), step.a);
+        EXPECT_EQ(DrawnState(engine, "B"), step.b);
+        EXPECT_EQ(a.receiver.count, step.pressesOfA);
+    }
+}
+
+TEST_F(GenericButtonTest, AFingerShowsItsButtonPressedUntilLiftedAndNeverHovers) {
+    auto button = AddButton("Button", {0, 0});
+    button.object.AddComponent<ImageDisplay>(Vector2{1, 1}, Colour{0.5f, 0.5f, 0.5f, 1});
+    engine.Step();
+    TouchDown(1, button.object);
+    engine.Step();
+    EXPECT_EQ(DrawnState(engine, "Button"), Display::Highlight::Pressed);
+    EXPECT_EQ(button.receiver.count, 1) << "it still fires when the touch begins";
+    engine.StepFrames(3);
+    EXPECT_EQ(DrawnState(engine, "Button"), Display::Highlight::Pressed) << "while the finger stays";
+    engine.input.EndTouch(1);
+    engine.StepFrames(2);
+    EXPECT_EQ(DrawnState(engine, "Button"), Display::Highlight::None)
+        << "a lifted finger leaves nothing over it on a phone";
+
+    // A press that hides its own screen: shown again, the button is plain.
+    TouchDown(2, button.object);
+    engine.Step();
+    button.object.SetActive(false);
+    engine.input.EndTouch(2);
+    engine.StepFrames(2);
+    button.object.SetActive(true);
+    engine.Step();
+    EXPECT_EQ(DrawnState(engine, "Button"), Display::Highlight::None);
 }
 
 } // namespace

@@ -104,16 +104,19 @@ TEST_F(TextInputTest, PressingTheFieldOpensTheKeyboardWithItsValueHintAndMaskedM
     }
 }
 
-TEST_F(TextInputTest, TheCaretBlinksEachStateLastingAtLeastTheCaretTimeAndTypedTextShowsAtTheNextBlink) {
+TEST_F(TextInputTest, TheCaretBlinksEachStateLastingAtLeastTheCaretTimeAndTypedTextShowsAtOnce) {
     auto field = AddField("Name", {0, 0});
     engine.Step();
     Tap(field.input);
     const double activatedAt = engine.scene.Clock().Now();
 
-    engine.platform.keyboard.Last()->SetText("Ann");
-    engine.Step();
-    EXPECT_EQ(field.input.Title, "Ann") << "the value is taken every frame";
-    EXPECT_EQ(field.display.Text(), "") << "but shown only at the next blink";
+    // Each character is shown in the frame it is typed in, whatever the caret is doing.
+    for (const std::string typed : {"A", "An", "Ann"}) {
+        engine.platform.keyboard.Last()->SetText(typed);
+        engine.Step();
+        EXPECT_EQ(field.input.Title, typed);
+        EXPECT_EQ(field.display.Text(), typed) << "shown in the frame it was typed in";
+    }
 
     std::vector<double> changes{activatedAt};
     bool caret = false;

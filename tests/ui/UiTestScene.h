@@ -2,6 +2,7 @@
 
 #include "platform/Shape.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "support/ClientStatics.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
@@ -65,9 +66,7 @@ struct TestButton {
 class UiTestScene : public testing::Test {
 protected:
     UiTestScene() {
-        GenericButton::ResetForTests();
-        NavigationMain::ResetForTests();
-        TextInputBehaviour::ResetForTests();
+        ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
     }
 

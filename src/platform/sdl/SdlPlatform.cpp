@@ -36,6 +36,8 @@ SdlPlatform::SdlPlatform(const SdlContext&, const Options& options, Shared share
                                                    shared.settings,
                                                    shared.credentials,
                                                    shared.socialSignIn} {
+    // The same drawing the desktop's menu and task bar show (the installed hicolor icons).
+    window.SetIcon(assets.ImageFile("app_icon"));
     UpdateScreen();
 }
 

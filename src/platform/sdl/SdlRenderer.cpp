@@ -110,7 +110,7 @@ void SdlRenderer::AddImage(const DrawList::Item& item, const ImageDisplay& image
     Command command;
     const auto size = image.Size();
     Corners(camera, item.placement, -size.x / 2, size.y / 2, size.x / 2, -size.y / 2, command.corners);
-    command.colour = image.colour;
+    command.colour = image.DrawnColour();
     if (!image.image.empty()) {
         command.kind = Command::Kind::Image;
         command.content = image.image;
@@ -156,7 +156,7 @@ void SdlRenderer::AddText(const DrawList::Item& item, const TextDisplay& text, c
             Command command;
             command.kind = Command::Kind::TextLine;
             command.content = line;
-            command.colour = text.colour;
+            command.colour = text.DrawnColour();
             Corners(camera, item.placement, left, top, left + width, top - glyphHeight, command.corners);
             const float pixelHeight = Distance(command.corners[0], command.corners[3]);
             command.pixels = static_cast<int>(std::lround(pixelHeight * size / glyphHeight));

@@ -76,6 +76,19 @@ void SdlWindow::ToggleFullScreen() {
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+void SdlWindow::SetIcon(const std::string& svgFile) {
+    SDL_RWops* file = svgFile.empty() ? nullptr : SDL_RWFromFile(svgFile.c_str(), "rb");
+    if (file == nullptr) {
+        return;
+    }
+    SDL_Surface* icon = IMG_LoadSizedSVG_RW(file, 64, 64);
+    SDL_RWclose(file);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 void SdlWindow::Resize(int width, int height) {
     SDL_SetWindowSize(window_, width, height);
 }

@@ -45,6 +45,10 @@ public:
     int MaxTextureSize() const;
 
     void ToggleFullScreen();
+
+    // Shows the SVG file as the window's icon (drawn at 64x64); an empty or unreadable file leaves
+    // the desktop's default icon.
+    void SetIcon(const std::string& svgFile);
     bool FullScreen() const { return fullScreen_; }
 
     // Resizes the window (screen coordinates), for tests and screenshots.

@@ -1,15 +1,8 @@
 #include "e2e/desktop/DesktopClient.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -40,19 +33,13 @@ std::string Output(const std::vector<std::string>& command) {
 
 } // namespace
 
-DesktopClient::DesktopClient(const std::filesystem::path& folder, const std::string& clientConfig,
-                             const std::vector<std::string>& sets, int windowX)
-    : logFile_(folder / "client.log") {
-    for (const char* sub : {"home", "config", "data"}) {
-        std::filesystem::create_directories(folder / sub);
-    }
-    std::vector<std::string> arguments = {BRINEFLEET_DESKTOP_PROGRAM, "--config", clientConfig};
-    for (const auto& pair : sets) {
-        arguments.insert(arguments.end(), {"--set", pair});
-    }
-    // Everything the child needs is made before the fork: the test program has threads, so the
-    // child may only call what is safe after a fork (open, dup2, execve).
-    std::vector<std::string> environment = {
+namespace {
+
+// Its own home, configuration and profile folders, SDL on the X server with no sound, and a log line
+// at its first frame; none of the tester's SDL settings.
+bfs::ChildProcess::Environment ClientEnvironment(const std::filesystem::path& folder) {
+    bfs::ChildProcess::Environment environment;
+    environment.set = {
         "HOME=" + (folder / "home").string(),
         "XDG_CONFIG_HOME=" + (folder / "config").string(),
         "XDG_DATA_HOME=" + (folder / "data").string(),
@@ -60,40 +47,41 @@ DesktopClient::DesktopClient(const std::filesystem::path& folder, const std::str
         "SDL_AUDIODRIVER=dummy",
         "BRINEFLEET_REPORT_FIRST_FRAME=1",
     };
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string pair = *variable;
-        const std::string key = pair.substr(0, pair.find('='));
-        if (key != "HOME" && key != "XDG_CONFIG_HOME" && key != "XDG_DATA_HOME" &&
-            key.rfind("SDL_", 0) != 0) {
-            environment.push_back(pair);
-        }
+    environment.removePrefixes = {"SDL_"};
+    return environment;
+}
+
+std::vector<std::string> ClientArguments(const std::string& clientConfig,
+                                         const std::vector<std::string>& sets) {
+    std::vector<std::string> arguments = {"--config", clientConfig};
+    for (const auto& pair : sets) {
+        arguments.insert(arguments.end(), {"--set", pair});
     }
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
+    return arguments;
+}
+
+std::size_t Count(const std::string& log, const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) {
+        ++count;
     }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& pair : environment) {
-        envp.push_back(pair.data());
+    return count;
+}
+
+} // namespace
+
+DesktopClient::DesktopClient(const std::filesystem::path& folder, const std::string& clientConfig,
+                             const std::vector<std::string>& sets, int windowX) {
+    for (const char* sub : {"home", "config", "data"}) {
+        std::filesystem::create_directories(folder / sub);
     }
-    envp.push_back(nullptr);
-    const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = log < 0 ? -1 : ::fork();
-    if (pid_ == 0) {
-        ::dup2(log, STDOUT_FILENO);
-        ::dup2(log, STDERR_FILENO);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    if (log >= 0) {
-        ::close(log);
-    }
-    if (pid_ < 0 || !WaitForLog("first frame", 1, 20)) {
+    process_.emplace(BRINEFLEET_DESKTOP_PROGRAM, ClientArguments(clientConfig, sets),
+                     ClientEnvironment(folder));
+    if (!WaitForLog("first frame", 1, 20)) {
         throw std::runtime_error("the desktop program showed no first frame:\n" + Log());
     }
-    window_ = Output(
-        {"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)});
+    window_ = Output({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                      std::to_string(process_->Pid())});
     window_ = window_.substr(0, window_.find('\n'));
     if (window_.empty()) {
         throw std::runtime_error("no window of the desktop program");
@@ -139,39 +127,21 @@ void DesktopClient::Type(const std::string& text) {
 }
 
 std::string DesktopClient::Log() const {
-    std::ifstream in(logFile_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return process_->Output();
 }
 
 std::size_t DesktopClient::LogCount(const std::string& text) const {
-    const std::string log = Log();
-    std::size_t count = 0;
-    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) {
-        ++count;
-    }
-    return count;
+    return Count(Log(), text);
 }
 
 bool DesktopClient::WaitForLog(const std::string& text, std::size_t count, double seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (LogCount(text) < count) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        // Another process's progress, seen through its log file: polling is all there is.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return process_->WaitUntil(
+        [&](const std::string& log) { return Count(log, text) >= count; },
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)));
 }
 
 void DesktopClient::Kill() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    process_->Kill();
 }
 
 } // namespace bf::e2e

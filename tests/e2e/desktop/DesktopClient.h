@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Math.h"
+#include "server/support/ChildProcess.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,8 @@ namespace bf::e2e {
 
 // The built desktop program (brinefleet) as a process of its own in an X window, driven the way a
 // person drives it: xdotool moves the pointer and clicks at window pixels. Its log (standard output
-// and error) goes to a file, which is how a test sees what the program does. Killed with SIGKILL
-// when the object goes, if it still runs.
+// and error, collected by its ChildProcess) is how a test sees what the program does. Killed with
+// SIGKILL when the object goes, if it still runs.
 class DesktopClient {
 public:
     // Starts it with its own home, configuration and profile folders under `folder`, reading the
@@ -47,9 +49,8 @@ public:
     static constexpr int Height = 960;
 
 private:
-    std::filesystem::path logFile_;
+    std::optional<bfs::ChildProcess> process_;
     std::string window_;
-    int pid_ = -1;
 };
 
 } // namespace bf::e2e

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/support/ChildProcess.h"
+
 #include <string>
 
 namespace bf::e2e {
@@ -19,8 +21,8 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
+    bfs::ChildProcess process_;
     std::string name_;
-    int pid_ = -1;
 };
 
 } // namespace bf::e2e

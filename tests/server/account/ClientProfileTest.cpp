@@ -1,6 +1,9 @@
 // The client's profile, password, friends and leaderboard requests against the real service, and
 // the sessions they are accepted with.
 #include "ServiceFixture.h"
+#include "server/account/Refusal.h"
+#include "server/account/RequestFields.h"
+#include "server/account/SignInHandlers.h"
 #include "server/crypto/Tokens.h"
 
 namespace bfs::test {
@@ -162,6 +165,54 @@ TEST_F(ClientProfile, FailedSignInsBackOffPerAccount) {
     EXPECT_FALSE(held.success) << "the right password waits out the back-off too";
     EXPECT_EQ(held.error.value_or("").rfind("Too many failed sign-ins. Try again in ", 0), 0u)
         << held.error.value_or("");
+}
+
+// Guesses at Flo's password lock only the address they come from: Flo, elsewhere, still signs in
+// with her password, which is checked; the guesses of every address together only slow her answer.
+TEST_F(ClientProfile, AStrangersGuessesLockOnlyTheirAddressAndOnlySlowTheOwner) {
+    RegisterAndSignIn("Flo", "flo@example.com", "right password");
+    AccountSettings rules = settings;
+    rules.accountBackoff = SignInBackoff::Rules{2, std::chrono::seconds(300), std::chrono::seconds(900)};
+    std::vector<std::chrono::milliseconds> pauses;
+    rules.slowDown = [&](std::chrono::milliseconds pause) { pauses.push_back(pause); };
+    PasswordHasher hasher(PasswordHasher::Cost::Lightest(), 1);
+    SessionKeeper sessions(*store, std::chrono::hours(1));
+    IdentityProviders providers(rules.providers);
+    SignInHandlers handlers(*store, rules, hasher, sessions, providers);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto start = SignInBackoff::Clock::time_point{} + std::chrono::hours(1);
+    const auto attempt = [&](const std::string& address, const std::string& password) -> std::string {
+        const RequestFields fields(
+            std::multimap<std::string, std::string>{{"email", "flo"}, {"password", password}});
+        try {
+            handlers.Login(fields, Caller{address, now, start});
+            return "ok";
+        } catch (const Refusal& refusal) {
+            return refusal.what();
+        }
+    };
+    const std::string wrong = "Wrong username, email address or password.";
+    const std::string locked = "Too many failed sign-ins. Try again in 1 seconds.";
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(attempt("203.0.113.9", "guess"), wrong);
+    }
+    EXPECT_EQ(attempt("203.0.113.9", "right password"), locked) << "the guesser's own address waits";
+    EXPECT_TRUE(pauses.empty()) << "a locked attempt is refused at once";
+    EXPECT_EQ(attempt("198.51.100.1", "right password"), "ok") << "the owner elsewhere is not locked out";
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)})
+        << "but her answer waited for the account's failures";
+    EXPECT_EQ(attempt("198.51.100.1", "right password"), "ok");
+    EXPECT_EQ(pauses.size(), 1u) << "her success cleared the account's count";
+
+    // One guess from each of many addresses: none is locked, and the owner's answer waits at most
+    // the longest slowdown.
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(attempt("192.0.2." + std::to_string(i), "guess"), wrong) << i;
+    }
+    pauses.clear();
+    EXPECT_EQ(attempt("198.51.100.1", "right password"), "ok");
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{rules.accountSlowdownMax});
 }
 
 } // namespace

@@ -3,13 +3,17 @@
 #include "ServiceFixture.h"
 #include "common/FormUrlCodec.h"
 #include "platform/Configuration.h"
+#include "server/account/DeviceRegistry.h"
 #include "server/account/PasswordReset.h"
 #include "server/account/RequestFields.h"
 
 #include <httplib.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -321,6 +325,81 @@ TEST_F(ClientFlows, DeviceRegistrationIssuesAnIdAndDemandsAnUpdateFromOldVersion
     const auto refused = Await(services.onRegisterDeviceCompleted, [&] { services.RegisterDevice(); });
     EXPECT_FALSE(refused.success);
     EXPECT_TRUE(services.updateRequired) << "a refusal carries the update demand too";
+}
+
+// The database's size on disk, with its write-ahead log.
+std::uintmax_t DatabaseBytes(const std::filesystem::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const char* name : {"brinefleet.sqlite3", "brinefleet.sqlite3-wal"}) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(folder / name, error);
+        bytes += error ? 0 : size;
+    }
+    return bytes;
+}
+
+// Registration needs no session, so a flood of made-up devices from one address is held to the
+// address's budget, one identifier to its own, and only the few fields used are kept, each short.
+TEST_F(ClientFlows, DeviceRegistrationsKeepToABudgetPerAddressAndIdentifierAndStoreOnlyWhatIsUsed) {
+    DeviceRegistry registry(*store, settings);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto start = SignInBackoff::Clock::time_point{} + std::chrono::hours(1);
+    // As a hostile client sends them: the five fields kept, short, and 31 more of 256 bytes each.
+    const std::map<std::string, std::string> used = {{"deviceModel", "Phone 7"},
+                                                     {"operatingSystem", "Android OS 14"},
+                                                     {"release_operating_system", "android"},
+                                                     {"screen_width", "1080"},
+                                                     {"screen_height", "1920"}};
+    std::multimap<std::string, std::string> fields(used.begin(), used.end());
+    fields.emplace("game_version", "2.0.1");
+    fields.emplace("personName", std::string(256, 'p'));
+    for (int i = 0; i < 30; ++i) {
+        fields.emplace("graphicsDetail" + std::to_string(i), std::string(256, 'g'));
+    }
+    const auto registerAs = [&](const std::string& identifier, const std::string& address, int second) {
+        auto sent = fields;
+        sent.emplace("deviceUniqueIdentifier", identifier);
+        return registry.Register(RequestFields(sent),
+                                 Caller{address, now, start + std::chrono::seconds(second)});
+    };
+
+    const auto bytesBefore = DatabaseBytes(folder.Path());
+    const auto began = std::chrono::steady_clock::now();
+    int stored = 0;
+    constexpr int Flood = 2000;
+    for (int i = 0; i < Flood; ++i) {
+        const auto reply = registerAs("made-up-" + std::to_string(i), "203.0.113.9", 0);
+        ASSERT_TRUE(reply.contains("release_manager")) << "a refusal too carries the update demand";
+        if (!reply["hasError"].get<bool>()) {
+            ++stored;
+        } else {
+            ASSERT_EQ(reply["error"], "Too many device registrations. Try again in 10 seconds.");
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    const auto grown = DatabaseBytes(folder.Path()) - bytesBefore;
+    std::cout << Flood << " registrations from one address: " << stored << " stored, database grew by " << grown
+              << " bytes, in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms\n";
+    EXPECT_EQ(stored, 30) << "the address's burst";
+    EXPECT_TRUE(registerAs("made-up-next", "203.0.113.9", 9)["hasError"].get<bool>());
+    EXPECT_FALSE(registerAs("made-up-next", "203.0.113.9", 10)["hasError"].get<bool>())
+        << "one more ten seconds later";
+
+    // Only the fields used are kept; one of those longer than 64 bytes is refused.
+    const auto kept = nlohmann::json::parse(store->FindDevice("made-up-0")->details);
+    EXPECT_EQ(kept, nlohmann::json(used));
+    fields.find("deviceModel")->second = std::string(65, 'm');
+    EXPECT_EQ(registerAs("long-model", "192.0.2.1", 0)["error"], "The device description is too long.");
+    fields.find("deviceModel")->second = "Phone 7";
+
+    // One identifier from many addresses: three at once, then once a minute.
+    std::vector<bool> refused;
+    for (int i = 0; i < 4; ++i) {
+        refused.push_back(
+            registerAs("one-device", "198.51.100." + std::to_string(i), 0)["hasError"].get<bool>());
+    }
+    EXPECT_EQ(refused, (std::vector<bool>{false, false, false, true}));
 }
 
 TEST_F(ClientFlows, MalformedRequestsGetAnOrdinaryRefusal) {

@@ -34,10 +34,15 @@ TEST_F(ExpiryPurge, ExpiredRowsGoAtStartAndThenEveryIntervalWhileLiveOnesStay) {
     ASSERT_TRUE(store->CreateSession({"live", mo->id, now - 48h, now + 1h}));
     ASSERT_TRUE(store->CreateResetToken("expired token", mo->id, now - 1min));
     ASSERT_TRUE(store->CreateResetToken("live token", mo->id, now + 1h));
+    ASSERT_TRUE(store->RegisterDevice("unseen for long", "1.0", "{}", now - 24h * 181));
+    ASSERT_TRUE(store->RegisterDevice("seen lately", "1.0", "{}", now - 24h * 179));
 
     settings.purgeInterval = 20ms;
     StartService();
     EXPECT_TRUE(Logged("purged 2 expired sessions and reset tokens"));
+    EXPECT_TRUE(Logged("purged 1 devices unseen for 180 days"));
+    EXPECT_EQ(store->FindDevice("unseen for long").Error(), StoreError::NotFound);
+    EXPECT_TRUE(store->FindDevice("seen lately"));
     ASSERT_TRUE(store->CreateSession({"expired later", mo->id, now - 48h, now - 1h}));
     EXPECT_TRUE(Logged("purged 1 expired sessions and reset tokens")) << "the purge repeats";
 

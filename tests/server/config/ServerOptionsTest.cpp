@@ -1,8 +1,10 @@
 #include "server/config/ServerOptions.h"
+#include "BuildConfig.h"
 #include "server/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -55,6 +57,7 @@ TEST_F(ServerOptionsTest, DefaultsServeLocalPlay) {
     EXPECT_EQ(config.game.bots, 0);
     EXPECT_DOUBLE_EQ(config.game.botWaitSeconds, 2.0);
     EXPECT_TRUE(config.tls.certificateFile.empty());
+    EXPECT_EQ(options.ConfigFile(), "");
 }
 
 TEST_F(ServerOptionsTest, TheDefaultFileIsReadAndTheCommandLineWins) {
@@ -81,6 +84,7 @@ TEST_F(ServerOptionsTest, TheDefaultFileIsReadAndTheCommandLineWins) {
     EXPECT_EQ(config.timers.maxSecondsPerShoot, 25);
     EXPECT_EQ(config.mail.from, "Brinefleet Harbour <harbour@example.org>");
     EXPECT_EQ(config.dataFolder, "/srv/brinefleet");
+    EXPECT_EQ(options.ConfigFile(), (config_.Path() / "brinefleet-server/server.conf").string());
 }
 
 TEST_F(ServerOptionsTest, BadValuesStopTheProgramWithAReason) {
@@ -132,9 +136,94 @@ TEST_F(ServerOptionsTest, HelpListsEveryOptionAndExitsCleanly) {
                              "--smtp-user",
                              "--smtp-password",
                              "--smtp-from",
+                             "--version",
                              "--config"}) {
         EXPECT_NE(out.str().find(name), std::string::npos) << name;
     }
+}
+
+TEST_F(ServerOptionsTest, VersionPrintsTheBuildsVersionAndExitsCleanly) {
+    ServerOptions options;
+    EXPECT_EQ(Parse(options, {"--version"}), 0);
+    EXPECT_EQ(out.str(), std::string("brinefleet-server ") + bf::build::Version + "\n");
+}
+
+// The user's own file wins; the installed one stands in only when the user has none.
+TEST_F(ServerOptionsTest, TheInstalledFileIsReadWhenTheUserHasNone) {
+    EXPECT_EQ(ServerOptions::SystemConfigFile("/usr/bin/brinefleet-server"),
+              "/etc/brinefleet-server/server.conf");
+    EXPECT_EQ(ServerOptions::SystemConfigFile("/opt/bf/bin/brinefleet-server"),
+              "/opt/bf/etc/brinefleet-server/server.conf");
+
+    const std::string user = (config_.Path() / "brinefleet-server/server.conf").string();
+    const std::string system = WriteFile("etc/server.conf", "game-port = 9002\n");
+    EXPECT_EQ(ServerOptions::DefaultConfigFile(user, system), system);
+    EXPECT_EQ(ServerOptions::DefaultConfigFile(user, system + ".missing"), user);
+    WriteFile("brinefleet-server/server.conf", "game-port = 9003\n");
+    EXPECT_EQ(ServerOptions::DefaultConfigFile(user, system), user);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The options --help lists, "--name" each.
+std::vector<std::string> OptionNames(const std::string& help) {
+    std::vector<std::string> names;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find("--");
+        if (start == std::string::npos || line.find_first_not_of(" ,-h") < start) {
+            continue;
+        }
+        const auto end = line.find_first_of(" =", start);
+        names.push_back(line.substr(start, end - start));
+    }
+    return names;
+}
+
+// The manual page and the sample configuration go with the program: an option added, renamed or
+// removed must show there too (packaging/brinefleet-server.1, packaging/server.conf).
+TEST_F(ServerOptionsTest, TheManualPageAndTheSampleConfigurationMatchTheOptions) {
+    ServerOptions options;
+    const std::string help = options.Help();
+    const auto names = OptionNames(help);
+    ASSERT_GT(names.size(), 30u) << help;
+
+    // In troff every dash of an option is written \-.
+    const std::string manual = ReadText(BRINEFLEET_PACKAGING_DIR "/brinefleet-server.1");
+    for (const std::string& name : names) {
+        std::string troff;
+        for (const char c : name) {
+            troff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        // The name stands whole: not the start of a longer option's name.
+        bool found = false;
+        for (auto at = manual.find(troff); at != std::string::npos && !found;
+             at = manual.find(troff, at + 1)) {
+            const char next = at + troff.size() < manual.size() ? manual[at + troff.size()] : '\n';
+            found = next == ' ' || next == '\n' || next == '"';
+        }
+        EXPECT_TRUE(found) << name << " is not described in packaging/brinefleet-server.1";
+    }
+
+    // The sample parses as it stands, and every key it shows (commented out) is an option.
+    const std::string sample = BRINEFLEET_PACKAGING_DIR "/server.conf";
+    ASSERT_EQ(Parse(options, {"--config", sample}), -1) << err.str();
+    std::istringstream lines(ReadText(sample));
+    int keys = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find(" = ");
+        if (line.rfind("# ", 0) != 0 || equals == std::string::npos || line.find(' ', 2) != equals) {
+            continue;
+        }
+        ++keys;
+        const std::string name = "--" + line.substr(2, equals - 2);
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+            << name << " in packaging/server.conf is not an option";
+    }
+    EXPECT_GT(keys, 20);
 }
 
 } // namespace

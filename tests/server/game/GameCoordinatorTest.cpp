@@ -68,6 +68,18 @@ protected:
         ASSERT_EQ(coordinator->MatchesRunning(), 1u);
     }
 
+    // Both fleets placed and one shot fired by each, so that the match counts.
+    void OneShotEach() {
+        Line(1, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+        Line(2, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+        const auto ann = transport.Take(1);
+        const Id first = !ann.empty() && ann.back() == "SHOOTING_STARTS YOU_FIRST" ? 1 : 2;
+        Line(first, "SHOOT 9 9");
+        Line(3 - first, "SHOOT 9 9");
+        transport.Take(1);
+        transport.Take(2);
+    }
+
     bool Logged(std::string_view text) const {
         for (const auto& line : log) {
             if (line.find(text) != std::string::npos) {
@@ -93,6 +105,7 @@ TEST_F(GameCoordinatorTest, RefusesSessionsItDoesNotKnowOrThatBelongToSomeoneEls
         {"AUTH ann@example.test SESSION-ANN 2.7.1 ios", true},
         {"AUTH ANN@Example.TEST SESSION-ANN 2.7.1 ios", true}, // e-mail addresses in any case
         {"AUTH Ann SESSION-ANN 2.7.1 ios", true},              // the user name after a sign-in by name
+        {"AUTH aNN SESSION-ANN 2.7.1 ios", true},              // typed in another case, as the service allows
         {"AUTH Bo: the Great SESSION-BO 2.7.1 ios", true},     // a user name with spaces
         {"AUTH bo@example.test SESSION-ANN 2.7.1 ios", false}, // Ann's session for Bo
         {"AUTH ann@example.test SESSION-NONE 2.7.1 ios", false},
@@ -175,8 +188,40 @@ TEST_F(GameCoordinatorTest, RelaysChatAndRingsWithinTheirLimits) {
     EXPECT_EQ(transport.Take(2), std::vector<std::string>{"CHAT Ann:later"});
 }
 
+// Chat holding control text is not passed on; direction overrides are taken out of what is.
+TEST_F(GameCoordinatorTest, ChatWithControlCharactersIsRefusedAndDirectionOverridesAreStripped) {
+    Match();
+    transport.Take(2);
+    struct Case {
+        const char* sent;    // encoded, as on the line
+        const char* relayed; // what Bo gets, or nullptr for nothing
+    } cases[] = {
+        {"a%09b", "CHAT Ann:a%09b"},                             // a tab is text
+        {"a%00b", nullptr},                                      // NUL
+        {"line%0Abreak", nullptr},                               // LF
+        {"%1B%5B2J", nullptr},                                   // ESC [ 2 J
+        {"%7F", nullptr},                                        // DEL
+        {"%C2%9B2J", nullptr},                                   // the one-character CSI (U+009B)
+        {"abc%E2%80%AEfed", "CHAT Ann:abcfed"},                  // U+202E taken out
+        {"%E2%81%A6x%E2%81%A9", "CHAT Ann:x"},                   // an isolate and its end
+        {"%E2%80%AE", nullptr},                                  // nothing left
+        {"caf%C3%A9+%E2%9A%93", "CHAT Ann:caf%C3%A9+%E2%9A%93"}, // other text unchanged
+    };
+    for (const auto& c : cases) {
+        now += options.chatInterval; // within the rate limit
+        Line(1, std::string("CHAT ") + c.sent);
+        const auto relayed = transport.Take(2);
+        if (c.relayed != nullptr) {
+            EXPECT_EQ(relayed, std::vector<std::string>{c.relayed}) << c.sent;
+        } else {
+            EXPECT_TRUE(relayed.empty()) << c.sent;
+        }
+    }
+}
+
 TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayers) {
     Match();
+    OneShotEach();
     Line(1, "GIVE_UP");
     EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT False 1000 984 1010 1026 give_up");
     EXPECT_EQ(transport.Take(2).back(), "GAME_RESULT True 1010 1026 1000 984 give_up");
@@ -198,6 +243,68 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     coordinator->Closed(2, now);
     EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 984 984 1026 1026 disconnect");
     EXPECT_TRUE(Logged("could not be stored"));
+}
+
+// A match nobody played, given up or left before both had fired a shot of their own, is recorded
+// but moves no points: one person with two accounts gains nothing by giving up at once.
+TEST_F(GameCoordinatorTest, AMatchEndedBeforeBothPlayersShotMovesNoPoints) {
+    SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
+    SignIn(2, "AUTH bo@example.test SESSION-BO 2.7.1 android");
+    struct Case {
+        const char* what;
+        bool bothPlace;
+        int shots; // fired before the end, by whoever is on turn
+    } cases[] = {
+        {"given up at once", false, 0}, {"given up after placing", true, 0}, {"after one shot", true, 1}};
+    for (const auto& c : cases) {
+        Line(1, "FIND_MATCH");
+        Line(2, "FIND_MATCH");
+        ASSERT_EQ(coordinator->MatchesRunning(), 1u) << c.what;
+        Id onTurn = 0;
+        if (c.bothPlace) {
+            Line(1, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+            Line(2, "PLACE_SHIPS 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True");
+            onTurn = transport.Take(1).back() == "SHOOTING_STARTS YOU_FIRST" ? 1 : 2;
+        }
+        for (int shot = 0; shot < c.shots; ++shot, onTurn = 3 - onTurn) {
+            Line(onTurn, "SHOOT 9 " + std::to_string(9 - shot));
+        }
+        // The one who has not shot gives up.
+        Line(onTurn == 0 ? 1 : onTurn, "GIVE_UP");
+        transport.Take(2);
+        EXPECT_EQ(store.PointsOf(1), 1000) << c.what;
+        EXPECT_EQ(store.PointsOf(2), 1010) << c.what;
+        EXPECT_EQ(store.Records().back().result, "give_up") << c.what;
+    }
+    // Leaving during placement is no different.
+    Line(1, "FIND_MATCH");
+    Line(2, "FIND_MATCH");
+    transport.Take(1);
+    coordinator->Closed(2, now);
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 1000 1000 1010 1010 disconnect");
+    EXPECT_EQ(store.Records().back().result, "disconnect");
+    EXPECT_EQ(store.Records().size(), 4u);
+}
+
+// The same two accounts again and again: the first three matches of a day move the full change,
+// each later one half of what it would have, until nothing moves.
+TEST_F(GameCoordinatorTest, PointsBetweenTheSameTwoAccountsFallOffAfterThreeMatchesADay) {
+    SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
+    SignIn(2, "AUTH bo@example.test SESSION-BO 2.7.1 android");
+    std::vector<int> gains;
+    int before = store.PointsOf(1);
+    for (int match = 0; match < 8; ++match) {
+        Line(1, "FIND_MATCH");
+        Line(2, "FIND_MATCH");
+        ASSERT_EQ(coordinator->MatchesRunning(), 1u) << match;
+        OneShotEach();
+        Line(2, "GIVE_UP");
+        gains.push_back(store.PointsOf(1) - before);
+        before = store.PointsOf(1);
+    }
+    // Full changes of 16, 15 and 14 as the gap grows, then 12 halved, 12 quartered, 12 / 8 ...
+    EXPECT_EQ(gains, (std::vector<int>{16, 15, 14, 6, 3, 1, 0, 0}));
+    EXPECT_EQ(store.PointsOf(2), 1010 - (16 + 15 + 14 + 6 + 3 + 1));
 }
 
 TEST_F(GameCoordinatorTest, PlaysAMatchThroughItsLinesAndIgnoresMalformedShots) {
@@ -287,7 +394,8 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     transport.Take(2);
     SignIn(3, "AUTH Ann SESSION-ANN 2.7.1 ios");
     EXPECT_TRUE(transport.closed.count(1));
-    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984 disconnect"});
+    // Replaced before either had shot: the match is recorded but moves no points.
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1010 1000 1000 disconnect"});
     EXPECT_EQ(store.Records().at(0).result, "disconnect");
     coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing
     EXPECT_EQ(coordinator->Connections(), 2u);

@@ -61,22 +61,25 @@ TEST_F(StorePlayersTest, FindsTheAccountOfALiveSessionOnly) {
 TEST_F(StorePlayersTest, RecordsTheMatchAndBothPlayersPointsTogether) {
     MatchRecord match;
     match.players = {ann.id, bo.id};
-    match.pointsBefore = {1000, 1000};
-    match.pointsAfter = {1016, 984};
+    match.pointsBefore = {900, 900}; // what the players had at sign-in: the store knows better
     match.winner = 0;
     match.result = "sunk";
     match.fleets = {"2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True",
                     "2 0 0 False 3 1 0 False 4 2 0 False 5 3 0 False"};
     match.shots = {{0, 0, 0, true, false, false, std::chrono::milliseconds(900)},
                    {1, 9, 9, false, false, true, std::chrono::milliseconds(32000)}};
-    ASSERT_TRUE(players.RecordMatch(match));
+    const auto won = [](const std::array<int, 2>& stored, int) {
+        return std::array<int, 2>{stored[0] + 16, stored[1] - 16};
+    };
+    ASSERT_TRUE(players.RecordMatch(match, won));
+    EXPECT_EQ(match.pointsBefore, (std::array<int, 2>{StartingPoints, StartingPoints}));
+    EXPECT_EQ(match.pointsAfter, (std::array<int, 2>{1016, 984}));
     EXPECT_EQ(store->FindAccount(ann.id)->points, 1016);
     EXPECT_EQ(store->FindAccount(bo.id)->points, 984);
 
     // A match with a player who no longer exists writes nothing, not even the other's points.
     ASSERT_TRUE(store->DeleteAccount(bo.id));
-    match.pointsAfter = {1030, 970};
-    EXPECT_FALSE(players.RecordMatch(match));
+    EXPECT_FALSE(players.RecordMatch(match, won));
     EXPECT_EQ(store->FindAccount(ann.id)->points, 1016);
     EXPECT_FALSE(log.empty());
 }

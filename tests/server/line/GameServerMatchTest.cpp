@@ -164,6 +164,17 @@ TEST_F(GameServerMatchFlow, AfterTheAutomaticShotTheGridIsBlockedForTheOpponents
 TEST_F(GameServerMatchFlow, GivingUpEndsTheMatchForTheOpponentWithPoints) {
     FindMatch();
     PlaceBoth();
+    // Each fires a shot first: a match given up before that moves no points.
+    for (int shots = 0; shots < 2; ++shots) {
+        if (bo->myTurn) {
+            bo->manager->Shoot(9, 9);
+            ASSERT_FALSE(bo->WaitFor("shot mine").empty());
+        } else {
+            ASSERT_TRUE(StepUntil([&] { return AnnsTurn(); }));
+            Tap(Cell(9, 9));
+            ASSERT_FALSE(bo->WaitFor("shot theirs").empty());
+        }
+    }
     Tap(match->giveUpButton.Object());
     Tap(match->giveUpConfirmButton.Object());
     EXPECT_EQ(bo->WaitFor("result").substr(0, 10), "result won");

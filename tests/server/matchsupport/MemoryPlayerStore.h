@@ -2,6 +2,7 @@
 
 #include "server/game/PlayerStore.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,17 +30,34 @@ public:
         return accounts_.at(found->second);
     }
 
-    bool RecordMatch(const MatchRecord& record) override {
+    // As the real store: the rule sees the points held now and the pair's matches of the last day.
+    bool RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override {
         std::lock_guard lock(mutex_);
         if (failNext_) {
             failNext_ = false;
             return false;
         }
+        const std::array<int, 2> stored{accounts_.at(record.players[0]).points,
+                                        accounts_.at(record.players[1]).points};
+        const auto earlier = std::count_if(records_.begin(), records_.end(), [&](const MatchRecord& other) {
+            const bool samePair =
+                (other.players == record.players) ||
+                (other.players[0] == record.players[1] && other.players[1] == record.players[0]);
+            return samePair && other.ended >= record.ended - std::chrono::hours(24);
+        });
+        const auto after = rule(stored, static_cast<int>(earlier));
         for (int seat = 0; seat < 2; ++seat) {
-            accounts_.at(record.players[seat]).points = record.pointsAfter[seat];
+            accounts_.at(record.players[seat]).points = after[seat];
         }
+        record.pointsBefore = stored;
+        record.pointsAfter = after;
         records_.push_back(record);
         return true;
+    }
+    // Sets an account's points, as another server process's match would.
+    void SetPoints(std::int64_t id, int points) {
+        std::lock_guard lock(mutex_);
+        accounts_.at(id).points = points;
     }
 
     void FailNextRecord() {

@@ -160,5 +160,21 @@ TEST(ServerProgram, HelpAndBadConfigurationEndTheProgramAtOnce) {
     }
 }
 
+// Started with a low soft limit on open files, the program raises it to the hard one and sizes the
+// game server's connections from it.
+TEST(ServerProgram, RaisesTheOpenFileLimitAndSizesTheGameConnectionsFromIt) {
+    TempFolder data;
+    ServerProcess server("/usr/bin/prlimit",
+                         {"--nofile=200:3000", "--", BRINEFLEET_SERVER_PROGRAM, "--data-dir",
+                          (data.Path() / "server").string(), "--account-port", "0", "--game-port", "0"});
+    ASSERT_FALSE(server.WaitFor("ready").empty()) << server.Output();
+    EXPECT_NE(server.Output().find("open-file limit raised from 200 to 3000"), std::string::npos)
+        << server.Output();
+    // (3000 - 128 reserved) x 3/4: the rest is left to the account service.
+    EXPECT_NE(server.Output().find("up to 2154 connections (open-file limit 3000)"), std::string::npos)
+        << server.Output();
+    EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.Output();
+}
+
 } // namespace
 } // namespace bfs

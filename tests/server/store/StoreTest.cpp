@@ -368,6 +368,10 @@ TYPED_TEST(StoreTest, DevicesKeepTheirIssuedIdAndFirstSightingAcrossRegistration
     EXPECT_NE(other->id, first->id);
     EXPECT_EQ(this->store->FindDevice("device-A")->version, "1.2.0");
     EXPECT_EQ(this->store->FindDevice("device-C").Error(), StoreError::NotFound);
+    // Devices last seen before the given time go; device-A was seen an hour later.
+    EXPECT_EQ(*this->store->PurgeDevices(T0 + 1min), 1);
+    EXPECT_EQ(this->store->FindDevice("device-B").Error(), StoreError::NotFound);
+    EXPECT_TRUE(this->store->FindDevice("device-A"));
 }
 
 TYPED_TEST(StoreTest, EnsureBotsMakesFlaggedBotsOnceAndStepsAroundTakenNames) {
@@ -429,6 +433,57 @@ TYPED_TEST(StoreTest, RecordMatchMovesBothPlayersPointsAndStoresTheShotsInOrder)
     match.pointsAfter = {1100, 900};
     EXPECT_EQ(this->store->RecordMatch(match).Error(), StoreError::NotFound);
     EXPECT_EQ(this->store->FindAccount(nemo.id)->points, 1016);
+}
+
+// The rule sees the points as stored when the match is written, not as the caller read them, and
+// how often the same two accounts met in the day before; the record keeps what was read and written.
+TYPED_TEST(StoreTest, RecordMatchRatesFromTheStoredPointsAndCountsThePairsMatchesOfTheLastDay) {
+    const Account nemo = this->Create("Nemo");
+    const Account ned = this->Create("Ned");
+    const Account nell = this->Create("Nell");
+    MatchRecord elsewhere; // Nemo gains 100 points in a match that another server process records
+    elsewhere.players = {nemo.id, nell.id};
+    elsewhere.pointsBefore = {1000, 1000};
+    elsewhere.pointsAfter = {1100, 900};
+    elsewhere.result = "sunk";
+    elsewhere.started = elsewhere.ended = T0;
+    ASSERT_TRUE(this->store->RecordMatch(elsewhere).Ok());
+
+    std::vector<std::pair<std::array<int, 2>, int>> seen;
+    const MatchPointsRule rule = [&](const std::array<int, 2>& stored, int earlier) {
+        seen.emplace_back(stored, earlier);
+        return std::array<int, 2>{stored[0] + 10, stored[1] - 10};
+    };
+    struct Case {
+        std::array<AccountId, 2> players;
+        std::chrono::minutes ended;
+        int earlier;
+    };
+    const Case cases[] = {
+        {{nemo.id, ned.id}, 5min, 0},
+        {{ned.id, nemo.id}, 10min, 1}, // the seats swapped: the same pair
+        {{nemo.id, ned.id}, 20min, 2},
+        {{nemo.id, ned.id}, 24h + 15min, 1}, // only the one ended at 20 min lies within the day
+    };
+    for (const auto& c : cases) {
+        MatchRecord match;
+        match.players = c.players;
+        match.pointsBefore = {1000, 1000}; // what the caller once read: stale
+        match.result = "sunk";
+        match.started = T0;
+        match.ended = T0 + c.ended;
+        const auto before = std::array<int, 2>{this->store->FindAccount(c.players[0])->points,
+                                               this->store->FindAccount(c.players[1])->points};
+        const auto id = this->store->RecordMatch(match, rule);
+        ASSERT_TRUE(id.Ok()) << id.Detail();
+        EXPECT_EQ(seen.back().first, before);
+        EXPECT_EQ(seen.back().second, c.earlier) << c.ended.count();
+        EXPECT_EQ(match.pointsBefore, before);
+        EXPECT_EQ(match.pointsAfter, (std::array<int, 2>{before[0] + 10, before[1] - 10}));
+        EXPECT_EQ(this->store->FindMatch(*id)->pointsBefore, before);
+    }
+    EXPECT_EQ(seen.front().first, (std::array<int, 2>{1100, 1000}));
+    EXPECT_EQ(this->store->FindAccount(nemo.id)->points, 1100 + 10 - 10 + 10 + 10);
 }
 
 // ---- Opening

@@ -1,0 +1,270 @@
+#include "account/Services.h"
+#include "app/GameScene.h"
+#include "match/GameFinish.h"
+#include "platform/Configuration.h"
+#include "platform/Displays.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "support/ClientStatics.h"
+#include "support/HttpsTestServer.h"
+#include "support/StepUntil.h"
+#include "support/SteppedRead.h"
+#include "support/TlsTestServer.h"
+#include "ui/GenericButton.h"
+#include "ui/NavigationHeader.h"
+#include "ui/NavigationMain.h"
+#include "ui/TextInputBehaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bf {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole client on a headless phone, with the account service and the game server on loopback
+// peers and nothing remembered, played as a new player does: typed sign-in, lobby, matches.
+class PlayerFlows : public testing::Test {
+protected:
+    static constexpr const char* Session = "flow-session-31c";
+
+    static std::string SignedInReply(int points) {
+        return std::string(R"({"hasError":false,"error":"","session":")") + Session + R"(","points":)" +
+               std::to_string(points) +
+               R"(,"avatar":2,"username":"ann","email":"ann@example.com",)"
+               R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
+               R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
+               R"("friends":[],"usernameTaken":false,"usernameNeeded":false})";
+    }
+
+    PlayerFlows() {
+        test::ResetClientStatics();
+        engine.scene.GetInput().SetMobile(true);
+        auto& config = engine.platform.configuration;
+        config.Set(Configuration::AccountServiceUrl, account.BaseUrl());
+        config.Set(Configuration::DeviceRegistrationUrl, account.BaseUrl());
+        config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
+        config.Set(Configuration::ServerHost, "127.0.0.1");
+        config.Set(Configuration::ServerPort, std::to_string(game.Port()));
+        config.Set(Configuration::ServerThumbprint, game.Thumbprint());
+        account.ReplyByPath({
+            {"/login.php", {200, "OK", SignedInReply(1000)}},
+            {"/game_register/register_device.php",
+             {200, "OK", R"({"hasError":false,"device_id":41,"release_manager":{"update_required":false}})"}},
+        });
+        client.emplace(engine.scene);
+        engine.Step();
+    }
+    ~PlayerFlows() override {
+        client.reset();
+        Services::ResetInstance();
+    }
+
+    void Tap(const GameObject& object) { engine.Tap(object); }
+    void Tap(const Component& component) { Tap(component.Object()); }
+    void Escape() { engine.PressKey(Key::Escape); }
+    bool StepUntil(const std::function<bool()>& condition) { return test::StepUntil(engine, condition, 5); }
+    std::string NextLine(TlsTestServer::Connection& peer) {
+        return test::ReadLineStepping(engine, peer).value_or("<nothing>");
+    }
+    bool Shown(const GameObject& object) const { return object.ActiveInHierarchy(); }
+
+    // Taps a field, types the text on the keyboard it opened and finishes editing.
+    void Type(const TextInputBehaviour& field, const std::string& text) {
+        Tap(field);
+        ASSERT_NE(engine.platform.keyboard.Last(), nullptr);
+        engine.platform.keyboard.Last()->SetText(text);
+        engine.platform.keyboard.Last()->Finish();
+        engine.Step();
+    }
+
+    // From the start screen through the login screen, typing the name and the password.
+    void SignIn() {
+        auto& login = *client->Login;
+        Tap(client->Start->MultiPlayerButton);
+        ASSERT_TRUE(Shown(login.LoginSection));
+        Type(login.Username.input, "ann@example.com");
+        Type(login.Password.input, "s3cret!");
+        Tap(login.LoginButton);
+        ASSERT_TRUE(StepUntil([&] { return Shown(client->Lobby->lobbySection); }));
+    }
+
+    // From the lobby's Play to the match screen; the returned peer has read AUTH and FIND_MATCH.
+    std::shared_ptr<TlsTestServer::Connection> OpenMatch() {
+        Tap(client->Lobby->randomOpponentButton);
+        engine.StepSeconds(0.2);
+        auto peer = game.NextConnection(5000ms);
+        EXPECT_TRUE(peer && peer->WaitForHandshake());
+        if (!peer) {
+            return peer;
+        }
+        EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+        EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+        peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+        EXPECT_TRUE(StepUntil([&] { return Shown(client->Lobby->startingMatchSection); }));
+        engine.StepSeconds(3.1);
+        EXPECT_TRUE(Shown(client->Match->section));
+        return peer;
+    }
+
+    // Ready, the server's fleet and the user's first turn.
+    void StartShooting(TlsTestServer::Connection& peer) {
+        auto& match = *client->Match;
+        Tap(match.readyButton);
+        EXPECT_EQ(NextLine(peer).rfind("PLACE_SHIPS 2 ", 0), 0u);
+        peer.SendLine("SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+        peer.SendLine("SHOOTING_STARTS YOU_FIRST");
+        ASSERT_TRUE(
+            StepUntil([&] { return !match.gridBlocker.ActiveSelf() && Shown(match.board.shootingGrid); }));
+    }
+
+    test::HttpsTestServer account;
+    TlsTestServer game;
+    HeadlessEngine engine;
+    std::optional<GameScene> client;
+};
+
+// Escape in a running match asks to give up, as the give-up button does; a second Escape is the
+// box's "Play on". The match is only left by confirming, which tells the server.
+TEST_F(PlayerFlows, EscapeInARunningMatchAsksToGiveUpAndOnlyTheConfirmationLeavesIt) {
+    SignIn();
+    auto peer = OpenMatch();
+    ASSERT_TRUE(peer);
+    auto& match = *client->Match;
+    for (const char* phase : {"placement", "shooting"}) {
+        SCOPED_TRACE(phase);
+        if (std::string(phase) == "shooting") {
+            StartShooting(*peer);
+        }
+        Escape();
+        EXPECT_TRUE(Shown(match.section));
+        EXPECT_TRUE(Shown(match.giveUpBox));
+        EXPECT_FALSE(Shown(client->Lobby->lobbySection));
+        Escape();
+        EXPECT_FALSE(Shown(match.giveUpBox)) << "the second Escape plays on";
+        EXPECT_TRUE(Shown(match.section));
+    }
+    Escape();
+    Tap(match.giveUpConfirmButton);
+    EXPECT_EQ(NextLine(*peer), "GIVE_UP");
+    EXPECT_TRUE(peer->WaitForPeerClose());
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+
+    // The lobby has no way back: Escape leaves it where it is and reaches no earlier screen.
+    Escape();
+    Escape();
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+    EXPECT_FALSE(Shown(match.section));
+    EXPECT_FALSE(Shown(client->Lobby->startingMatchSection));
+}
+
+// Whatever box the last match ended under, the next one opens with none of them, and without the
+// last result.
+TEST_F(PlayerFlows, ANewMatchOpensWithoutTheLastMatchsBoxesOrResult) {
+    SignIn();
+    auto& match = *client->Match;
+    {
+        auto peer = OpenMatch();
+        ASSERT_TRUE(peer);
+        // The give-up box is open when the connection drops and the result arrives.
+        Escape();
+        ASSERT_TRUE(Shown(match.giveUpBox));
+        peer->SendLine("GAME_RESULT False 1000 984 1250 1266");
+        ASSERT_TRUE(StepUntil([&] { return Shown(match.endGameScreen.Object()); }));
+        peer->Close();
+        ASSERT_TRUE(StepUntil([&] { return Shown(match.messageDisconnected); }));
+        Tap(match.disconnectedOkButton);
+        ASSERT_TRUE(Shown(client->Lobby->lobbySection));
+    }
+    auto peer = OpenMatch();
+    ASSERT_TRUE(peer);
+    for (const GameObject* leftover :
+         {&match.giveUpBox, &match.menuBox, &match.messageDisconnected, &match.endGameScreen.Object()}) {
+        EXPECT_FALSE(Shown(*leftover)) << leftover->Name();
+    }
+    EXPECT_TRUE(match.readyButton.Object().ActiveSelf());
+}
+
+// Log out starts over at the login screen: nothing leads back into the account, and the form holds
+// the remembered name but no password.
+TEST_F(PlayerFlows, AfterLogOutEscapeCannotReachTheAccountAndTheFormHoldsNoPassword) {
+    SignIn();
+    auto& lobby = client->Lobby->lobbySection;
+    auto& login = *client->Login;
+    // A screen with a header goes back with Escape, as its back arrow does.
+    Tap(client->Lobby->settingsButton);
+    ASSERT_TRUE(Shown(client->Settings->Settings.Section));
+    Escape();
+    ASSERT_TRUE(Shown(lobby));
+
+    Tap(client->Lobby->logoutButton);
+    ASSERT_TRUE(Shown(login.LoginSection));
+    EXPECT_FALSE(client->HeaderBar.ActiveSelf());
+    EXPECT_EQ(NavigationMain::History.size(), 1u) << "the login screen is the history's root";
+    EXPECT_EQ(login.Password.input.Title, "");
+    EXPECT_EQ(login.Username.input.Title, "");
+    for (int press = 0; press < 4; ++press) {
+        Escape();
+        EXPECT_TRUE(Shown(login.LoginSection));
+        EXPECT_FALSE(Shown(lobby));
+        EXPECT_FALSE(Shown(client->StartSection));
+    }
+}
+
+// A form shown again starts empty: typing adds to nothing left from the last visit.
+TEST_F(PlayerFlows, EveryFormShownAgainStartsEmpty) {
+    SignIn();
+    auto& settings = client->Settings->Settings;
+    auto& change = client->Settings->ChangePassword;
+    Tap(client->Lobby->settingsButton);
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        Tap(settings.ChangePasswordButton);
+        ASSERT_TRUE(Shown(change.Section));
+        for (auto* field : {&change.CurrentPassword, &change.NewPassword, &change.ConfirmNewPassword}) {
+            EXPECT_EQ(field->Title, "");
+            Type(*field, "Skipper");
+        }
+        Escape();
+        ASSERT_TRUE(Shown(settings.Section));
+    }
+
+    Escape();
+    Tap(client->Lobby->logoutButton);
+    auto& login = *client->Login;
+    struct Form {
+        GenericButton& opener;
+        GameObject& section;
+        std::vector<TextInputBehaviour*> fields;
+    };
+    const Form forms[] = {
+        {login.CreateAccountButton,
+         login.RegisterScreen,
+         {&login.RegisterUsername.input, &login.RegisterEmail.input, &login.RegisterPassword.input}},
+        {login.ForgotPasswordButton,
+         client->Settings->ResetPassword.Section,
+         {&client->Settings->ResetPassword.EmailField}},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.section.Name());
+        for (int visit = 0; visit < 2; ++visit) {
+            Tap(form.opener);
+            ASSERT_TRUE(Shown(form.section));
+            for (auto* field : form.fields) {
+                EXPECT_EQ(field->Title, "");
+                Type(*field, "Skipper");
+            }
+            Escape();
+            ASSERT_TRUE(Shown(login.LoginSection));
+        }
+    }
+}
+
+} // namespace
+} // namespace bf

@@ -63,8 +63,8 @@ MatchScreenBuilder::Panel PlayerPanel(GameObject& parent, const std::string& nam
     object.SetLocalPosition(at);
     auto& avatar = object.AddComponent<GamePlayAvatar>();
 
-    // The shooter's portrait stands in an accent ring, narrower than the speaking halo.
-    auto& turnMark = SceneKit::Panel(object, "TurnMark", {0, 0, 0}, {2.8f, 2.8f}, Palette::Accent, order - 1);
+    // The shooter's portrait stands in a foam-white ring, apart from the amber halo of speaking.
+    auto& turnMark = SceneKit::Panel(object, "TurnMark", {0, 0, 0}, {2.8f, 2.8f}, Palette::Miss, order - 1);
     turnMark.GetComponent<ImageDisplay>()->shape = ImageDisplay::Shape::Ellipse;
     turnMark.SetActive(false);
     auto& normal = object.CreateChild("Portrait");

@@ -2,6 +2,8 @@
 
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "ui/Palette.h"
+#include "ui/TypeScale.h"
 
 namespace bf {
 namespace {
@@ -22,17 +24,19 @@ const char* CountWord(int count) {
 
 void MatchStatus::ShowPlacement() {
     missedTurns_ = 0;
-    SetHeadline(PlacementHelp);
+    SetHeadline(PlacementHelp, TypeScale::Small, Palette::Text);
     SetMarks(false, false);
     ShowWarning();
 }
 
 void MatchStatus::ShowWaitingForOpponent() {
-    SetHeadline("Waiting for " + opponentName_ + " to place the fleet...");
+    SetHeadline("Waiting for " + opponentName_ + " to place the fleet...", TypeScale::Body, Palette::Text);
 }
 
 void MatchStatus::ShowTurn(bool mine) {
-    SetHeadline(mine ? std::string("Your turn") : opponentName_ + "'s turn");
+    // The user's own turn stands out in the accent colour, the colour of what can be pressed.
+    SetHeadline(mine ? std::string("Your turn") : opponentName_ + "'s turn", TypeScale::Large,
+                mine ? Palette::Accent : Palette::Text);
     SetMarks(mine, !mine);
 }
 
@@ -47,15 +51,17 @@ void MatchStatus::OnOwnShot() {
 }
 
 void MatchStatus::Clear() {
-    SetHeadline("");
+    SetHeadline("", TypeScale::Body, Palette::Text);
     SetMarks(false, false);
     missedTurns_ = 0;
     ShowWarning();
 }
 
-void MatchStatus::SetHeadline(const std::string& text) {
+void MatchStatus::SetHeadline(const std::string& text, float size, Colour colour) {
     if (Headline != nullptr) {
         Headline->SetText(text);
+        Headline->fontSize = size;
+        Headline->colour = colour;
     }
 }
 

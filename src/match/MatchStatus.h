@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Math.h"
 
 #include <string>
 
@@ -47,7 +48,7 @@ public:
     void Clear();
 
 private:
-    void SetHeadline(const std::string& text);
+    void SetHeadline(const std::string& text, float size, Colour colour);
     void SetMarks(bool mine, bool theirs);
     void ShowWarning();
 

@@ -3,6 +3,7 @@
 #include "match/MatchStatus.h"
 #include "ui/Palette.h"
 #include "ui/ShakeEffect.h"
+#include "ui/TypeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ TEST_F(MatchStatusScreen, TheLineUnderTheBoardSaysWhatTheMatchWaitsForAndWhoseTu
 
     Serve({"SHOOTING_STARTS YOU_FIRST"});
     EXPECT_EQ(Status(), "Your turn");
+    EXPECT_EQ(match->statusLine.colour, Palette::Accent) << "the user's own turn stands out";
+    EXPECT_GT(match->statusLine.fontSize, TypeScale::Body);
     EXPECT_TRUE(MyMark());
     EXPECT_FALSE(TheirMark());
     // The shot limit is 30 s, the bar shows after 10 s: its label counts the 20 s that are left.
@@ -45,6 +48,7 @@ TEST_F(MatchStatusScreen, TheLineUnderTheBoardSaysWhatTheMatchWaitsForAndWhoseTu
     EXPECT_EQ(NextLine(), "SHOOT 1 1");
     Serve({"MY_SHOT_RESULT False 1 1 False 0 0 0 False"});
     EXPECT_EQ(Status(), "Bo Régis's turn");
+    EXPECT_EQ(match->statusLine.colour, Palette::Text);
     EXPECT_FALSE(MyMark());
     EXPECT_TRUE(TheirMark());
     EXPECT_FALSE(match->timerLabel.Object().ActiveInHierarchy()) << "the label goes with the bar";

@@ -13,6 +13,7 @@
 // time stamp when a reply is read, before the other lines of the same read are handled.
 //
 //   build/release/server/GameServerBench [matches] [load processes]
+#include "common/LineSplitter.h"
 #include "server/bots/BotSimulation.h"
 #include "server/line/GameServer.h"
 #include "server/line/LineConnection.h"
@@ -203,14 +204,10 @@ private:
                 // A reply counts as arrived when its bytes are read, before the other lines of the
                 // same read are handled.
                 const auto arrived = Clock::now();
-                self->received_.append(self->buffer_.data(), count);
-                std::size_t start = 0;
-                for (auto end = self->received_.find('\n'); end != std::string::npos;
-                     end = self->received_.find('\n', start)) {
-                    self->Handle(std::string_view(self->received_).substr(start, end - start), arrived);
-                    start = end + 1;
+                self->lines_.Append(std::string_view(self->buffer_.data(), count));
+                while (const auto line = self->lines_.Next()) {
+                    self->Handle(*line, arrived);
                 }
-                self->received_.erase(0, start);
                 self->Read();
             });
     }
@@ -310,7 +307,7 @@ private:
     std::minstd_rand random_{static_cast<unsigned>(index_) + 1};
     Shared& shared_;
     std::array<char, 4096> buffer_{};
-    std::string received_;
+    bf::LineSplitter lines_;
     std::string pending_;
     std::string writing_;
     int nextCell_ = 0;

@@ -435,9 +435,11 @@ void GameCoordinator::Settle(Match& match) {
     record.shots = match.judge.Shots();
     record.started = match.startedAt;
     record.ended = WallNow();
-    // A match that ends before both players have fired a shot of their own was not played: it
-    // moves no points, whoever gave up or left.
-    const bool played = BothShot(record.shots);
+    // A match given up before both players have fired a shot of their own was not played: it moves
+    // no points, so giving up at once against one's own second account gains nothing. A player who
+    // leaves (or is replaced by a new sign-in) still loses, as a disconnect always has: the opponent
+    // who stayed keeps the win, and the daily fall-off between the same two accounts limits farming.
+    const bool played = outcome.reason != MatchJudge::EndReason::GaveUp || BothShot(record.shots);
     // Rated from the points the store holds when it writes them (another server process may have
     // moved them since these players signed in), inside the same transaction.
     const auto rule = [&](const std::array<int, 2>& stored, int earlierPairMatches) {

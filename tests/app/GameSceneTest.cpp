@@ -18,6 +18,7 @@
 #include "sound/SoundManager.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/LoopbackPeers.h"
 #include "support/SignInReply.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
@@ -189,12 +190,8 @@ protected:
         test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& config = engine.platform.configuration;
-        config.Set(Configuration::AccountServiceUrl, account.BaseUrl());
-        config.Set(Configuration::DeviceRegistrationUrl, account.BaseUrl());
-        config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
-        config.Set(Configuration::ServerHost, "127.0.0.1");
-        config.Set(Configuration::ServerPort, std::to_string(game.Port()));
-        config.Set(Configuration::ServerThumbprint, game.Thumbprint());
+        test::UseAccountService(config, account);
+        test::UseGameServer(config, game);
         engine.platform.credentials.Set("loginToken", Token);
         account.ReplyByPath({
             {"/login_via_token.php", {200, "OK", test::SignInReply(Session, "ann").Json()}},

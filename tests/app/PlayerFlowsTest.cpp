@@ -6,6 +6,8 @@
 #include "platform/headless/HeadlessEngine.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/LoopbackPeers.h"
+#include "support/SignInReply.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
@@ -35,24 +37,17 @@ protected:
     static constexpr const char* Session = "flow-session-31c";
 
     static std::string SignedInReply(int points) {
-        return std::string(R"({"hasError":false,"error":"","session":")") + Session + R"(","points":)" +
-               std::to_string(points) +
-               R"(,"avatar":2,"username":"ann","email":"ann@example.com",)"
-               R"("max_seconds_per_shoot":20,"max_seconds_for_placement":60,)"
-               R"("seconds_before_shooting_timer_appears":10,"seconds_before_placement_timer_appears":30,)"
-               R"("friends":[],"usernameTaken":false,"usernameNeeded":false})";
+        test::SignInReply reply(Session, "ann");
+        reply.points = points;
+        return reply.Json();
     }
 
     PlayerFlows() {
         test::ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& config = engine.platform.configuration;
-        config.Set(Configuration::AccountServiceUrl, account.BaseUrl());
-        config.Set(Configuration::DeviceRegistrationUrl, account.BaseUrl());
-        config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
-        config.Set(Configuration::ServerHost, "127.0.0.1");
-        config.Set(Configuration::ServerPort, std::to_string(game.Port()));
-        config.Set(Configuration::ServerThumbprint, game.Thumbprint());
+        test::UseAccountService(config, account);
+        test::UseGameServer(config, game);
         account.ReplyByPath({
             {"/login.php", {200, "OK", SignedInReply(1000)}},
             {"/game_register/register_device.php",

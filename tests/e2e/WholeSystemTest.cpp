@@ -1,4 +1,5 @@
 #include "account/Services.h"
+#include "common/LineSplitter.h"
 #include "e2e/HeadlessPlayer.h"
 #include "e2e/ServerProcess.h"
 #include "match/GameFinish.h"
@@ -64,12 +65,9 @@ public:
     std::string WaitFor(const std::string& command, const std::function<void()>& meanwhile) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            const auto cut = buffer_.find('\n');
-            if (cut != std::string::npos) {
-                std::string line = buffer_.substr(0, cut);
-                buffer_.erase(0, cut + 1);
-                if (line.rfind(command, 0) == 0) {
-                    return line;
+            if (const auto line = lines_.Next()) {
+                if (line->starts_with(command)) {
+                    return std::string(*line);
                 }
                 continue;
             }
@@ -83,7 +81,7 @@ public:
             if (got <= 0) {
                 return {};
             }
-            buffer_.append(chunk, static_cast<std::size_t>(got));
+            lines_.Append(std::string_view(chunk, static_cast<std::size_t>(got)));
         }
         return {};
     }
@@ -101,7 +99,7 @@ private:
     SSL_CTX* context_;
     SSL* ssl_ = nullptr;
     int fd_ = -1;
-    std::string buffer_;
+    LineSplitter lines_;
 };
 
 // Two people on one machine: two whole clients against the real server program (account service
@@ -350,6 +348,11 @@ TEST_F(WholeSystem, AnAccountServiceAnswering500GarbageOrNothingLeavesTheLoginSc
         ASSERT_TRUE(signIn());
         EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
         EXPECT_FALSE(ann.client->Lobby->lobbySection.ActiveInHierarchy());
+        // The failure is told in the error box, which OK closes for the next try.
+        EXPECT_TRUE(login.LoginError.box.ActiveInHierarchy());
+        ann.Tap(login.LoginError.ok.Object());
+        ann.engine.Step();
+        EXPECT_FALSE(login.LoginError.box.ActiveInHierarchy());
     }
 
     config.Set(Configuration::AccountServiceUrl, realUrl);
@@ -415,6 +418,16 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
             b.Tap(b.client->Match->readyButton.Object());
             ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
             if (phase == Phase::Result) {
+                // Each fires a shot first: a match given up before that moves no points.
+                bool aShot = false;
+                bool bShot = false;
+                for (int turn = 0; turn < 20 && !(aShot && bShot); ++turn) {
+                    HeadlessPlayer& shooter = a.MyTurn() ? a : b;
+                    (&shooter == &a ? aShot : bShot) = true;
+                    shooter.ShootNext();
+                    ASSERT_TRUE(stepBoth([&] { return a.MyTurn() || b.MyTurn(); }));
+                }
+                ASSERT_TRUE(aShot && bShot);
                 a.Tap(a.client->Match->giveUpButton.Object());
                 a.engine.Step();
                 a.Tap(a.client->Match->giveUpConfirmButton.Object());

@@ -21,6 +21,7 @@
 #include "sound/ClipSynth.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/LoopbackPeers.h"
 #include "support/SignInReply.h"
 #include "support/TlsTestServer.h"
 #include "ui/FocusRing.h"
@@ -59,12 +60,8 @@ protected:
     WholeClientOnSdl() {
         test::ResetClientStatics();
         auto& config = platform.configuration;
-        config.Set(Configuration::AccountServiceUrl, account.BaseUrl());
-        config.Set(Configuration::DeviceRegistrationUrl, account.BaseUrl());
-        config.Set(Configuration::HttpCaBundle, test::HttpsTestServer::CaBundlePath());
-        config.Set(Configuration::ServerHost, "127.0.0.1");
-        config.Set(Configuration::ServerPort, std::to_string(game.Port()));
-        config.Set(Configuration::ServerThumbprint, game.Thumbprint());
+        test::UseAccountService(config, account);
+        test::UseGameServer(config, game);
         account.ReplyByPath({
             {"/login.php", {200, "OK", test::SignInReply(Session, "ann").Json()}},
             {"/leaderboard.php", {200, "OK", LeaderboardReply}},

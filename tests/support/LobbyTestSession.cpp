@@ -1,4 +1,5 @@
 #include "support/LobbyTestSession.h"
+#include "support/LoopbackPeers.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
 
@@ -18,9 +19,7 @@ using namespace std::chrono_literals;
 
 GameObject& Configured(HeadlessEngine& engine, const TlsTestServer& server) {
     auto& config = engine.platform.configuration;
-    config.Set(Configuration::ServerHost, "127.0.0.1");
-    config.Set(Configuration::ServerPort, std::to_string(server.Port()));
-    config.Set(Configuration::ServerThumbprint, server.Thumbprint());
+    test::UseGameServer(config, server);
     config.Set(Configuration::Version, LobbyTestSession::Version);
     return engine.scene.CreateObject("Session");
 }

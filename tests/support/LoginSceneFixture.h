@@ -13,6 +13,7 @@
 #include "sound/SoundManager.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
+#include "support/LoopbackPeers.h"
 #include "support/SignInReply.h"
 #include "support/StepUntil.h"
 #include "ui/GenericButton.h"
@@ -55,9 +56,7 @@ protected:
         ResetClientStatics();
         engine.scene.GetInput().SetMobile(true);
         auto& configuration = engine.platform.configuration;
-        configuration.Set(Configuration::AccountServiceUrl, server.BaseUrl());
-        configuration.Set(Configuration::DeviceRegistrationUrl, server.BaseUrl());
-        configuration.Set(Configuration::HttpCaBundle, HttpsTestServer::CaBundlePath());
+        UseAccountService(configuration, server);
         Answer(RegisterDevicePath, NoUpdate());
         server.SetHandler([this](const HttpsTestServer::Request& request) { return Serve(request); });
 

@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "support/BoatPrinting.h"
 #include "support/ClientStatics.h"
+#include "support/LoopbackPeers.h"
 #include "support/StepUntil.h"
 #include "support/SteppedRead.h"
 #include "support/TlsTestServer.h"
@@ -59,9 +60,7 @@ protected:
         engine.scene.MainCamera().orthographicSize = 1920.0f / (1080.0f / 1536.0f) * 0.5f / 100.0f;
         engine.scene.GetInput().SetMobile(true);
         auto& config = engine.platform.configuration;
-        config.Set(Configuration::ServerHost, "127.0.0.1");
-        config.Set(Configuration::ServerPort, std::to_string(server.Port()));
-        config.Set(Configuration::ServerThumbprint, server.Thumbprint());
+        UseGameServer(config, server);
         config.Set(Configuration::Version, "2.0.1");
 
         engine.scene.CreateObject("System").AddComponent<NavigationMain>();

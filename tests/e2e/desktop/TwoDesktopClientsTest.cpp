@@ -47,7 +47,16 @@ protected:
     std::unique_ptr<DesktopClient> Start(const std::string& name, int windowX) {
         return std::make_unique<DesktopClient>(
             folder.Path() / name, server->ClientConfig(),
-            std::vector<std::string>{"app.profile=" + name, "social.google.token=dev:" + name}, windowX);
+            std::vector<std::string>{"app.profile=" + Profile(name, folder),
+                                     "social.google.token=dev:" + name},
+            windowX);
+    }
+
+    // A profile of its own for each server the test starts: the keyring is shared by the whole test
+    // run, and a sign-in remembered for an earlier server would fail on a new one (and say so in the
+    // login screen's error box) before the test reaches the provider's button.
+    static std::string Profile(const std::string& name, const bfs::TempFolder& serverFolder) {
+        return name + "-" + serverFolder.Path().filename().string();
     }
 
     std::string Logs() const {
@@ -109,7 +118,7 @@ TEST_F(TwoDesktopClients, OneKilledMidMatchLeavesTheOtherTheWinWithItsPointsStor
         {&login.RegisterPassword, AnnPassword}};
     // A field says when it takes the keyboard; typing waits for that.
     for (const auto& [field, text] : form) {
-        ASSERT_TRUE(ann->ClickAndSee(layout.At(field->object), "activated")) << Logs();
+        ASSERT_TRUE(ann->ClickUntilSeen(layout.At(field->object), "activated")) << Logs();
         ann->Type(text);
     }
     ASSERT_TRUE(ann->ClickAndSee(layout.At(login.RegisterButton.Object()), "registerUserImpl=>")) << Logs();
@@ -182,10 +191,13 @@ TEST_F(TwoDesktopClients, TheServerKilledAndRestartedLeavesBothWindowsAbleToMeet
         server = std::make_unique<ServerProcess>(caseFolder.Path(), ServerArguments());
         ann = std::make_unique<DesktopClient>(
             caseFolder.Path() / "Ann", server->ClientConfig(),
-            std::vector<std::string>{"app.profile=Ann", "social.google.token=dev:Ann"}, 0);
+            std::vector<std::string>{"app.profile=" + Profile("Ann", caseFolder),
+                                     "social.google.token=dev:Ann"},
+            0);
         bob = std::make_unique<DesktopClient>(
             caseFolder.Path() / "Bob", server->ClientConfig(),
-            std::vector<std::string>{"app.profile=Bob", "social.google.token=dev:Bob"},
+            std::vector<std::string>{"app.profile=" + Profile("Bob", caseFolder),
+                                     "social.google.token=dev:Bob"},
             DesktopClient::Width + 20);
         ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*ann, "Ann"));
         ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*bob, "Bob"));

@@ -245,8 +245,8 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     EXPECT_TRUE(Logged("could not be stored"));
 }
 
-// A match nobody played, given up or left before both had fired a shot of their own, is recorded
-// but moves no points: one person with two accounts gains nothing by giving up at once.
+// A match given up before both had fired a shot of their own is recorded but moves no points: one
+// person with two accounts gains nothing by giving up at once. Leaving still loses.
 TEST_F(GameCoordinatorTest, AMatchEndedBeforeBothPlayersShotMovesNoPoints) {
     SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
     SignIn(2, "AUTH bo@example.test SESSION-BO 2.7.1 android");
@@ -276,12 +276,16 @@ TEST_F(GameCoordinatorTest, AMatchEndedBeforeBothPlayersShotMovesNoPoints) {
         EXPECT_EQ(store.PointsOf(2), 1010) << c.what;
         EXPECT_EQ(store.Records().back().result, "give_up") << c.what;
     }
-    // Leaving during placement is no different.
+    // Leaving during placement is a defeat: the one who stayed wins the points.
     Line(1, "FIND_MATCH");
     Line(2, "FIND_MATCH");
     transport.Take(1);
     coordinator->Closed(2, now);
-    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 1000 1000 1010 1010 disconnect");
+    const auto result = transport.Take(1).back();
+    EXPECT_TRUE(result.starts_with("GAME_RESULT True 1000 10")) << result;
+    EXPECT_TRUE(result.ends_with(" disconnect")) << result;
+    EXPECT_GT(store.PointsOf(1), 1000);
+    EXPECT_LT(store.PointsOf(2), 1010);
     EXPECT_EQ(store.Records().back().result, "disconnect");
     EXPECT_EQ(store.Records().size(), 4u);
 }
@@ -394,8 +398,12 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     transport.Take(2);
     SignIn(3, "AUTH Ann SESSION-ANN 2.7.1 ios");
     EXPECT_TRUE(transport.closed.count(1));
-    // Replaced before either had shot: the match is recorded but moves no points.
-    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1010 1000 1000 disconnect"});
+    // Replaced mid-match: the older connection's match is lost as a disconnect.
+    const auto result = transport.Take(2);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_TRUE(result[0].starts_with("GAME_RESULT True 1010 10")) << result[0];
+    EXPECT_TRUE(result[0].ends_with(" disconnect")) << result[0];
+    EXPECT_GT(store.PointsOf(2), 1010);
     EXPECT_EQ(store.Records().at(0).result, "disconnect");
     coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing
     EXPECT_EQ(coordinator->Connections(), 2u);

@@ -1,6 +1,7 @@
 #include "server/matchsupport/HeadlessSeat.h"
 
 #include "account/Services.h"
+#include "common/ShotResultCodec.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/Configuration.h"
 #include "support/StepUntil.h"
@@ -13,10 +14,9 @@ namespace {
 
 std::string Shot(const char* kind, bool hit, int x, int y, bool reveal, int type, int revealX, int revealY,
                  bool horizontal) {
-    const auto word = [](bool value) { return value ? "True" : "False"; };
-    return std::string(kind) + " " + word(hit) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-           word(reveal) + " " + std::to_string(type) + " " + std::to_string(revealX) + " " +
-           std::to_string(revealY) + " " + word(horizontal);
+    // The event repeats the line's fields as the server wrote them.
+    return std::string(kind) + " " +
+           bf::ShotResultCodec::Encode({hit, x, y, reveal, type, revealX, revealY, horizontal});
 }
 
 } // namespace

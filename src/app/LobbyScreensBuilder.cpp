@@ -121,6 +121,10 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto [expired, ok] = SceneKit::OkBox(lobbySection, "SessionExpiredMessage",
                                          "Your session has expired. Please sign in again.", lobbySection,
                                          "onSessionExpiredClickedOk", MessageOrder);
+    auto [unreachable, unreachableOk] =
+        SceneKit::OkBox(lobbySection, "ServerUnreachableMessage",
+                        "The game server could not be reached. Please try again later.", lobbySection,
+                        "onServerUnreachableClickedOk", MessageOrder);
     lobby.myAvatar = &myAvatar;
     lobby.myRank = &myRank;
     lobby.myPoints = &points;
@@ -130,6 +134,7 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     lobby.myProgressText = &progressText;
     lobby.SearchGameModal = &modal;
     lobby.SessionExpiredMessage = &expired;
+    lobby.ServerUnreachableMessage = &unreachable;
 
     auto& startingSection = SceneKit::Screen(parent, "MatchFoundSection", false, SceneKit::Deck);
     SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", TypeScale::Title, ContentOrder);
@@ -154,10 +159,11 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
                                           updateSection, "onUpdateClicked", UpdateOrder + 2);
     lobby.updateRequiredScreen = &update;
 
-    return {lobbySection,  lobby,           myAvatar,     myRank,        username,    rankName,
-            points,        progress,        progressText, play,          leaderboard, settings,
-            changeProfile, logout,          modal,        *stop,         *indicator,  expired,
-            ok,            startingSection, starting,     updateSection, update,      updateButton};
+    return {
+        lobbySection,    lobby,        myAvatar,      myRank,      username,    rankName,      points,
+        progress,        progressText, play,          leaderboard, settings,    changeProfile, logout,
+        modal,           *stop,        *indicator,    expired,     ok,          unreachable,   unreachableOk,
+        startingSection, starting,     updateSection, update,      updateButton};
 }
 
 } // namespace bf

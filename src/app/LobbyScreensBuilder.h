@@ -53,6 +53,8 @@ public:
         SearchIndicator& searchIndicator;
         GameObject& sessionExpiredMessage;
         GenericButton& sessionExpiredOkButton;
+        GameObject& serverUnreachableMessage;
+        GenericButton& serverUnreachableOkButton;
         GameObject& startingMatchSection;
         StartingMatchController& startingMatch;
         GameObject& updateSection;

@@ -1,6 +1,7 @@
 #include "match/Chat.h"
 
 #include "match/ChatBubble.h"
+#include "match/ChatText.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
@@ -36,7 +37,9 @@ void Chat::onNewMessage(const std::string& newMessage) {
     } else {
         SetShown(UnreadMark, true);
     }
-    AddBubble(newMessage, true);
+    // The opponent's text may carry control characters; drawn as they stand they would break or
+    // reorder the bubble.
+    AddBubble(ChatText::Visible(newMessage), true);
 }
 
 void Chat::onCloseChat() {

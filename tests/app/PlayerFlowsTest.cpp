@@ -264,7 +264,7 @@ TEST_F(PlayerFlows, EveryFormShownAgainStartsEmpty) {
 // shows its points, with no result screen and no defeat sound.
 TEST_F(PlayerFlows, AfterGivingUpTheLobbyShowsThePointsOfTheResult) {
     SignIn();
-    ASSERT_EQ(client->Lobby->myPoints.Text(), "1000");
+    ASSERT_EQ(client->Lobby->myPoints.Text(), "1000 points");
     auto peer = OpenMatch();
     ASSERT_TRUE(peer);
     auto& match = *client->Match;
@@ -273,7 +273,7 @@ TEST_F(PlayerFlows, AfterGivingUpTheLobbyShowsThePointsOfTheResult) {
     EXPECT_EQ(NextLine(*peer), "GIVE_UP");
     ASSERT_TRUE(Shown(client->Lobby->lobbySection));
     peer->SendLine("GAME_RESULT False 1000 984 1250 1266");
-    ASSERT_TRUE(StepUntil([&] { return client->Lobby->myPoints.Text() == "984"; }));
+    ASSERT_TRUE(StepUntil([&] { return client->Lobby->myPoints.Text() == "984 points"; }));
     EXPECT_EQ(client->AccountService.myPoints, 984);
     EXPECT_TRUE(peer->WaitForPeerClose()) << "the connection ends with the result";
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
@@ -303,7 +303,7 @@ TEST_F(PlayerFlows, AResultArrivingOnTheWayToTheMatchIsShownWhenItOpens) {
     EXPECT_TRUE(Shown(match.endGameScreen.Object()));
     Tap(match.backButton);
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
-    EXPECT_EQ(client->Lobby->myPoints.Text(), "1012");
+    EXPECT_EQ(client->Lobby->myPoints.Text(), "1012 points");
 }
 
 // A refused sign-in says why; Escape is the box's OK, and then the login screen's back arrow.

@@ -71,6 +71,8 @@ private:
     // A right-button press since the last frame, and where.
     bool secondaryClick_ = false;
     Vector2 secondaryClickPosition_;
+    // The pointer has moved over the window and not left it since.
+    bool mouseInside_ = false;
     std::vector<KeyEvent> keys_;
     std::string text_;
     Vector2 wheel_;

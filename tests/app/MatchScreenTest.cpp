@@ -264,6 +264,9 @@ TEST_F(MatchScreen, ADefeatAndTheLobbyButtonLeaveWithoutANewSearch) {
 }
 
 TEST_F(MatchScreen, GivingUpAsksFirstThenSendsGiveUpClosesAndShowsTheLobbyWithoutAMessage) {
+    // The music's start-up check is over before the match: the frames that wait for the result
+    // below must not see it decide.
+    engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();
     Tap(match->giveUpButton.Object());

@@ -58,6 +58,28 @@ start_server() {
   echo "ok: $1 read $2, was ready and stopped on SIGTERM"
 }
 
+# join PROGRAM: the game opened with the server's invite link asks (on the terminal, as the dummy video
+# driver has no dialogs), and on "y" adds the server as the chosen profile.
+join() {
+  local link out=$scratch/join.out
+  link=$(cat "$scratch/server-data/invite-link")
+  echo y | SDL_VIDEODRIVER=dummy script -qec "$1 '$link'" /dev/null >"$out" 2>&1 &
+  local joiner=$!
+  for _ in $(seq 100); do
+    grep -q "Brinefleet .* on dummy" "$out" && break
+    sleep 0.1
+  done
+  kill "$joiner" 2>/dev/null
+  pkill -TERM -P "$joiner" 2>/dev/null || true
+  wait "$joiner" 2>/dev/null || true
+  grep -q "Certificate thumbprint:" "$out" && grep -q "as the server profile" "$out" ||
+    { cat "$out"; fail "$1 did not join through the invite link"; }
+  grep -qx "server.profile = .*" "$XDG_CONFIG_HOME/brinefleet/brinefleet.conf" ||
+    fail "joining chose no profile in $XDG_CONFIG_HOME/brinefleet/brinefleet.conf"
+  rm -rf "$XDG_CONFIG_HOME/brinefleet"
+  echo "ok: $1 joined the server through its invite link after asking"
+}
+
 # start_screen PROGRAM: the game's window under an Xvfb of its own shows the start screen.
 start_screen() {
   local shot=$scratch/start.png log=$scratch/client.log
@@ -93,7 +115,11 @@ start_screen() {
   grep -q "Brinefleet .* on x11" "$XDG_STATE_HOME/brinefleet/brinefleet.log" ||
     fail "$1 wrote no log to $XDG_STATE_HOME/brinefleet/brinefleet.log"
   rm -f "$XDG_STATE_HOME/brinefleet/brinefleet.log"
-  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file and stopped on SIGTERM"
+  # Where the window was is remembered for the next start.
+  grep -q "window.width" "$XDG_CONFIG_HOME/brinefleet/settings" ||
+    fail "$1 did not remember its window's place in $XDG_CONFIG_HOME/brinefleet/settings"
+  rm -rf "$XDG_CONFIG_HOME/brinefleet"
+  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file, remembered its window and stopped on SIGTERM"
 }
 
 # validate PREFIX: the desktop entry, the metadata, the manual pages and the unit as installed.
@@ -141,6 +167,7 @@ SDL_VIDEODRIVER=dummy "$scratch/copy/bin/brinefleet" >"$scratch/copy.out" 2>&1 |
 echo "ok: a copy without its assets says: $(cat "$scratch/copy.out")"
 
 start_server "$prefix/bin/brinefleet-server" "$prefix/etc/brinefleet-server/server.conf"
+join "$prefix/games/brinefleet"
 start_screen "$prefix/games/brinefleet"
 
 # --- The Debian packages, where root ----------------------------------------------------------
@@ -173,6 +200,7 @@ verify=$(systemd-analyze verify /usr/lib/systemd/system/brinefleet-server.servic
 exposure=$(systemd-analyze security --offline=true /usr/lib/systemd/system/brinefleet-server.service 2>&1 | tail -1)
 echo "ok: systemd-analyze verify says nothing; security: ${exposure#→ }"
 start_server /usr/bin/brinefleet-server /etc/brinefleet-server/server.conf
+join /usr/games/brinefleet
 start_screen /usr/games/brinefleet
 
 purge

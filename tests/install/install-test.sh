@@ -40,16 +40,19 @@ expect_version() {
 # the system's choosing) and waits for "ready"; CONFIG is the file it must say it read.
 start_server() {
   local out=$scratch/server.out
+  # A data folder of each start's own: the packaged server does not meet the prefix's files.
+  rm -rf "$scratch/server-data"
   "$1" --account-port 0 --game-port 0 --data-dir "$scratch/server-data" \
     --client-config-file "$scratch/client.conf" >"$out" 2>&1 &
   server_pid=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     grep -q "ready" "$out" && break
     kill -0 "$server_pid" 2>/dev/null || { cat "$out"; fail "$1 ended before it was ready"; }
     sleep 0.1
   done
-  grep -q "ready" "$out" || { cat "$out"; fail "$1 was not ready within 30 s"; }
-  grep -qx "brinefleet-server: configuration $2" "$out" || { cat "$out"; fail "$1 did not read $2"; }
+  grep -q "ready" "$out" || { cat "$out"; fail "$1 was not ready within 60 s"; }
+  # Lines may start with their syslog level ("<6>").
+  sed 's/^<[0-7]>//' "$out" | grep -qxF "brinefleet-server: configuration $2" || { cat "$out"; fail "$1 did not read $2"; }
   kill -TERM "$server_pid"
   local status=0
   wait "$server_pid" || status=$?

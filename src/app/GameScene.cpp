@@ -164,6 +164,7 @@ void GameScene::ListWaysBack() {
                        &match.menuOkButton,
                        &match.backButton,
                        &match.giveUpButton,
+                       &Lobby->serverUnreachableOkButton,
                        &Lobby->stopSearchingButton,
                        &SinglePlayerScreen->leaveButton,
                        &Login->LoginError.ok,

@@ -56,6 +56,7 @@ GamePlayController::GamePlayController() {
 void GamePlayController::OnShown() {
     // A match opens clean, whatever the last one left on the screen.
     HideLeftovers();
+    givenUp_ = false;
     if (Avatar2 != nullptr && multiplayerGameManager != nullptr && multiplayerGameManager->Opponent) {
         const auto& opponent = *multiplayerGameManager->Opponent;
         if (Avatar2->usernameTextMesh != nullptr) {
@@ -285,7 +286,11 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
 }
 
 void GamePlayController::onDisconnect(const std::string& error) {
-    givenUp_ = false;
+    if (givenUp_) {
+        // The given-up match's connection ended before its result: there is nothing left to hear.
+        ResetAndDisconnectGame();
+        return;
+    }
     // Lost while the lobby still searches: there is no match to leave, so the search ends there,
     // and no message is left waiting on the match screen for the next match.
     if (LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy() && loggedIncontroller != nullptr) {

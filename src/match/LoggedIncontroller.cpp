@@ -76,6 +76,11 @@ void LoggedIncontroller::setProgress(int points, const RankPointsRange& range) {
 
 void LoggedIncontroller::onRandomOpponentClicked() {
     SetShown(SearchGameModal, true);
+    // A connection still open (a given-up match waiting for its result) ends here, with whatever it
+    // left queued, so that nothing of it reaches the new search.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->Disconnect();
+    }
     // The lobby runs no other routine: this leaves at most one search waiting to connect.
     StopAllRoutines();
     StartRoutine(startConnecting());

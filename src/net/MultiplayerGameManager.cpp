@@ -314,6 +314,16 @@ void MultiplayerGameManager::CancelFindMatch() {
 void MultiplayerGameManager::Disconnect() {
     CloseClient();
     phase_.Reset();
+    // What the closed connection left queued (its last lines, the notice of its loss) belongs to a
+    // connection given up: none of it may reach the next search or match.
+    {
+        std::lock_guard lock(queueMutex_);
+        _executeOnMainThreadQueue.clear();
+        queuedBytes_ = 0;
+    }
+    queueRoom_.notify_all();
+    std::lock_guard lock(noticeMutex_);
+    _executeOnMainThreadQueue2.clear();
 }
 
 void MultiplayerGameManager::Send(const std::string& line) {

@@ -62,7 +62,8 @@ public:
     void onDeleteAccountClicked();
     // Hides the deletion confirmation.
     void onDeleteCancel();
-    // Hides the confirmation, goes to the login screen and only then asks for the deletion; the
+    // Hides the confirmation, starts a new history at the login screen and only then asks for the
+    // deletion; the
     // result is not awaited and the remembered values stay as they are.
     void onDeleteAccountConfirmed();
 

@@ -264,9 +264,8 @@ TEST_F(MatchScreen, ADefeatAndTheLobbyButtonLeaveWithoutANewSearch) {
 }
 
 TEST_F(MatchScreen, GivingUpAsksFirstThenSendsGiveUpClosesAndShowsTheLobbyWithoutAMessage) {
-    // The music's start-up check (0.6 s after it starts) is over first, as in the program; how many
-    // frames the match takes to open depends on the machine's load, and a pause before the check
-    // would be overwritten by it.
+    // The music's start-up check is over before the match: the frames that wait for the result
+    // below must not see it decide.
     engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();

@@ -325,5 +325,29 @@ TEST_F(PlayerFlows, ASignInErrorSaysWhyAndEscapeClosesItsBoxBeforeLeavingTheScre
     EXPECT_TRUE(Shown(client->StartSection));
 }
 
+// The server gone after a give-up, before its result: the lobby stays as it is, and the next search
+// is not ended by the old connection's loss.
+TEST_F(PlayerFlows, AConnectionLostBeforeTheGivenUpResultLeavesTheNextSearchAlone) {
+    SignIn();
+    auto peer = OpenMatch();
+    ASSERT_TRUE(peer);
+    auto& match = *client->Match;
+    Tap(match.giveUpButton);
+    Tap(match.giveUpConfirmButton);
+    EXPECT_EQ(NextLine(*peer), "GIVE_UP");
+    peer->Close();
+    Tap(client->Lobby->randomOpponentButton);
+    engine.StepSeconds(0.2);
+    auto again = game.NextConnection(5000ms);
+    ASSERT_TRUE(again && again->WaitForHandshake());
+    EXPECT_EQ(NextLine(*again).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*again), "FIND_MATCH");
+    engine.StepSeconds(0.5);
+    EXPECT_TRUE(Shown(client->Lobby->searchGameModal)) << "the search goes on";
+    EXPECT_FALSE(Shown(match.messageDisconnected));
+    again->SendLine("MATCH_FOUND Cy 5 990");
+    ASSERT_TRUE(StepUntil([&] { return Shown(client->Lobby->startingMatchSection); }));
+}
+
 } // namespace
 } // namespace bf

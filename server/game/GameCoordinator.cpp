@@ -489,12 +489,12 @@ void GameCoordinator::Settle(Match& match) {
         player->state = Player::State::Lobby;
         player->match = 0;
         player->account.points = record.pointsAfter[s];
-        transport_.Send(
-            connection,
-            std::string(bf::ProtocolWords::GameResult) + " " + bf::ProtocolFields::BoolWord(seat == winner) +
-                " " + std::to_string(record.pointsBefore[s]) + " " + std::to_string(record.pointsAfter[s]) +
-                " " + std::to_string(record.pointsBefore[o]) + " " + std::to_string(record.pointsAfter[o]) +
-                " " + record.result);
+        transport_.Send(connection, std::string(bf::ProtocolWords::GameResult) + " " +
+                                        bf::ProtocolFields::BoolWord(seat == winner) + " " +
+                                        std::to_string(record.pointsBefore[s]) + " " +
+                                        std::to_string(record.pointsAfter[s]) + " " +
+                                        std::to_string(record.pointsBefore[o]) + " " +
+                                        std::to_string(record.pointsAfter[o]) + " " + record.result);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "match/Chat.h"
 #include "match/GameFinish.h"
 #include "match/LoggedIncontroller.h"
+#include "match/MatchEnding.h"
+#include "match/MatchStatus.h"
 #include "match/TimerIndicator.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
@@ -17,6 +19,7 @@
 #include "sound/SoundManager.h"
 #include "ui/GamePlayAvatar.h"
 #include "ui/NavigationMain.h"
+#include "ui/ShakeEffect.h"
 
 #include <stdexcept>
 #include <utility>
@@ -53,12 +56,19 @@ GamePlayController::GamePlayController() {
 void GamePlayController::OnShown() {
     // A match opens clean, whatever the last one left on the screen.
     HideLeftovers();
+    givenUp_ = false;
     if (Avatar2 != nullptr && multiplayerGameManager != nullptr && multiplayerGameManager->Opponent) {
         const auto& opponent = *multiplayerGameManager->Opponent;
         if (Avatar2->usernameTextMesh != nullptr) {
             Avatar2->usernameTextMesh->SetText(opponent.Username);
         }
         Avatar2->SetAvatar(opponent.Avatar);
+        if (matchStatus != nullptr) {
+            matchStatus->SetOpponentName(opponent.Username);
+        }
+    }
+    if (matchStatus != nullptr) {
+        matchStatus->ShowPlacement();
     }
     if (auto* user = User(); user != nullptr && Avatar1 != nullptr) {
         if (Avatar1->usernameTextMesh != nullptr) {
@@ -83,6 +93,9 @@ void GamePlayController::onReadyClicked() {
     Session().PlaceShips(gameBoard->GetBoats());
     SetShown(ReadyButton, false);
     SetShown(ShuffleButton, false);
+    if (matchStatus != nullptr) {
+        matchStatus->ShowWaitingForOpponent();
+    }
 }
 
 void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments) {
@@ -98,6 +111,9 @@ void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments
         gameBoard->PositionShip(boat.Size, boat.X, boat.Y, boat.IsHorizontal, false);
     }
     miniBoard->Setup(gameBoard->GetBoats());
+    if (matchStatus != nullptr) {
+        matchStatus->ShowWaitingForOpponent();
+    }
 }
 
 void GamePlayController::StartShooting(bool youFirst) {
@@ -108,6 +124,11 @@ void GamePlayController::StartShooting(bool youFirst) {
         timerIndicator->StartShootingCountDown();
     } else {
         SetShown(GridBlocker, true);
+    }
+    usersTurn_ = youFirst;
+    shotSent_ = false;
+    if (matchStatus != nullptr) {
+        matchStatus->ShowTurn(youFirst);
     }
     gameBoard->StartShooting();
 }
@@ -129,6 +150,7 @@ void GamePlayController::onUserShoot(GameObject* square) {
     const int row = ProtocolFields::ParseInt(fields[1]);
     const int column = ProtocolFields::ParseInt(fields[2]);
     Session().Shoot(column - 1, row - 1);
+    shotSent_ = true;
     SetShown(GridBlocker, true);
 }
 
@@ -165,7 +187,18 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
         }
         PlayEffect(ShipSinkSound);
         canMyAvatarPlaySound = true;
+        ++shipsSunkByUser_;
     }
+    if (matchStatus != nullptr) {
+        if (shotSent_) {
+            matchStatus->OnOwnShot();
+        } else {
+            matchStatus->OnMissedTurn();
+        }
+        matchStatus->ShowTurn(false);
+    }
+    usersTurn_ = false;
+    shotSent_ = false;
     timerIndicator->StopCountdown();
     // The opponent shoots next. A tap has already shown the blocker, but when the user's time ran
     // out the server shot for them and nothing on this side did.
@@ -192,6 +225,12 @@ void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY
     }
     if (revealShip) {
         canOpponentAvatarPlaySound = true;
+        ++shipsSunkByOpponent_;
+    }
+    usersTurn_ = true;
+    shotSent_ = false;
+    if (matchStatus != nullptr) {
+        matchStatus->ShowTurn(true);
     }
     timerIndicator->StartShootingCountDown();
     SetShown(GridBlocker, false);
@@ -228,6 +267,12 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
     if (EndGameScreen != nullptr) {
         EndGameScreen->Object().SetActive(true);
         EndGameScreen->Show(youWin, myOldPoints, myNewPoints, user != nullptr ? user->myAvatar : 0);
+        EndGameScreen->ShowEnding(EndingText(youWin));
+    }
+    endWord_.clear();
+    usersTurn_ = false;
+    if (matchStatus != nullptr) {
+        matchStatus->Clear();
     }
     PlayEffect(youWin ? WinGameSound : FailGameSound);
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
@@ -241,7 +286,11 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
 }
 
 void GamePlayController::onDisconnect(const std::string& error) {
-    givenUp_ = false;
+    if (givenUp_) {
+        // The given-up match's connection ended before its result: there is nothing left to hear.
+        ResetAndDisconnectGame();
+        return;
+    }
     // Lost while the lobby still searches: there is no match to leave, so the search ends there,
     // and no message is left waiting on the match screen for the next match.
     if (LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy() && loggedIncontroller != nullptr) {
@@ -249,6 +298,41 @@ void GamePlayController::onDisconnect(const std::string& error) {
         return;
     }
     SetShown(MessageDisconnected, true);
+}
+
+void GamePlayController::onMatchEndReason(std::string_view word) {
+    endWord_ = word;
+}
+
+void GamePlayController::onRing() {
+    if (OpponentRingShake != nullptr) {
+        OpponentRingShake->Shake();
+    }
+    if (BellShake != nullptr) {
+        BellShake->Shake();
+    }
+    // A burst of rings is one sound; the shakes show each.
+    if (Now() - lastRingSound_ < RingSoundGapSeconds) {
+        return;
+    }
+    lastRingSound_ = Now();
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->PlayOneTimeSoundEffect(std::string(RingSound), false, false);
+    }
+}
+
+std::string GamePlayController::EndingText(bool youWin) const {
+    MatchEnding ending = MatchEndingFromWord(endWord_);
+    // An older server names no ending: what the screen saw tells the sinkings and the user's own
+    // turns running out, though not why an opponent lost otherwise.
+    if (ending == MatchEnding::Unknown) {
+        constexpr int fleetSize = 4;
+        const bool sunk = youWin ? shipsSunkByUser_ >= fleetSize : shipsSunkByOpponent_ >= fleetSize;
+        const bool timedOut = !youWin && usersTurn_ && matchStatus != nullptr &&
+                              matchStatus->MissedTurns() == MatchStatus::MissedTurnLimit - 1;
+        ending = sunk ? MatchEnding::FleetSunk : timedOut ? MatchEnding::TimedOut : MatchEnding::Unknown;
+    }
+    return MatchEndingText(youWin, ending);
 }
 
 void GamePlayController::HideLeftovers() {
@@ -289,6 +373,14 @@ void GamePlayController::ResetScreen() {
     timerIndicator->StopCountdown();
     canMyAvatarPlaySound = true;
     canOpponentAvatarPlaySound = true;
+    usersTurn_ = false;
+    shotSent_ = false;
+    shipsSunkByUser_ = 0;
+    shipsSunkByOpponent_ = 0;
+    endWord_.clear();
+    if (matchStatus != nullptr) {
+        matchStatus->Clear();
+    }
     SetShown(GridBlocker, false);
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->Pause(std::string(LevelMusic));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bf {
@@ -26,6 +27,11 @@ public:
                               int opponentNewPoints) = 0;
     // A disconnect notice with its message.
     virtual void onDisconnect(const std::string& error) = 0;
+    // The sixth field of "GAME_RESULT", when the server sent one, just before onGameResult: how the
+    // match ended.
+    virtual void onMatchEndReason(std::string_view /*word*/) {}
+    // "RING": the opponent rang.
+    virtual void onRing() {}
 };
 
 } // namespace bf

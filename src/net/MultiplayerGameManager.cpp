@@ -314,6 +314,16 @@ void MultiplayerGameManager::CancelFindMatch() {
 void MultiplayerGameManager::Disconnect() {
     CloseClient();
     phase_.Reset();
+    // What the closed connection left queued (its last lines, the notice of its loss) belongs to a
+    // connection given up: none of it may reach the next search or match.
+    {
+        std::lock_guard lock(queueMutex_);
+        _executeOnMainThreadQueue.clear();
+        queuedBytes_ = 0;
+    }
+    queueRoom_.notify_all();
+    std::lock_guard lock(noticeMutex_);
+    _executeOnMainThreadQueue2.clear();
 }
 
 void MultiplayerGameManager::Send(const std::string& line) {
@@ -377,6 +387,9 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         const int opponentOld = ProtocolFields::ParseInt(Field(line, 3));
         const int opponentNew = ProtocolFields::ParseInt(Field(line, 4));
         if (gamePlayController) {
+            if (line.arguments().size() > 5) {
+                gamePlayController->onMatchEndReason(line.arguments()[5]);
+            }
             gamePlayController->onGameResult(youWin, myOld, myNew, opponentOld, opponentNew);
         }
     } else if (command == ProtocolWords::OpponentShotResult) {
@@ -404,7 +417,9 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
             gamePlayController->onShipsPlaced(line.arguments());
         }
     } else if (command == ProtocolWords::Ring) {
-        if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        if (gamePlayController) {
+            gamePlayController->onRing();
+        } else if (auto* sound = SoundManager::GetInstance(GetScene())) {
             sound->PlayOneTimeSoundEffect("ring", false, false);
         }
     }

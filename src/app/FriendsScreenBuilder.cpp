@@ -8,6 +8,7 @@
 #include "ui/GenericButton.h"
 #include "ui/ShrinkToFit.h"
 #include "ui/TextInputBehaviour.h"
+#include "ui/TypeScale.h"
 
 #include <string>
 
@@ -55,7 +56,7 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
                                     SceneKit::Deck, Order - 1);
         auto& result = controller.results[static_cast<std::size_t>(k)];
         result.object = &row;
-        result.name = &LeftLabel(row, "Name", {-6.9f, 0, 0}, 0.5f, 9.5f);
+        result.name = &LeftLabel(row, "Name", {-6.9f, 0, 0}, TypeScale::Small, 9.5f);
         auto& add = SceneKit::Button(row, "AddButton", {5.6f, 0, 0}, SmallButton, "Add", section,
                                      "onAddClicked", Order);
         add.broadcastParams = std::to_string(k);
@@ -63,7 +64,8 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         row.SetActive(false);
     }
 
-    SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, "Your crew", 0.6f, Order);
+    SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, "Your crew", TypeScale::Body,
+                    Order);
     std::array<GenericButton*, 4> removes{};
     for (int k = 0; k < FriendsScreen::RowsPerPage; ++k) {
         const float y = FirstFriendY - FriendSpacing * static_cast<float>(k);
@@ -74,8 +76,8 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         auto& portrait = row.CreateChild("Avatar");
         portrait.SetLocalPosition({-6.2f, 0, 0});
         friendRow.avatar = &BasicAvatar::AddTo(portrait, {1.8f, 1.8f}, Order);
-        friendRow.name = &LeftLabel(row, "Name", {-5.0f, 0.45f, 0}, 0.55f, 6.4f);
-        friendRow.details = &LeftLabel(row, "Details", {-5.0f, -0.5f, 0}, 0.42f, 6.4f);
+        friendRow.name = &LeftLabel(row, "Name", {-5.0f, 0.45f, 0}, TypeScale::Body, 6.4f);
+        friendRow.details = &LeftLabel(row, "Details", {-5.0f, -0.5f, 0}, TypeScale::Small, 6.4f);
         auto& rank = row.CreateChild("Rank");
         rank.SetLocalPosition({2.3f, 0, 0});
         friendRow.rank = &BasicRankIcon::AddTo(rank, {1.4f, 1.4f}, Order);
@@ -93,7 +95,7 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     older.Object().SetActive(false);
     controller.newerButton = &newer.Object();
     controller.olderButton = &older.Object();
-    auto& status = SceneKit::Label(section, "Status", {0, -10.2f, 0}, "", 0.5f, Order, 14);
+    auto& status = SceneKit::Label(section, "Status", {0, -10.2f, 0}, "", TypeScale::Small, Order, 14);
     controller.status = &status;
 
     auto& confirm = SceneKit::Modal(section, "RemoveConfirm", "", ModalOrder);

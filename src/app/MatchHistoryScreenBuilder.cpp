@@ -6,6 +6,7 @@
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
 #include "ui/ShrinkToFit.h"
+#include "ui/TypeScale.h"
 
 #include <string>
 
@@ -59,11 +60,11 @@ MatchHistoryScreenBuilder::Objects MatchHistoryScreenBuilder::Build(GameObject& 
         button.broadcastParams = std::to_string(k);
         auto& row = controller.rows[static_cast<std::size_t>(k)];
         row.object = &button.Object();
-        row.title = &RowLine(button.Object(), "Title", 0.45f, 0.55f);
-        row.details = &RowLine(button.Object(), "Details", -0.5f, 0.42f);
+        row.title = &RowLine(button.Object(), "Title", 0.45f, TypeScale::Body);
+        row.details = &RowLine(button.Object(), "Details", -0.5f, TypeScale::Small);
         row.object->SetActive(false);
     }
-    auto& status = SceneKit::Label(section, "Status", {0, 3, 0}, "", 0.6f, RowOrder, RowSize.x);
+    auto& status = SceneKit::Label(section, "Status", {0, 3, 0}, "", TypeScale::Body, RowOrder, RowSize.x);
     controller.status = &status;
     auto& newer = SceneKit::Button(section, "NewerButton", {-3.2f, PageButtonsY, 0}, PageButton, "Newer",
                                    section, "onNewerClicked");

@@ -6,6 +6,7 @@
 #include "ui/Art.h"
 #include "ui/GenericButton.h"
 #include "ui/ShrinkToFit.h"
+#include "ui/TypeScale.h"
 
 #include <string>
 
@@ -28,8 +29,8 @@ MatchReplay::BoardCells BuildBoard(GameObject& stage, const char* name, float x,
     board.SetLocalPosition({x, BoardsY, 0});
     SceneKit::Panel(board, "Frame", {0, 0, 0}, {BoardSide + 0.2f, BoardSide + 0.2f}, Palette::Panel,
                     CellOrder - 1);
-    label =
-        &SceneKit::Label(board, "Label", {0, BoardSide / 2 + 0.7f, 0}, caption, 0.5f, CellOrder, BoardSide);
+    label = &SceneKit::Label(board, "Label", {0, BoardSide / 2 + 0.7f, 0}, caption, TypeScale::Small,
+                             CellOrder, BoardSide);
     MatchReplay::BoardCells cells;
     for (int y = 0; y < 10; ++y) {
         for (int column = 0; column < 10; ++column) {
@@ -67,15 +68,15 @@ MatchReplayScreenBuilder::Objects MatchReplayScreenBuilder::Build(GameObject& pa
     auto& controller = section.AddComponent<MatchReplay>();
     controller.services = services;
     controller.focus = focus;
-    auto& title =
-        SceneKit::Label(section, "Title", {0, 8.8f, 0}, "", 0.6f, CellOrder, SceneKit::ScreenWidth - 1);
+    auto& title = SceneKit::Label(section, "Title", {0, 8.8f, 0}, "", TypeScale::Body, CellOrder,
+                                  SceneKit::ScreenWidth - 1);
     auto& fit = title.Object().AddComponent<ShrinkToFit>();
     fit.text = &title;
-    fit.fullSize = 0.6f;
+    fit.fullSize = TypeScale::Body;
     fit.width = SceneKit::ScreenWidth - 1;
     controller.title = &title;
-    auto& status =
-        SceneKit::Label(section, "Status", {0, -4.2f, 0}, "", 0.5f, CellOrder, SceneKit::ScreenWidth - 1);
+    auto& status = SceneKit::Label(section, "Status", {0, -4.2f, 0}, "", TypeScale::Small, CellOrder,
+                                   SceneKit::ScreenWidth - 1);
     controller.status = &status;
 
     auto& stage = section.CreateChild("Stage");
@@ -89,8 +90,8 @@ MatchReplayScreenBuilder::Objects MatchReplayScreenBuilder::Build(GameObject& pa
         Control(stage, section, "StepForwardButton", 0.5f * step, "Forward", "onStepForwardClicked");
     auto& speed = Control(stage, section, "SpeedButton", 1.5f * step, "1x", "onSpeedClicked");
     SceneKit::Label(stage, "KeysHint", {0, -10, 0},
-                    "Space plays or pauses, the arrows step, S changes the speed.", 0.4f, CellOrder,
-                    SceneKit::ScreenWidth - 1)
+                    "Space plays or pauses, the arrows step, S changes the speed.", TypeScale::Small,
+                    CellOrder, SceneKit::ScreenWidth - 1)
         .colour = Palette::Hint;
     controller.playCaption = &CaptionOf(play);
     controller.speedCaption = &CaptionOf(speed);

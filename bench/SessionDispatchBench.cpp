@@ -123,6 +123,12 @@ void BM_FrameDispatchingABurst(benchmark::State& state) {
     manager.loggedIncontroller = &receivers;
     manager.gamePlayController = &receivers;
     manager.chat = &receivers;
+    // The burst's shots and chat fit a match under way: bring the session there first.
+    for (const char* line :
+         {"MATCH_FOUND Bj%C3%B6rn 3 1250", "SHIPS_PLACED 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True",
+          "SHOOTING_STARTS YOU_FIRST"}) {
+        manager.ClientOnOnServerCommandReceived(NetworkEventArgsBase::FromLine(line));
+    }
     engine.Step();
     for (auto _ : state) {
         for (const auto& line : Burst()) {

@@ -35,18 +35,17 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bfs::test::MemoryPlayerStore* store = [] {
-        auto* made = new bfs::test::MemoryPlayerStore;
-        made->Add({1, "ann@example.test", "Ann", 2, 1090, false}, "S1");
-        made->Add({2, "bo@example.test", "Bo R", 4, 1100, false}, "S2");
-        made->Add({3, "", "Bot 1", 6, 1000, true}, "S3");
-        return made;
-    }();
+    // A store of each input's own: one kept for the whole run would hold every match recorded, and
+    // its points would make an input's outcome depend on the inputs before it.
+    bfs::test::MemoryPlayerStore store;
+    store.Add({1, "ann@example.test", "Ann", 2, 1090, false}, "S1");
+    store.Add({2, "bo@example.test", "Bo R", 4, 1100, false}, "S2");
+    store.Add({3, "", "Bot 1", 6, 1000, true}, "S3");
     CheckingTransport transport;
     bfs::GameCoordinator::Options options;
     options.minimumVersion = "2.0";
     options.reconnectWindow = std::chrono::seconds(30);
-    bfs::GameCoordinator coordinator(options, *store, transport, {});
+    bfs::GameCoordinator coordinator(options, store, transport, {});
     bfs::GameTime now{0};
     std::array<std::optional<bf::LineSplitter>, Connections> open;
     for (std::size_t c = 0; c < Connections; ++c) {

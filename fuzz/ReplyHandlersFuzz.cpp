@@ -1,13 +1,14 @@
-// libFuzzer target: answers every request of Services with the input, through DB's responder, and
-// checks that each request raises exactly one completion event (none for the leaderboard's empty
-// reply), and that no log line holds a secret the requests sent or a "session" value of the input,
-// nor a failure text that quotes the reply. The log is searched in every way a peer may spell a
-// value (as it stands, JSON-escaped, percent- and form-encoded), by decoding each line here rather
+// libFuzzer target: answers one request of Services with the input, through DB's responder, and
+// checks that the request raises exactly one completion event (none for the leaderboard's empty
+// reply) and no other event, and that no log line holds a secret the request sent or a "session"
+// value of the input, nor a failure text that quotes the reply. The log is searched in every way a peer may
+// spell a value (as it stands, JSON-escaped, percent- and form-encoded), by decoding each line here rather
 // than by asking the client's mask which spellings it knows.
 //
 // Input: the first byte chooses how the answer arrives (by its low two bits): 0 and 1 a reply with
 // a status below 400 whose body is the rest; 2 a status of 500 with the rest as body; 3 a
-// connection failure whose description is the rest and no body.
+// connection failure whose description is the rest and no body. Its upper six bits choose the
+// request (modulo the sixteen): one request per input, so that an input costs one handler's run.
 #include "account/DB.h"
 #include "account/Services.h"
 #include "platform/GameObject.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -318,6 +320,7 @@ bool IsOwnLine(const std::string& line) {
         "sending email to {" + Email + "}",
         "The reply is not a JSON object.",
         "The reply nests deeper than 4 levels.",
+        "The reply nests deeper than 8 levels.",
         "The reply could not be handled.",
     };
     for (const auto& text : fixed) {
@@ -465,49 +468,41 @@ private:
     std::vector<Services::CompletionEvent::Subscription> subscriptions_;
 };
 
-void StartEveryRequest(Services& services) {
-    services.login(Email, Password);
-    services.loginViaToken(Token);
-    services.facebookLogin(ProviderToken, "claimed");
-    services.googleLogin(ProviderToken, std::nullopt);
-    services.appleLogin(ProviderToken, "");
-    services.registerUser("name", Email, Password);
-    services.RegisterDevice();
-    services.requestPasswordReset(Email);
-    services.changePassword(Password, NewPassword);
-    services.requestDeleteAccount();
-    services.setAvatar(3);
-    services.searchFriend("who");
-    services.addFriend("friend@example.org");
-    services.removeFriend("friend@example.org");
-    services.getFriendsList();
-    services.getLeaderboard();
-}
+// One request of Services, the event it completes with, and how often that event is raised for a
+// reply (the leaderboard says nothing for an empty one).
+struct Request {
+    void (*start)(Services&);
+    const char* event;
+    bool silentWhenEmpty = false;
+};
 
-constexpr int RequestCount = 16;
+const Request Requests[] = {
+    {[](Services& s) { s.login(Email, Password); }, "onLogin"},
+    {[](Services& s) { s.loginViaToken(Token); }, "onLogin"},
+    {[](Services& s) { s.facebookLogin(ProviderToken, "claimed"); }, "onFacebookLogin"},
+    {[](Services& s) { s.googleLogin(ProviderToken, std::nullopt); }, "onGoogleLogin"},
+    {[](Services& s) { s.appleLogin(ProviderToken, ""); }, "onAppleLogin"},
+    {[](Services& s) { s.registerUser("name", Email, Password); }, "onRegisterUserCompleted"},
+    {[](Services& s) { s.RegisterDevice(); }, "onRegisterDeviceCompleted"},
+    {[](Services& s) { s.requestPasswordReset(Email); }, "onRequestPasswordResetCompleted"},
+    {[](Services& s) { s.changePassword(Password, NewPassword); }, "onChangePasswordComplete"},
+    {[](Services& s) { s.requestDeleteAccount(); }, "onRequestPasswordResetCompleted"},
+    {[](Services& s) { s.setAvatar(3); }, "onSetAvatarCompleted"},
+    {[](Services& s) { s.searchFriend("who"); }, "onSearchCompleted"},
+    {[](Services& s) { s.addFriend("friend@example.org"); }, "onAddFriendCompleted"},
+    {[](Services& s) { s.removeFriend("friend@example.org"); }, "onRemoveFriendCompleted"},
+    {[](Services& s) { s.getFriendsList(); }, "onGetFriendsListCompleted"},
+    {[](Services& s) { s.getLeaderboard(); }, "onGetLeaderboardListCompleted", true},
+};
 
-void CheckEvents(const Events& events, bool emptyText) {
-    std::map<std::string, int> expected{
-        {"onLogin", 2},
-        {"onFacebookLogin", 1},
-        {"onGoogleLogin", 1},
-        {"onAppleLogin", 1},
-        {"onRegisterUserCompleted", 1},
-        {"onForgotPasswordCompleted", 0},
-        {"onRequestPasswordResetCompleted", 2},
-        {"onSearchCompleted", 1},
-        {"onAddFriendCompleted", 1},
-        {"onRemoveFriendCompleted", 1},
-        {"onGetFriendsListCompleted", 1},
-        {"onGetLeaderboardListCompleted", emptyText ? 0 : 1},
-        {"onSetAvatarCompleted", 1},
-        {"onChangePasswordComplete", 1},
-        {"onRegisterDeviceCompleted", 1},
-    };
-    for (const auto& [name, count] : expected) {
-        if (events.counts.at(name) != count) {
-            Fail(name + " raised " + std::to_string(events.counts.at(name)) + " times instead of " +
-                 std::to_string(count));
+constexpr int RequestCount = 1;
+
+// The chosen request's event raised once (none for a silent empty reply), every other event never.
+void CheckEvents(const Events& events, const Request& request, bool emptyText) {
+    for (const auto& [name, count] : events.counts) {
+        const int expected = name == request.event && !(request.silentWhenEmpty && emptyText) ? 1 : 0;
+        if (count != expected) {
+            Fail(name + " raised " + std::to_string(count) + " times instead of " + std::to_string(expected));
         }
     }
 }
@@ -591,6 +586,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const int mode = data[0] & 3;
+    const auto& request = Requests[(data[0] >> 2) % std::size(Requests)];
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     bf::WebResponse answer;
     if (mode == 3) {
@@ -618,7 +614,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     services.myUsername = "name";
     {
         Events events(services);
-        StartEveryRequest(services);
+        request.start(services);
         for (int frame = 0; services.RoutineCount() > 0; ++frame) {
             if (frame == 5) {
                 Fail("requests still under way after five frames");
@@ -626,9 +622,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             engine.Step();
         }
         if (static_cast<int>(requests.size()) != RequestCount) {
-            Fail("not every request reached the request runner");
+            Fail("the request did not reach the request runner once");
         }
-        CheckEvents(events, answer.Text.empty());
+        CheckEvents(events, request, answer.Text.empty());
         if (services.RegisteringDevice) {
             Fail("the device registration is still marked under way");
         }

@@ -3,9 +3,9 @@
 // that begins with byte 0x01 is a disconnect notice (the rest its message), every other piece a
 // received line. All are queued, then frames are stepped. The receivers' calls, the log and the
 // number of frames must match a reading of the same lines made here from the protocol's rules: the
-// notices first, then every line in order, each either handled with its values or, when a field is
-// missing or malformed, dropped with the rest of its frame left for the next frame. "RING" reaches the sound
-// manager, which logs what it plays.
+// notices first, then every line in order, each ignored when it does not fit the match's phase,
+// else handled with its values or, when a field is missing or malformed, dropped with the rest of
+// its frame left for the next frame. "RING" reaches the sound manager, which logs what it plays.
 #include "common/FleetCodec.h"
 #include "common/FormUrlCodec.h"
 #include "common/ShotResultCodec.h"
@@ -196,6 +196,22 @@ std::optional<std::string> ShotFields(const Line& line) {
     return Shot(*hit, *x, *y, *reveal, *type, *rx, *ry, *horizontal);
 }
 
+// Whether the sunk ship a well-formed shot result reveals lies on the board; ships of sizes outside
+// the fleet's are not checked.
+bool RevealOnBoard(const Line& line) {
+    const bool reveal = *Boolean(line.fields[3]);
+    const long long type = *Integer(line.fields[4]);
+    const long long rx = *Integer(line.fields[5]);
+    const long long ry = *Integer(line.fields[6]);
+    const bool horizontal = *Boolean(line.fields[7]);
+    if (!reveal || type < 2 || type > 5) {
+        return true;
+    }
+    const long long lastX = rx + (horizontal ? type - 1 : 0);
+    const long long lastY = ry + (horizontal ? 0 : type - 1);
+    return rx >= 0 && ry >= 0 && lastX <= 9 && lastY <= 9;
+}
+
 // The shared codecs that client, server and bots read these lines with must agree with the reading
 // made here, and what they write must read back as the same value.
 void CheckShotCodec(const Line& line, const std::optional<std::string>& expected) {
@@ -237,14 +253,69 @@ void CheckFleetCodec(const Line& line) {
     if (ships.has_value() != wellFormed) {
         Fail("the fleet codec and the protocol disagree on a line", line.argsString);
     }
-    if (ships && bf::FleetCodec::Decode(bf::ProtocolFields::Split(bf::FleetCodec::Encode(*ships))) != *ships) {
+    if (ships &&
+        bf::FleetCodec::Decode(bf::ProtocolFields::Split(bf::FleetCodec::Encode(*ships))) != *ships) {
         Fail("the fleet codec does not write back what it read", line.argsString);
     }
 }
 
-// Adds the line's handling to the frame; false when the line is dropped.
-bool Expect(const Line& line, Frame& frame) {
+// The match's order: searching, placing, fleet fixed, shooting, over. A match line fits one phase
+// (a result and chat any phase of a running match); other lines fit every phase.
+enum class Phase { Searching, Placing, FleetFixed, Shooting, Over };
+
+bool Fits(const std::string& c, Phase phase) {
+    const bool running = phase == Phase::Placing || phase == Phase::FleetFixed || phase == Phase::Shooting;
+    if (c == "MATCH_FOUND") {
+        return phase == Phase::Searching;
+    }
+    if (c == "SHIPS_PLACED") {
+        return phase == Phase::Placing;
+    }
+    if (c == "SHOOTING_STARTS") {
+        return phase == Phase::FleetFixed;
+    }
+    if (c == "MY_SHOT_RESULT" || c == "OPPONENT_SHOT_RESULT") {
+        return phase == Phase::Shooting;
+    }
+    if (c == "GAME_RESULT" || c == "CHAT" || c == "RING") {
+        return running;
+    }
+    return true;
+}
+
+Phase After(const std::string& c, Phase phase) {
+    if (c == "MATCH_FOUND") {
+        return Phase::Placing;
+    }
+    if (c == "SHIPS_PLACED") {
+        return Phase::FleetFixed;
+    }
+    if (c == "SHOOTING_STARTS") {
+        return Phase::Shooting;
+    }
+    if (c == "GAME_RESULT") {
+        return Phase::Over;
+    }
+    return phase;
+}
+
+bool ExpectHandled(const Line& line, Frame& frame);
+
+// Adds the line's handling to the frame and moves the phase on; false when the line is dropped.
+bool Expect(const Line& line, Frame& frame, Phase& phase) {
     frame.log.push_back("COMMAND " + line.command + " " + line.argsString);
+    if (!Fits(line.command, phase)) {
+        frame.log.push_back("Ignored a " + line.command + " line out of the match's order");
+        return true;
+    }
+    if (!ExpectHandled(line, frame)) {
+        return false;
+    }
+    phase = After(line.command, phase);
+    return true;
+}
+
+bool ExpectHandled(const Line& line, Frame& frame) {
     const auto& c = line.command;
     const auto& f = line.fields;
     if (c == "MATCH_FOUND") {
@@ -273,7 +344,7 @@ bool Expect(const Line& line, Frame& frame) {
         }
         const auto shot = ShotFields(line);
         CheckShotCodec(line, shot);
-        if (!shot) {
+        if (!shot || !RevealOnBoard(line)) {
             return false;
         }
         frame.calls.push_back((mine ? "onMyShotResult " : "opponentShotResult ") + *shot);
@@ -356,6 +427,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& log = harness.engine.platform.log;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
+    // Each input is a connection of its own, from the search on.
+    harness.manager->Disconnect();
     std::vector<Frame> frames(1);
     std::vector<Line> lines;
     for (std::size_t start = 0; start <= input.size();) {
@@ -374,8 +447,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             lines.push_back(Cut(piece));
         }
     }
+    Phase phase = Phase::Searching;
     for (const auto& line : lines) {
-        if (!Expect(line, frames.back())) {
+        if (!Expect(line, frames.back(), phase)) {
             frames.back().endsInDrop = true;
             frames.emplace_back();
         }

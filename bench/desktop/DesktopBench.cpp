@@ -6,8 +6,10 @@
 // several times in turn, and reports for each the time from start to the first drawn frame (for
 // programs that say when they drew it) and to its window being mapped, its resident memory at 3 s
 // and its CPU use from 3 s to 6 s. In this process, on SDL's dummy video driver, it times drawing
-// the match screen at 1080x1920 with the software renderer beside a frame of one rectangle, and the
-// CPU the frame loop uses while the lobby shows and nothing moves.
+// the match screen at 1080x1920 with the software renderer as the match runs (its water moving, so
+// every frame changes), the same frames drawn whole without the kept still layers, and a frame of
+// one rectangle as the baseline, and the CPU the frame loop uses while the lobby shows and nothing
+// moves.
 //
 // Usage: DesktopBench MINIMAL_PROGRAM BRINEFLEET_PROGRAM [OTHER_COMMAND...]
 //        DesktopBench --in-process
@@ -42,6 +44,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -338,14 +341,42 @@ void InProcessFigures() {
             app.loop->Frame(1.0 / 60);
         }
         auto& renderer = app.sdl->renderer;
-        const auto [median, p90] = TimeDrawing([&] {
-            renderer.Invalidate();
-            renderer.Draw(app.scene->CurrentDrawList(), app.scene->MainCamera());
+        auto& scene = *app.scene;
+        // Drawing a frame as the match runs: the scene steps untimed (the waves move, so the picture
+        // changes every frame), then its draw and present are timed. The layers behind the waves
+        // come from the kept picture.
+        const auto drawMoving = [&] {
+            scene.SetRenderer(nullptr);
+            scene.Step(1.0 / 60);
+            scene.SetRenderer(&renderer);
+            const auto start = Clock::now();
+            renderer.Draw(scene.CurrentDrawList(), scene.MainCamera());
             renderer.Present();
-        });
+            return Millis(Clock::now() - start);
+        };
+        const auto timeFrames = [](const std::function<double()>& frame) {
+            std::vector<double> times;
+            for (int i = 0; i < 200; ++i) {
+                times.push_back(frame());
+            }
+            std::sort(times.begin(), times.end());
+            return std::pair{times[times.size() / 2], times[times.size() * 9 / 10]};
+        };
+        const auto [moving, movingP90] = timeFrames(drawMoving);
+        const std::size_t kept = renderer.StillCommands();
+        // The same frames drawn whole, nothing kept: what every frame cost before.
+        renderer.keepStillLayers = false;
+        const auto [whole, wholeP90] = timeFrames(drawMoving);
+        renderer.keepStillLayers = true;
         // Whole frames as the program runs them: input, the scene's frame with the water moving, the
         // draw and the present.
         const auto [frameMedian, frameP90] = TimeDrawing([&] { app.loop->Frame(1.0 / 60); });
+        // The window exposed with nothing changed: the kept picture is shown again.
+        const auto [exposed, exposedP90] = TimeDrawing([&] {
+            renderer.Invalidate();
+            renderer.Draw(scene.CurrentDrawList(), scene.MainCamera());
+            renderer.Present();
+        });
         SDL_Renderer* sdl = app.sdl->window.Renderer();
         const auto [baseMedian, baseP90] = TimeDrawing([&] {
             SDL_SetRenderDrawColor(sdl, 13, 51, 89, 255);
@@ -357,13 +388,19 @@ void InProcessFigures() {
         });
         std::printf("\nDrawing at %dx%d, software renderer, dummy video driver (200 frames each):\n",
                     app.sdl->screen.width, app.sdl->screen.height);
-        std::printf("  %-44s median %6.2f ms   p90 %6.2f ms   (%zu displays)\n",
-                    "match screen, a third of cells shot", median, p90,
-                    app.scene->CurrentDrawList().Displays().size());
-        std::printf("  %-44s median %6.2f ms   p90 %6.2f ms\n", "match screen, whole frames, water moving",
+        std::printf("  %-50s median %6.2f ms   p90 %6.2f ms   (%zu displays, %zu commands kept)\n",
+                    "match screen, a third shot, water moving", moving, movingP90,
+                    scene.CurrentDrawList().Displays().size(), kept);
+        std::printf("  %-50s median %6.2f ms   p90 %6.2f ms\n", "the same frames drawn whole, nothing kept",
+                    whole, wholeP90);
+        std::printf("  %-50s median %6.2f ms   p90 %6.2f ms\n", "match screen, whole frames, water moving",
                     frameMedian, frameP90);
-        std::printf("  %-44s median %6.2f ms   p90 %6.2f ms\n", "baseline: clear and one rectangle",
+        std::printf("  %-50s median %6.2f ms   p90 %6.2f ms\n", "match screen exposed, nothing changed",
+                    exposed, exposedP90);
+        std::printf("  %-50s median %6.2f ms   p90 %6.2f ms\n", "baseline: clear and one rectangle",
                     baseMedian, baseP90);
+        std::printf("  %-50s %.1fx the baseline (goal: at most 4x)\n",
+                    "match screen, water moving:", moving / baseMedian);
     }
     {
         InProcess app(540, 960);

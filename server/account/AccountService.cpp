@@ -31,7 +31,7 @@ constexpr std::size_t MaxBodyBytes = 16 * 1024;
 Caller CallerOf(const httplib::Request& request) {
     return Caller{request.remote_addr,
                   std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
-                  SignInBackoff::Clock::now()};
+                  SignInBackoff::Clock::now(), request.get_header_value("Host")};
 }
 
 json Refused(const std::string& text) {
@@ -119,6 +119,12 @@ void AccountService::Log(const std::string& line) const {
 
 std::string AccountService::BaseUrl() const {
     return "https://" + settings_.host + ":" + std::to_string(port_);
+}
+
+std::string AccountService::FallbackUrl() const {
+    // An address of every interface names no host a link could reach.
+    const bool everywhere = settings_.host.empty() || settings_.host == "0.0.0.0" || settings_.host == "::";
+    return everywhere ? "https://localhost:" + std::to_string(port_) : BaseUrl();
 }
 
 void AccountService::AddRoutes() {
@@ -221,7 +227,7 @@ bool AccountService::Start() {
         port_ = 0;
         return false;
     }
-    parts_->reset.SetPublicUrl(settings_.publicUrl.empty() ? BaseUrl() : settings_.publicUrl);
+    parts_->reset.SetFallbackUrl(FallbackUrl());
     parts_->listener = std::thread([&server] { server.listen_after_bind(); });
     parts_->purger =
         std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval, settings_.deviceRetention,

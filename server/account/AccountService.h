@@ -33,6 +33,9 @@ public:
 
     // "https://<host>:<port>".
     std::string BaseUrl() const;
+    // Where reset links point when neither --public-url nor the request's host gives the address:
+    // the listen address, or localhost for one of every interface.
+    std::string FallbackUrl() const;
 
 private:
     struct Parts;

@@ -229,6 +229,10 @@ IdentityToken JwtVerifier::Verify(std::string_view token, std::chrono::system_cl
     if (alg != "RS256" && alg != "ES256") {
         throw Refusal(Rejected);
     }
+    // "crit" names header extensions the reader must understand; this one understands none.
+    if (header.contains("crit")) {
+        throw Refusal(Rejected);
+    }
     const auto& key = FindKey(TextOf(header, "kid"), alg);
     auto signature = Base64UrlDecode(token.substr(secondDot + 1));
     if (signature && alg == "ES256") {
@@ -256,7 +260,9 @@ IdentityToken JwtVerifier::Verify(std::string_view token, std::chrono::system_cl
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const auto exp = claims.find("exp");
-    if (exp == claims.end() || !exp->is_number() || exp->get<double>() + rules_.leeway.count() <= seconds) {
+    if (exp == claims.end() || !exp->is_number() || exp->get<double>() + rules_.leeway.count() <= seconds ||
+        exp->get<double>() >
+            static_cast<double>(seconds + rules_.longestLife.count() + rules_.leeway.count())) {
         throw Refusal(Rejected);
     }
     if (const auto iat = claims.find("iat");

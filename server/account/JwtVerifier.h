@@ -26,6 +26,9 @@ public:
         std::vector<std::string> audiences;
         // Clock difference tolerated on "exp" and "iat".
         std::chrono::seconds leeway{60};
+        // The furthest "exp" may lie ahead (beyond the leeway): providers' identity tokens live a day
+        // at most, so a token claiming to live longer is not one of theirs.
+        std::chrono::seconds longestLife{std::chrono::hours(24)};
     };
 
     // Reads the keys; throws std::runtime_error naming the file when it cannot be used.

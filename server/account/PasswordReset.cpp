@@ -53,7 +53,8 @@ std::string HtmlEscaped(std::string_view text) {
 
 PasswordReset::PasswordReset(Store& store, const AccountSettings& settings, PasswordHasher& hasher,
                              Mailer& mailer)
-    : store_(store), settings_(settings), hasher_(hasher), mailer_(mailer), mails_(MailRules()) {}
+    : store_(store), settings_(settings), hasher_(hasher), mailer_(mailer),
+      certificateNames_(settings.certificateFile), mails_(MailRules()) {}
 
 json PasswordReset::Request(const RequestFields& fields, const Caller& caller) {
     auto name = fields.Required("email", AccountRules::MaxEmailBytes, "email address");
@@ -70,6 +71,21 @@ json PasswordReset::Request(const RequestFields& fields, const Caller& caller) {
     return Accepted();
 }
 
+std::string PasswordReset::LinkBase(const Caller& caller) const {
+    if (!settings_.publicUrl.empty()) {
+        return settings_.publicUrl;
+    }
+    const auto name = CertificateNames::HostName(caller.host);
+    // The Host value goes into the link as it was sent, so it must hold nothing but a name (or an
+    // address) and a port.
+    const bool plain = caller.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                     "0123456789.-:[]") == std::string::npos;
+    if (plain && certificateNames_.Covers(name)) {
+        return "https://" + caller.host;
+    }
+    return fallbackUrl_;
+}
+
 void PasswordReset::MailLink(const std::string& name, const Caller& caller) {
     const auto account = store_.FindAccountByEmailOrUsername(name);
     ThrowIfUnavailable(account.Error());
@@ -82,7 +98,7 @@ void PasswordReset::MailLink(const std::string& name, const Caller& caller) {
                 TokenDigest(token), account->id,
                 caller.now + std::chrono::duration_cast<std::chrono::seconds>(settings_.resetLifetime));
             ThrowIfUnavailable(stored.Error());
-            const auto link = publicUrl_ + std::string(FormPath) + "?token=" + token;
+            const auto link = LinkBase(caller) + std::string(FormPath) + "?token=" + token;
             SendMail(account->email, "Your Brinefleet password",
                      "Hello " + account->username +
                          ",\r\n\r\nsomeone asked to reset the password of your "

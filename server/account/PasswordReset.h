@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/account/AccountSettings.h"
+#include "server/account/CertificateNames.h"
 #include "server/account/Mailer.h"
 #include "server/account/PasswordHasher.h"
 #include "server/account/SignInBackoff.h"
@@ -25,8 +26,14 @@ public:
 
     PasswordReset(Store& store, const AccountSettings& settings, PasswordHasher& hasher, Mailer& mailer);
 
-    // Sets the address at which users reach the service, the start of every link.
-    void SetPublicUrl(std::string publicUrl) { publicUrl_ = std::move(publicUrl); }
+    // Sets the start of a link when neither the configured public address nor the request's host
+    // gives one (see LinkBase).
+    void SetFallbackUrl(std::string url) { fallbackUrl_ = std::move(url); }
+
+    // The start of a reset link for a request: the configured public address; else the host the
+    // request was sent to, when the certificate covers it (a Host the certificate does not cover
+    // could point the link at someone else's server); else the fallback.
+    std::string LinkBase(const Caller& caller) const;
 
     // "/request_reset_password.php": "email" (an address or a user name). Only the field is checked
     // before the reply; finding the account, storing the token and mailing the link happen after it on
@@ -53,7 +60,8 @@ private:
     const AccountSettings& settings_;
     PasswordHasher& hasher_;
     Mailer& mailer_;
-    std::string publicUrl_;
+    std::string fallbackUrl_;
+    CertificateNames certificateNames_;
     SignInBackoff mails_;
     // Last, so that the queued work finishes while everything it uses is still there.
     TaskQueue mailWork_;

@@ -22,8 +22,11 @@ class RequestFields;
 struct Caller {
     // The client's address, for the per-address back-off.
     std::string address;
-    StoreTime now;
-    SignInBackoff::Clock::time_point steadyNow;
+    StoreTime now{};
+    SignInBackoff::Clock::time_point steadyNow{};
+    // The host the request was sent to, as the client named it (HTTP Host: "name:port"); empty when
+    // it named none.
+    std::string host;
 };
 
 // The sign-in family: registration, password and token sign-in, and the provider sign-ins with

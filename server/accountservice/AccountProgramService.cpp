@@ -11,6 +11,11 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
     AccountSettings settings;
     settings.host = config.network.listenAddress;
     settings.port = config.network.accountPort;
+    // Links are written as "<public address>/reset_password?...".
+    settings.publicUrl = config.network.publicUrl;
+    while (settings.publicUrl.ends_with('/')) {
+        settings.publicUrl.pop_back();
+    }
     settings.certificateFile = certificates.certificateFile;
     settings.privateKeyFile = certificates.keyFile;
     settings.timers = config.timers;

@@ -16,6 +16,10 @@ struct ServerConfig {
         // When set, a client configuration file for reaching both services is written here once
         // they listen (with the ports they chose when configured as 0).
         std::string clientConfigFile;
+        // The address at which users reach the account service ("https://games.example.org:8443"),
+        // the start of the links in reset mails; empty: the host each request was sent to, when
+        // the certificate covers it.
+        std::string publicUrl;
     } network;
 
     // Where the server keeps its files: the SQLite database, certificates, the mail outbox.

@@ -54,6 +54,10 @@ void AddNetworkOptions(CLI::App& app, ServerConfig& config) {
                    "Once ready, write here a client configuration (host, ports, thumbprint, CA) for "
                    "reaching this server")
         ->group(group);
+    app.add_option("--public-url", config.network.publicUrl,
+                   "Address at which users reach the account service, for the links of reset mails "
+                   "(https://name:port); empty: the host each request names, if the certificate covers it")
+        ->group(group);
     app.add_option("--data-dir", config.dataFolder,
                    "Folder of the database, certificates and mail outbox [default: " +
                        ServerOptions::DefaultDataFolder() + "]")
@@ -247,6 +251,11 @@ std::optional<std::string> ServerOptions::Validate() const {
     }
     if (config_.points.minimum >= config_.points.maximum) {
         return "--points-min must be below --points-max";
+    }
+    const auto& publicUrl = config_.network.publicUrl;
+    if (!publicUrl.empty() && (!publicUrl.starts_with("https://") || publicUrl.size() == 8 ||
+                               publicUrl.find_first_of(" \t\r\n?#") != std::string::npos)) {
+        return "--public-url must be an https:// address without query";
     }
     if (config_.tls.certificateFile.empty() != config_.tls.keyFile.empty()) {
         return "--cert-file and --key-file go together";

@@ -50,6 +50,8 @@ void* HttpTransfer::Begin(void* share) {
     Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, options_.totalTimeoutMillis);
     Curl().easy_setopt(easy, CURLOPT_SHARE, share);
     Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.data());
+    // A reply announcing a larger body is refused before it is read; OnBody holds any other to it.
+    Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxReplyBytes));
     Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
     Curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
     Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
@@ -72,6 +74,10 @@ void HttpTransfer::End(int resultCode) {
         const std::string detail = errorBuffer_.data();
         outcome_.failed = true;
         outcome_.failure = detail.empty() ? Curl().easy_strerror(static_cast<CURLcode>(resultCode)) : detail;
+        if (replyTooLarge_ || resultCode == CURLE_FILESIZE_EXCEEDED) {
+            outcome_.failure =
+                "The reply is larger than " + std::to_string(options_.maxReplyBytes) + " bytes.";
+        }
         outcome_.body.clear();
         outcome_.status = 0;
     } else if (easy_ != nullptr) {
@@ -88,7 +94,13 @@ void HttpTransfer::Fail(std::string description) {
 }
 
 std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-    static_cast<HttpTransfer*>(self)->outcome_.body.append(data, size * count);
+    auto& transfer = *static_cast<HttpTransfer*>(self);
+    auto& body = transfer.outcome_.body;
+    if (size * count > transfer.options_.maxReplyBytes - body.size()) {
+        transfer.replyTooLarge_ = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    body.append(data, size * count);
     return size * count;
 }
 

@@ -58,6 +58,7 @@ private:
     void* easy_ = nullptr;
     void* headers_ = nullptr;
     std::vector<char> errorBuffer_;
+    bool replyTooLarge_ = false; // the body passed options_.maxReplyBytes and was cut off
     Outcome outcome_;
 };
 

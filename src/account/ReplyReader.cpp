@@ -39,6 +39,36 @@ int ToInt32(const json& value) {
     return 0;
 }
 
+// Whether the objects and arrays of a JSON text nest deeper than the limit. One pass that stops at
+// the first container too deep, so that a reply of a million opening brackets costs nothing to
+// refuse; brackets inside strings do not count. For a text that is not JSON the answer does not
+// matter: the parser refuses it.
+bool NestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ReplyReader::ReplyReader(std::shared_ptr<const json> tree, const json* value, std::string path)
@@ -53,23 +83,10 @@ std::string ReplyReader::TooDeep(int nestingLimit) {
 }
 
 ReplyReader ReplyReader::Parse(std::string_view text, int nestingLimit) {
-    bool tooDeep = false;
-    json::parser_callback_t limit = nullptr;
-    if (nestingLimit > 0) {
-        // The callback sees each object or array start with the number of containers around it.
-        limit = [&tooDeep, nestingLimit](int depth, json::parse_event_t event, json&) {
-            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-                depth >= nestingLimit) {
-                tooDeep = true;
-                return false;
-            }
-            return true;
-        };
-    }
-    auto tree = std::make_shared<json>(json::parse(text, limit, /*allow_exceptions=*/false));
-    if (tooDeep) {
+    if (nestingLimit > 0 && NestsDeeperThan(text, nestingLimit)) {
         throw ReplyFailure(TooDeep(nestingLimit));
     }
+    auto tree = std::make_shared<json>(json::parse(text, nullptr, /*allow_exceptions=*/false));
     if (tree->is_discarded() || !tree->is_object()) {
         throw ReplyFailure(NotAnObject());
     }

@@ -15,9 +15,12 @@ namespace bf {
 // A reader stands for one value of the reply; nested readers share the parsed tree.
 class ReplyReader {
 public:
-    // Parses a reply that must be a JSON object. With a nesting limit above 0, a reply whose
-    // objects and arrays nest deeper than that fails too.
-    static ReplyReader Parse(std::string_view text, int nestingLimit = 0);
+    // Deeper than any reply of the service nests (a list of users in an object is three levels).
+    static constexpr int DefaultNestingLimit = 8;
+
+    // Parses a reply that must be a JSON object. A reply whose objects and arrays nest deeper than
+    // the limit fails too, before it is parsed; a limit of 0 or less sets none.
+    static ReplyReader Parse(std::string_view text, int nestingLimit = DefaultNestingLimit);
 
     // A boolean key: true only for a JSON true.
     bool Bool(std::string_view key) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/ReplyReader.h"
 #include "account/ServicesEventArgs.h"
 #include "account/WebForm.h"
 #include "account/WebResponse.h"
@@ -15,7 +16,6 @@
 namespace bf {
 
 class DB;
-class ReplyReader;
 
 // The client's only access to the account service and the device-registration service. It keeps
 // what the client knows of the signed-in user and the match timer settings, runs every request as a
@@ -209,7 +209,8 @@ private:
 
     // The guarded handling common to every request: log, parse, "hasError", then `accepted`.
     void HandleReply(ServicesEventArgs& args, const WebResponse& response, const ReplyLog& log,
-                     const Handler& accepted, int nestingLimit = 0, const Handler& beforeHasError = nullptr);
+                     const Handler& accepted, int nestingLimit = ReplyReader::DefaultNestingLimit,
+                     const Handler& beforeHasError = nullptr);
     void ApplySession(ServicesEventArgs& args, const ReplyReader& reply);
     // What every accepted sign-in reply carries: success, the session, the user's name, points and
     // avatar, the match timers and the friends.

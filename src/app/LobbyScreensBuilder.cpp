@@ -91,12 +91,17 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto [expired, ok] = SceneKit::OkBox(lobbySection, "SessionExpiredMessage",
                                          "Your session has expired. Please sign in again.", lobbySection,
                                          "onSessionExpiredClickedOk", MessageOrder);
+    auto [unreachable, unreachableOk] =
+        SceneKit::OkBox(lobbySection, "ServerUnreachableMessage",
+                        "The game server could not be reached. Please try again later.", lobbySection,
+                        "onServerUnreachableClickedOk", MessageOrder);
     lobby.myAvatar = &myAvatar;
     lobby.myRank = &myRank;
     lobby.myPoints = &points;
     lobby.myProgressbar = &progress;
     lobby.SearchGameModal = &modal;
     lobby.SessionExpiredMessage = &expired;
+    lobby.ServerUnreachableMessage = &unreachable;
 
     auto& startingSection = SceneKit::Screen(parent, "MatchFoundSection", false, SceneKit::Deck);
     SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", 1.0f, ContentOrder);
@@ -121,9 +126,9 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
                                           updateSection, "onUpdateClicked", UpdateOrder + 2);
     lobby.updateRequiredScreen = &update;
 
-    return {lobbySection, lobby,           myAvatar,      myRank,        points, progress,    play,
-            leaderboard,  settings,        changeProfile, logout,        modal,  *stop,       expired,
-            ok,           startingSection, starting,      updateSection, update, updateButton};
+    return {lobbySection,  lobby,           myAvatar, myRank,        points, progress,    play, leaderboard,
+            settings,      changeProfile,   logout,   modal,         *stop,  expired,     ok,   unreachable,
+            unreachableOk, startingSection, starting, updateSection, update, updateButton};
 }
 
 } // namespace bf

@@ -48,6 +48,8 @@ public:
         GenericButton& stopSearchingButton;
         GameObject& sessionExpiredMessage;
         GenericButton& sessionExpiredOkButton;
+        GameObject& serverUnreachableMessage;
+        GenericButton& serverUnreachableOkButton;
         GameObject& startingMatchSection;
         StartingMatchController& startingMatch;
         GameObject& updateSection;

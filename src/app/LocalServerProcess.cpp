@@ -53,7 +53,7 @@ LocalServerProcess::LocalServerProcess(const std::filesystem::path& program,
 }
 
 LocalServerProcess::~LocalServerProcess() {
-    Stop();
+    StopInBackground();
 }
 
 bool LocalServerProcess::Running() {
@@ -67,21 +67,44 @@ bool LocalServerProcess::Running() {
     return true;
 }
 
+namespace {
+
+// Waits up to two seconds for a child sent SIGTERM to end, then kills it; reaps it either way.
+void AwaitStop(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
 void LocalServerProcess::Stop() {
     if (!Running()) {
         return;
     }
     ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    AwaitStop(pid_);
+    pid_ = -1;
+}
+
+void LocalServerProcess::StopInBackground() {
+    if (!Running()) {
+        return;
     }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    ::kill(pid_, SIGTERM);
+    // The thread holds nothing but the id, so it may outlive this object; should the client end
+    // first, the kernel's parent-death signal stops the server all the same.
+    try {
+        std::thread([pid = pid_] { AwaitStop(pid); }).detach();
+    } catch (const std::system_error&) {
+        AwaitStop(pid_); // no thread to be had: wait here rather than leave a zombie
+    }
     pid_ = -1;
 }
 

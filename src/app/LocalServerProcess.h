@@ -15,7 +15,7 @@ public:
     // Throws std::runtime_error when it cannot start.
     LocalServerProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& logFile);
-    // Stops it (see Stop).
+    // Stops it without waiting (see StopInBackground).
     ~LocalServerProcess();
     LocalServerProcess(const LocalServerProcess&) = delete;
     LocalServerProcess& operator=(const LocalServerProcess&) = delete;
@@ -25,6 +25,14 @@ public:
 
     // Sends SIGTERM, waits up to two seconds for a clean stop, then kills it.
     void Stop();
+
+    // Sends SIGTERM and returns at once: a thread of its own waits up to two seconds for the
+    // clean stop, then kills the server, and reaps it either way. The client's frame never waits
+    // for the server's drain.
+    void StopInBackground();
+
+    // The process id while it runs, else -1.
+    int Pid() const { return pid_; }
 
     // The server program to run: the configured path when not empty, else brinefleet-server beside
     // this program's executable (build folder: server/brinefleet-server), else ../bin/brinefleet-server

@@ -1,6 +1,7 @@
 #include "match/Chat.h"
 
 #include "match/ChatBubble.h"
+#include "match/ChatText.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
@@ -32,7 +33,9 @@ void Chat::onSendMessageClicked() {
 
 void Chat::onNewMessage(const std::string& newMessage) {
     Object().SetActive(true);
-    AddBubble(newMessage, true);
+    // The opponent's text may carry control characters; drawn as they stand they would break or
+    // reorder the bubble.
+    AddBubble(ChatText::Visible(newMessage), true);
 }
 
 void Chat::onCloseChat() {

@@ -25,6 +25,7 @@ namespace bf {
 LoggedIncontroller::LoggedIncontroller() {
     OnMessage("onRandomOpponentClicked", [this] { onRandomOpponentClicked(); });
     OnMessage("onStopSearching", [this] { onStopSearching(); });
+    OnMessage("onServerUnreachableClickedOk", [this] { onServerUnreachableClickedOk(); });
     OnMessage("onSessionExpiredClickedOk", [this] { onSessionExpiredClickedOk(); });
     OnMessage("onLogoutClicked", [this] { onLogoutClicked(); });
     OnMessage("onSettingsClicked", [this] { onSettingsClicked(); });
@@ -77,6 +78,9 @@ Routine<> LoggedIncontroller::startConnecting() {
         co_await multiplayerGameManager->ConnectInBackground();
     } catch (const std::exception& error) {
         GetLog().Write(std::string("Could not connect to the game server: ") + error.what());
+        // A search box left up would wait for a match that cannot come.
+        SetShown(SearchGameModal, false);
+        SetShown(ServerUnreachableMessage, true);
         co_return;
     }
     multiplayerGameManager->FindMatch();
@@ -121,6 +125,10 @@ void LoggedIncontroller::onUpgradeNeeded(const std::string& url) {
 void LoggedIncontroller::onSessionExpired() {
     SetShown(SessionExpiredMessage, true);
     onStopSearching();
+}
+
+void LoggedIncontroller::onServerUnreachableClickedOk() {
+    SetShown(ServerUnreachableMessage, false);
 }
 
 void LoggedIncontroller::onSessionExpiredClickedOk() {

@@ -24,8 +24,8 @@ struct RankPointsRange;
 // leads to the settings, leaderboard and avatar screens and back to the login screen, and takes the
 // game server's session notices. The component sits on the lobby's own section. Registers the
 // button messages named after its handlers ("onRandomOpponentClicked", "onStopSearching",
-// "onSessionExpiredClickedOk", "onLogoutClicked", "onSettingsClicked", "onLeaderboardClicked",
-// "onChangeProfileClicked").
+// "onSessionExpiredClickedOk", "onServerUnreachableClickedOk", "onLogoutClicked", "onSettingsClicked",
+// "onLeaderboardClicked", "onChangeProfileClicked").
 class LoggedIncontroller : public Component, public LobbyEvents {
 public:
     // The pause between showing the search modal and connecting, in seconds.
@@ -55,6 +55,8 @@ public:
     GameObject* ChangeAvatarSection = nullptr;
     // The message shown when the game server reports an expired session; set up by the scene.
     GameObject* SessionExpiredMessage = nullptr;
+    // The message shown when a search cannot reach the game server; set up by the scene.
+    GameObject* ServerUnreachableMessage = nullptr;
 
     // Shows the search modal and starts the connecting routine.
     void onRandomOpponentClicked();
@@ -71,6 +73,8 @@ public:
     void onSessionExpired() override;
     // Hides the expired-session message and goes to the login screen.
     void onSessionExpiredClickedOk();
+    // Hides the message that the game server could not be reached.
+    void onServerUnreachableClickedOk();
     // Forgets the remembered credentials and goes to the login screen.
     void onLogoutClicked();
     // Navigate to the settings, leaderboard and avatar screens.

@@ -14,6 +14,10 @@
 #include "platform/Platform.h"
 #include "sound/SoundManager.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 
@@ -27,6 +31,21 @@ const std::string& Field(const NetworkEventArgsBase& line, std::size_t index) {
         throw std::invalid_argument(std::string(line.Command()) + " has no field " + std::to_string(index));
     }
     return fields[index];
+}
+
+// Whether a sunk ship the server reveals lies wholly on the board. A size outside the fleet's has
+// no ship to show and is left to the match controller, which still counts the sinking.
+bool RevealedShipOnBoard(int size, int x, int y, bool isHorizontal) {
+    constexpr int BoardSize = 10;
+    if (size < 2 || size > 5) {
+        return true;
+    }
+    if (x < 0 || y < 0) {
+        return false;
+    }
+    const int lastX = isHorizontal ? x + size - 1 : x;
+    const int lastY = isHorizontal ? y : y + size - 1;
+    return lastX < BoardSize && lastY < BoardSize;
 }
 
 // The oldest entry of a queue that the reader thread fills, taken under the queue's lock.
@@ -44,17 +63,10 @@ template <typename Entry> std::optional<Entry> TakeOldest(std::mutex& mutex, std
 
 MultiplayerGameManager::MultiplayerGameManager() = default;
 
-// The client's destructor closes its connection without a notice and joins its reader, which must
-// not be left waiting for room in the queue.
-MultiplayerGameManager::~MultiplayerGameManager() {
-    CloseClient();
-    client.reset();
-    // An abandoned attempt still connecting ends within its connect time limit.
-    JoinConnectors(true);
-}
-
 // One connection attempt, shared by the worker thread that makes it and the routine that waits.
 struct MultiplayerGameManager::PendingConnection {
+    // Readable once the attempt is abandoned, which ends the connect's waits at once.
+    const int abandonFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::mutex mutex;
     bool done = false;      // the attempt has succeeded or failed
     bool abandoned = false; // the waiting routine has ended; a late connection is closed
@@ -104,9 +116,35 @@ struct MultiplayerGameManager::PendingConnection {
             abandoned = true;
             late = std::move(client);
         }
+        if (abandonFd >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(abandonFd, &one, sizeof one);
+        }
         // A connection that stood but was not taken is closed here, outside the lock.
     }
+
+    PendingConnection() = default;
+    PendingConnection(const PendingConnection&) = delete;
+    PendingConnection& operator=(const PendingConnection&) = delete;
+    ~PendingConnection() {
+        if (abandonFd >= 0) {
+            ::close(abandonFd);
+        }
+    }
 };
+
+// The client's destructor closes its connection without a notice and joins its reader, which must
+// not be left waiting for room in the queue.
+MultiplayerGameManager::~MultiplayerGameManager() {
+    CloseClient();
+    client.reset();
+    // An attempt still connecting is told to give up, so closing the program never waits for the
+    // connect time limit.
+    for (auto& connector : connectors_) {
+        connector.first->Abandon();
+    }
+    JoinConnectors(true);
+}
 
 void MultiplayerGameManager::JoinConnectors(bool all) {
     std::erase_if(connectors_, [all](auto& entry) {
@@ -181,6 +219,7 @@ Routine<> MultiplayerGameManager::ConnectInBackground() {
     auto pending = std::make_shared<PendingConnection>();
     // The configuration is read here, on the main thread; the worker gets its own copy.
     auto options = NetworkClient::Options::FromConfiguration(GetPlatform().configuration, GetLog());
+    options.abandonFd = pending->abandonFd;
     Log& log = GetLog();
     connectors_.emplace_back(
         pending, std::thread([pending, options = std::move(options), &log] { pending->Make(options, log); }));
@@ -220,6 +259,7 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     // session's queues: replacing it destroys it, which closes it without a notice.
     CloseClient();
     client = std::move(fresh);
+    phase_.Reset();
 
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
@@ -273,17 +313,12 @@ void MultiplayerGameManager::CancelFindMatch() {
 
 void MultiplayerGameManager::Disconnect() {
     CloseClient();
+    phase_.Reset();
 }
 
 void MultiplayerGameManager::Send(const std::string& line) {
-    if (!client) {
-        return;
-    }
-    try {
-        client->SendMessage(line);
-    } catch (const NetworkClient::WriteError& error) {
-        // The reader reports the lost connection; the line is gone with it.
-        GetLog().Write(std::string("Could not send a line to the game server: ") + error.what());
+    if (client) {
+        client->SendMessage(line); // queued: the frame never waits for the network
     }
 }
 
@@ -304,7 +339,7 @@ void MultiplayerGameManager::Update() {
         entry.append(line->Command()).append(" ").append(line->argsString());
         GetLog().Write(entry);
         try {
-            Handle(*line);
+            Dispatch(*line);
         } catch (const std::exception& error) {
             // The line is dropped (malformed, or refused by its receiver); what waits behind it is
             // handled next frame.
@@ -314,6 +349,17 @@ void MultiplayerGameManager::Update() {
             return;
         }
     }
+}
+
+void MultiplayerGameManager::Dispatch(const NetworkEventArgsBase& line) {
+    const auto command = line.Command();
+    if (!phase_.Fits(command)) {
+        // Only the word: the fields of a line out of place are not worth a log line each.
+        GetLog().Write("Ignored a " + std::string(command) + " line out of the match's order");
+        return;
+    }
+    Handle(line);
+    phase_.Took(command);
 }
 
 void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
@@ -366,6 +412,12 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
 
 void MultiplayerGameManager::HandleShotResult(const NetworkEventArgsBase& line, bool mine) {
     const auto shot = ShotResultCodec::Decode(line.arguments());
+    if (shot.revealShip &&
+        !RevealedShipOnBoard(shot.revealShipType, shot.revealShipX, shot.revealShipY, shot.isHorizontal)) {
+        throw std::invalid_argument("the revealed ship of size " + std::to_string(shot.revealShipType) +
+                                    " at " + std::to_string(shot.revealShipX) + "," +
+                                    std::to_string(shot.revealShipY) + " does not lie on the board");
+    }
     if (!gamePlayController) {
         return;
     }

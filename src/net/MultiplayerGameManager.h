@@ -3,6 +3,7 @@
 #include "net/ChatEvents.h"
 #include "net/LobbyEvents.h"
 #include "net/MatchEvents.h"
+#include "net/MatchPhase.h"
 #include "net/NetworkEventArgsBase.h"
 #include "net/NetworkEventArgsDisconnect.h"
 #include "net/OpponentModel.h"
@@ -78,7 +79,7 @@ public:
     void Ring();
     // "CANCEL_MATCHMAKING".
     void CancelFindMatch();
-    // Closes the connection; no notice follows.
+    // Closes the connection; no notice follows. The next lines are taken as a new connection's.
     void Disconnect();
 
     // The current connection, or null.
@@ -113,6 +114,8 @@ private:
     std::optional<NetworkEventArgsBase> TakeLine();
     // Disconnects the client, if any, and wakes its reader if it waits for room.
     void CloseClient();
+    // Handles one line that fits the match's phase; lines that do not are logged and ignored.
+    void Dispatch(const NetworkEventArgsBase& line);
     void Handle(const NetworkEventArgsBase& line);
     void HandleChat(std::string_view argsString);
     void HandleShotResult(const NetworkEventArgsBase& line, bool mine);
@@ -128,6 +131,8 @@ private:
     std::deque<NetworkEventArgsDisconnect> _executeOnMainThreadQueue2;
     // Declared after the queues: destroyed first, so its reader thread never outlives them.
     std::unique_ptr<NetworkClient> client;
+    // The current connection's match, as its lines so far have moved it; main thread only.
+    MatchPhase phase_;
     // Worker threads of ConnectInBackground, each with its attempt; joined before the manager goes.
     std::vector<std::pair<std::shared_ptr<PendingConnection>, std::thread>> connectors_;
 };

@@ -71,8 +71,12 @@ std::string_view StepName(NetworkClient::ConnectStep step) {
     return "connect";
 }
 
-// Waits up to the deadline for the events on fd; returns the events seen, 0 on expiry, -1 on error.
-int PollUntil(int fd, short events, Clock::time_point deadline) {
+// What PollUntil returns when the abandon descriptor became readable.
+constexpr int Abandoned = -2;
+
+// Waits up to the deadline for the events on fd; returns the events seen, 0 on expiry, -1 on error,
+// Abandoned when abandonFd (if not -1) becomes readable first.
+int PollUntil(int fd, short events, Clock::time_point deadline, int abandonFd = -1) {
     for (;;) {
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {
@@ -80,10 +84,14 @@ int PollUntil(int fd, short events, Clock::time_point deadline) {
         }
         // Whole milliseconds, rounded up so the wait never ends before the deadline.
         const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(milliseconds, 60'000)));
+        pollfd entries[2] = {{fd, events, 0}, {abandonFd, POLLIN, 0}};
+        const int ready = ::poll(entries, abandonFd >= 0 ? 2 : 1,
+                                 static_cast<int>(std::min<long long>(milliseconds, 60'000)));
+        if (ready > 0 && entries[1].revents != 0) {
+            return Abandoned;
+        }
         if (ready > 0) {
-            return entry.revents;
+            return entries[0].revents;
         }
         if (ready < 0 && errno != EINTR) {
             return -1;
@@ -226,6 +234,9 @@ NetworkClient::NetworkClient(Options options, Log& log)
                                                         std::to_string(options_.connectTimeout.count()) +
                                                         " ms (" + std::string(during) + ")");
     };
+    const auto abandoned = [&] {
+        return ConnectError(ConnectStep::TimeLimit, "the attempt to connect to " + where + " was abandoned");
+    };
 
     // Resolve.
     addrinfo hints{}; // family zero: IPv4 and IPv6 alike
@@ -256,10 +267,10 @@ NetworkClient::NetworkClient(Options options, Log& log)
         if (::connect(candidate, address->ai_addr, address->ai_addrlen) < 0) {
             error = errno;
             if (error == EINPROGRESS) {
-                const int events = PollUntil(candidate, POLLOUT, deadline);
-                if (events == 0) {
+                const int events = PollUntil(candidate, POLLOUT, deadline, options_.abandonFd);
+                if (events == 0 || events == Abandoned) {
                     ::close(candidate);
-                    throw timeLimit("while connecting");
+                    throw events == 0 ? timeLimit("while connecting") : abandoned();
                 }
                 socklen_t length = sizeof error;
                 if (events < 0 || ::getsockopt(candidate, SOL_SOCKET, SO_ERROR, &error, &length) < 0) {
@@ -306,9 +317,13 @@ NetworkClient::NetworkClient(Options options, Log& log)
         }
         const int error = SSL_get_error(ssl, result);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            const int events = PollUntil(fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
+            const int events =
+                PollUntil(fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, options_.abandonFd);
             if (events == 0) {
                 throw timeLimit("during the TLS handshake");
+            }
+            if (events == Abandoned) {
+                throw abandoned();
             }
             continue;
         }
@@ -321,17 +336,30 @@ NetworkClient::NetworkClient(Options options, Log& log)
     }
 
     log_.Write("NetworkClient: connected to " + where + " with " + SSL_get_version(ssl));
+    // Named so that a profiler or debugger tells them from the game's other threads.
+    writer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "net-writer");
+        WriteQueuedLines();
+    });
     thread = std::thread([this] {
-        // Named so that a profiler or debugger tells it from the game's other threads.
         pthread_setname_np(pthread_self(), "net-reader");
         ListenForMessages();
     });
 }
 
 NetworkClient::~NetworkClient() {
-    Disconnect();
+    // Closed outright, even while the writer still writes what Disconnect left queued: the owner
+    // must not wait for the network.
+    IntentionalDisconnecting = true;
+    {
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+    }
     if (thread.joinable()) {
         thread.join();
+    }
+    if (writer_.joinable()) {
+        writer_.join();
     }
 }
 
@@ -343,40 +371,52 @@ void NetworkClient::SendMessage(std::string_view message) {
                    std::to_string(message.size()) + " bytes)");
         return;
     }
-    std::unique_lock lock(mutex_);
-    if (!_streamsInitialized) {
-        preInitializedMessaged.emplace_back(message);
-        return;
-    }
-    WriteLine(lock, message);
-}
-
-void NetworkClient::WriteLine(std::unique_lock<std::mutex>& lock, std::string_view message) {
-    writeTurn_.wait(lock, [this] { return !writing_; });
-    if (closed_) {
+    std::lock_guard lock(mutex_);
+    if (closed_ || closing_) {
         log_.Write("NetworkClient: connection closed, line dropped");
         return;
     }
-    std::string payload;
-    payload.reserve(ByteOrderMark.size() + message.size() + 1);
-    if (!byteOrderMarkSent_) {
-        payload = ByteOrderMark;
-        byteOrderMarkSent_ = true;
+    if (sendQueue_.size() + message.size() + 1 > options_.sendQueueBytes) {
+        FailWriteLocked("send queue full: the server took too little of " +
+                        std::to_string(options_.sendQueueBytes) + " bytes");
+        return;
     }
-    payload += message;
-    payload += '\n';
+    sendQueue_.append(message).push_back('\n');
+    sendReady_.notify_one();
+}
 
-    writing_ = true;
-    const auto deadline = Clock::now() + options_.writeTimeout;
-    struct TurnRelease {
-        NetworkClient& client;
-        ~TurnRelease() {
-            client.writing_ = false;
-            client.writeTurn_.notify_all();
+void NetworkClient::WriteQueuedLines() {
+    std::unique_lock lock(mutex_);
+    // The byte-order mark goes ahead of the first line, in the same write.
+    std::string payload(ByteOrderMark);
+    for (;;) {
+        sendReady_.wait(lock, [this] { return closed_ || closing_ || !sendQueue_.empty(); });
+        if (closed_) {
+            return;
         }
-    } release{*this};
+        if (sendQueue_.empty()) {
+            CloseLocked(); // Disconnect was asked for and everything queued is written
+            return;
+        }
+        // Everything queued goes out in one write; the queue's buffer is kept for the next lines.
+        payload.append(sendQueue_);
+        sendQueue_.clear();
+        if (!WriteLocked(lock, payload)) {
+            return;
+        }
+        payload.clear();
+    }
+}
+
+bool NetworkClient::WriteLocked(std::unique_lock<std::mutex>& lock, std::string_view payload) {
+    writing_ = true;
+    struct WriteEnd {
+        bool& writing;
+        ~WriteEnd() { writing = false; }
+    } writeEnd{writing_};
 
     SSL* ssl = session_->ssl;
+    auto deadline = Clock::now() + options_.writeTimeout;
     std::size_t offset = 0;
     while (offset < payload.size()) {
         ERR_clear_error();
@@ -384,15 +424,17 @@ void NetworkClient::WriteLine(std::unique_lock<std::mutex>& lock, std::string_vi
         const int result = SSL_write_ex(ssl, payload.data() + offset, payload.size() - offset, &written);
         if (result == 1) {
             offset += written;
+            // The limit bounds a wait for room, not a long payload that a slow link takes steadily.
+            deadline = Clock::now() + options_.writeTimeout;
             continue;
         }
         const int error = SSL_get_error(ssl, result);
         if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ) {
             session_->failed = true;
-            throw WriteError("NetworkClient: write failed: " + session_->ErrorText(error));
+            FailWriteLocked("write failed: " + session_->ErrorText(error));
+            return false;
         }
-        // Let the reader use the session while the socket has no room; the rest of this line still
-        // goes out before any other line, since the write turn stays taken.
+        // Let the reader use the session while the socket has no room.
         lock.unlock();
         bool roomInTime = true;
         if (error == SSL_ERROR_WANT_WRITE) {
@@ -404,32 +446,37 @@ void NetworkClient::WriteLine(std::unique_lock<std::mutex>& lock, std::string_vi
         }
         lock.lock();
         if (closed_) {
-            log_.Write("NetworkClient: connection closed while writing, rest of the line dropped");
-            return;
+            return false;
         }
         if (!roomInTime) {
-            FailWrite("write timed out: the server took no data for " +
-                      std::to_string(options_.writeTimeout.count()) + " ms");
+            FailWriteLocked("write timed out: the server took no data for " +
+                            std::to_string(options_.writeTimeout.count()) + " ms");
+            return false;
         }
     }
+    return true;
 }
 
-void NetworkClient::FailWrite(const std::string& reason) {
+void NetworkClient::FailWriteLocked(const std::string& reason) {
     // Part of a TLS record may be on the wire: the session cannot go on. Closing the socket wakes
     // the reader, which reports the loss.
+    log_.Write("NetworkClient: " + reason);
     writeFailure_ = reason;
     session_->failed = true;
     CloseLocked();
-    throw WriteError("NetworkClient: " + reason);
 }
 
 void NetworkClient::Disconnect() {
     IntentionalDisconnecting = true;
-    {
-        std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex_);
+    if (sendQueue_.empty() && !writing_) {
         CloseLocked();
+        return;
     }
-    writeTurn_.notify_all();
+    // Lines sent just before (a cancel, a give-up) still go out: the writer closes once the queue
+    // is written, or at its time limit.
+    closing_ = true;
+    sendReady_.notify_one();
 }
 
 void NetworkClient::CloseLocked() {
@@ -437,6 +484,8 @@ void NetworkClient::CloseLocked() {
         return;
     }
     closed_ = true;
+    sendQueue_.clear();
+    sendReady_.notify_all();
     if (!writing_ && !session_->failed) {
         // One attempt at close_notify; the socket is shut down right after, whatever it returns.
         ERR_clear_error();
@@ -501,24 +550,6 @@ void NetworkClient::RaiseConnectionLost() {
 
 void NetworkClient::ListenForMessages() {
     try {
-        {
-            // Setting the flag and writing the kept lines under one hold of the lock (and one write
-            // turn) puts them on the wire once, in order, ahead of every later line.
-            std::unique_lock lock(mutex_);
-            _streamsInitialized = true;
-            if (!preInitializedMessaged.empty()) {
-                std::string kept;
-                for (const auto& line : preInitializedMessaged) {
-                    kept += line;
-                    if (&line != &preInitializedMessaged.back()) {
-                        kept += '\n';
-                    }
-                }
-                preInitializedMessaged.clear();
-                WriteLine(lock, kept);
-            }
-        }
-
         LineSplitter splitter;
         bool endOfStream = false;
         std::optional<std::string> readError;
@@ -602,7 +633,9 @@ void NetworkClient::ListenForMessages() {
         RaiseConnectionLost();
     }
     std::lock_guard lock(mutex_);
-    CloseLocked();
+    if (!closing_) {
+        CloseLocked(); // otherwise the writer closes once it has written what is queued
+    }
 }
 
 } // namespace bf

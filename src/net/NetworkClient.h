@@ -25,11 +25,12 @@ class Log;
 // received stream into lines and raises OnServerCommandReceived for each, and OnDisconnect when the
 // connection is lost. One client serves one connection.
 //
-// Every call on the TLS session is made under the client's one lock: the socket is non-blocking,
-// the reader waits for data in poll() without the lock and reads under it, and a writer writes
-// under it, giving the lock up only while it waits for the socket to take more bytes.
+// Sending never waits for the network: a line is put on a send queue, and a writer thread of the
+// client writes the queue out within the write time limit. Every call on the TLS session is made
+// under the client's one lock, so the reader and the writer never use it at once: the socket is
+// non-blocking, each waits in poll() without the lock and reads or writes under it.
 //
-// Must not be destroyed from one of its own event handlers (the destructor joins the reader).
+// Must not be destroyed from one of its own event handlers (the destructor joins both threads).
 class NetworkClient {
 public:
     // Where to connect and what to expect there.
@@ -40,9 +41,15 @@ public:
         std::string thumbprint;
         // Bound on resolving, connecting and the TLS handshake together.
         std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
-        // Bound on writing one line once the socket has no room: a server that stops reading
-        // loses the connection instead of holding the sender for ever.
+        // Bound on the writer's wait for the socket to take more bytes: a server that stops reading
+        // loses the connection instead of holding the send queue for ever.
         std::chrono::milliseconds writeTimeout{std::chrono::seconds(10)};
+        // A descriptor that becomes readable when the attempt is to be given up (the owner is going
+        // away), or -1: creation then fails at once instead of at the time limit. Not owned.
+        int abandonFd = -1;
+        // Bytes the send queue may hold; a line that would pass it loses the connection, as a
+        // write timeout does (the lines behind a stalled write would only pile up).
+        std::size_t sendQueueBytes = 4 * 1024 * 1024;
 
         // Reads server.host, server.port, server.thumbprint, server.connect_timeout_seconds and
         // server.write_timeout_seconds; a refused time limit is logged and keeps its default.
@@ -62,33 +69,27 @@ public:
         ConnectStep step_;
     };
 
-    // Raised by SendMessage when writing to an established connection fails.
-    class WriteError : public std::runtime_error {
-    public:
-        using std::runtime_error::runtime_error;
-    };
-
     // Connects and completes the TLS handshake within options.connectTimeout, then starts the
-    // reader thread. Throws ConnectError on failure; a thumbprint mismatch also prints
+    // reader and writer threads. Throws ConnectError on failure; a thumbprint mismatch also prints
     // "Certificate thumbprint mismatch!" to standard output.
     NetworkClient(Options options, Log& log);
 
-    // Ends the connection as Disconnect does and waits for the reader thread.
+    // Closes the connection at once, dropping lines not yet written, and joins both threads.
     ~NetworkClient();
 
     NetworkClient(const NetworkClient&) = delete;
     NetworkClient& operator=(const NetworkClient&) = delete;
 
-    // Sends one line (without terminator). Before the reader thread is ready the line is kept and
-    // sent, in order, ahead of every later line. Otherwise it is written completely before this
-    // returns; on a closed connection it is dropped. A line holding CR or LF is refused and logged.
-    // Throws WriteError when the write itself fails, or when the socket takes no more bytes within
-    // the write time limit: the connection is then lost, and the reader raises OnDisconnect with
-    // the reason and then ConnectionLostMessage, as for a failed read.
+    // Queues one line (without terminator) for the writer thread and returns at once; lines go out
+    // in the order queued. On a closed connection the line is dropped; a line holding CR or LF is
+    // refused; both are logged. When a write fails, the socket takes no more bytes within the write
+    // time limit, or the queue would pass its byte limit, the connection is lost: the reader raises
+    // OnDisconnect with the reason and then ConnectionLostMessage, as for a failed read.
     void SendMessage(std::string_view message);
 
-    // Ends the connection at the caller's request; no disconnect notice follows. Does not wait for
-    // the reader thread.
+    // Ends the connection at the caller's request; no disconnect notice follows, and no received
+    // line is raised any more. Lines already queued are still written (within the write time
+    // limit) before the connection closes; Disconnect itself does not wait for them.
     void Disconnect();
 
     // Whether Disconnect has been called; a handler that waits (for room in a queue) stops waiting
@@ -122,8 +123,13 @@ private:
     // The notices of a connection lost without Disconnect: a write failure's reason, if any, then
     // ConnectionLostMessage.
     void RaiseConnectionLost();
-    [[noreturn]] void FailWrite(const std::string& reason);
-    void WriteLine(std::unique_lock<std::mutex>& lock, std::string_view message);
+    // The writer thread's body: writes the queue out until the connection closes.
+    void WriteQueuedLines();
+    // Writes the bytes completely, giving the lock up while the socket has no room; false when the
+    // connection was closed meanwhile or the write failed (then the connection is lost).
+    bool WriteLocked(std::unique_lock<std::mutex>& lock, std::string_view payload);
+    // Loses the connection for a failed send: the reader raises the reason.
+    void FailWriteLocked(const std::string& reason);
     void CloseLocked();
 
     Options options_;
@@ -132,13 +138,12 @@ private:
 
     // Guards every call on the TLS session and the fields below it.
     mutable std::mutex mutex_;
-    std::condition_variable writeTurn_;
-    bool _streamsInitialized = false;
-    std::vector<std::string> preInitializedMessaged;
-    bool writing_ = false;           // a line is being written; others wait for their turn
-    bool byteOrderMarkSent_ = false; // the writer puts EF BB BF ahead of the first line
-    bool closed_ = false;            // shut down by Disconnect or by the reader's end
-    std::string writeFailure_;       // why a write gave up the connection; raised by the reader
+    std::condition_variable sendReady_; // lines were queued, or the connection closed
+    std::string sendQueue_;             // queued lines, each with its LF, the mark ahead of the first
+    bool writing_ = false;              // a write is part way through a TLS record
+    bool closing_ = false;              // Disconnect waits for the writer to write the queue out
+    bool closed_ = false;               // shut down by Disconnect, the reader's end or a failed send
+    std::string writeFailure_;          // why a send gave up the connection; raised by the reader
 
     NetworkEventArgsBase lineRecord_; // the reader thread's record of the current line
     // The reader thread's way to raise OnServerCommandReceived, once for each line.
@@ -147,6 +152,7 @@ private:
     std::atomic<bool> IntentionalDisconnecting{false};
     std::atomic<bool> lost_{false}; // set before the first disconnect notice is raised
     std::thread thread;
+    std::thread writer_;
 };
 
 } // namespace bf

@@ -3,6 +3,10 @@
 #include "common/HexDigits.h"
 #include "common/Utf8.h"
 
+#include <pthread.h>
+
+#include <utility>
+
 namespace bf {
 
 namespace {
@@ -68,12 +72,60 @@ std::string StreamLog::Escaped(std::string_view line) {
     return out;
 }
 
+StreamLog::StreamLog(std::FILE* stream) : stream_(stream) {
+    writer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "log-writer");
+        WriteWaitingLines();
+    });
+}
+
+StreamLog::~StreamLog() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
+}
+
 void StreamLog::Write(std::string_view line) {
-    const std::string escaped = Escaped(line);
+    std::string escaped = Escaped(line);
     std::lock_guard lock(mutex_);
-    std::fwrite(escaped.data(), 1, escaped.size(), stream_);
-    std::fputc('\n', stream_);
-    std::fflush(stream_);
+    if (waiting_.size() + escaped.size() + 1 > MaxWaitingBytes) {
+        ++dropped_;
+        return;
+    }
+    const bool wasEmpty = waiting_.empty();
+    waiting_.append(escaped).push_back('\n');
+    if (wasEmpty) {
+        wake_.notify_one();
+    }
+}
+
+void StreamLog::WriteWaitingLines() {
+    std::string batch;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty() || dropped_ > 0; });
+        batch.swap(waiting_);
+        const std::size_t dropped = std::exchange(dropped_, 0);
+        const bool last = stopping_;
+        lock.unlock();
+        std::fwrite(batch.data(), 1, batch.size(), stream_);
+        if (dropped > 0) {
+            std::fprintf(stream_, "StreamLog: %zu lines dropped, the log could not keep up\n", dropped);
+        }
+        // One flush per batch: under a flood the batches grow, so the stream is flushed less
+        // often than once a line but never later than the writer's next turn.
+        std::fflush(stream_);
+        batch.clear();
+        if (last) {
+            return;
+        }
+        // Lines written meanwhile wait for the next batch: at most one interval, whatever comes.
+        lock.lock();
+        wake_.wait_for(lock, FlushInterval, [this] { return stopping_; });
+    }
 }
 
 } // namespace bf

@@ -119,6 +119,23 @@ TEST_F(DBTest, StatusesOf400AndAboveGiveCodeBlankReasonAndKeepTheBody) {
     }
 }
 
+TEST_F(DBTest, AReplyBodyOver1MiBIsAFailureAndOneOfExactly1MiBArrives) {
+    constexpr std::size_t Limit = std::size_t{1} << 20;
+    for (const std::size_t size : {Limit, Limit + 1, 64 * Limit}) {
+        SCOPED_TRACE(size);
+        caller.response.reset();
+        server.ReplyWith({200, "OK", std::string(size, ' '), false});
+        const auto& response = PostAndWait(Url());
+        if (size <= Limit) {
+            EXPECT_FALSE(response.Error);
+            EXPECT_EQ(response.Text.size(), size);
+        } else {
+            EXPECT_EQ(response.Error, "The reply is larger than 1048576 bytes.");
+            EXPECT_EQ(response.Text, "");
+        }
+    }
+}
+
 TEST_F(DBTest, ARefusedConnectionGivesTheTransportTextAndAnEmptyText) {
     const auto& response =
         PostAndWait("https://127.0.0.1:" + std::to_string(HttpsTestServer::UnusedPort()) + "/x");

@@ -176,6 +176,27 @@ std::vector<std::string> MutatedReplies(int count) {
     return texts;
 }
 
+TEST_F(AccountTest, RepliesNestedDeeperThanAnyReplyNeedsFailAsOrdinaryFailures) {
+    // Eight levels (a sign-in with a friend list needs three) still read; nine, and a million
+    // opening brackets, are refused without being parsed.
+    const auto nested = [](int depth) {
+        return R"({"hasError":true,"error":"deep","x":)" + std::string(depth - 1, '[') +
+               std::string(depth - 1, ']') + "}";
+    };
+    for (const auto& [body, error] : std::vector<std::pair<std::string, std::string>>{
+             {nested(8), "deep"},
+             {nested(9), "The reply nests deeper than 8 levels."},
+             {R"({"hasError":true,"error":"[[[[[[[[[[","x":[[{}]]})", "[[[[[[[[[["},
+             {"{\"x\":" + std::string(1'000'000, '['), "The reply nests deeper than 8 levels."}}) {
+        server.ReplyWith({200, "OK", body, false});
+        EventSpy login(services.onLogin);
+        services.login("ann@x", "pw");
+        ASSERT_TRUE(StepUntil([&] { return login.Count() == 1; }));
+        EXPECT_FALSE(login.Last().success);
+        EXPECT_EQ(login.Last().error, error) << body.substr(0, 40);
+    }
+}
+
 TEST_F(AccountTest, ArbitraryReplyTextsNeverBreakTheOneEventPerRequestRule) {
     std::vector<std::unique_ptr<EventSpy>> spies;
     for (auto* event :

@@ -114,6 +114,7 @@ TEST_F(ChatPanelBuilderTest, AnOpponentsLineOpensTheClosedPanelOnTheLeftAndClose
     Tap(built.closeButton.Object());
     EXPECT_FALSE(built.panel.ActiveInHierarchy());
 
+    peer->SendLine("MATCH_FOUND Bob 0 1000"); // chat comes only within a match
     peer->SendLine("CHAT Bob:Hi+there%2C+%C3%85sa%21");
     ASSERT_TRUE(session.StepUntil([&] { return built.panel.ActiveInHierarchy(); }));
     ASSERT_EQ(built.chat.bubblesList.size(), 1u);

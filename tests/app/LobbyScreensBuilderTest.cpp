@@ -5,6 +5,7 @@
 #include "match/StartingMatchController.h"
 #include "match/UpdateRequired.h"
 #include "net/MultiplayerGameManager.h"
+#include "platform/Configuration.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -16,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 
@@ -23,6 +29,19 @@ namespace bf {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A loopback port that nothing listens on: a connection to it is refused at once.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 // The lobby's screens on a headless phone, the lobby connected to a loopback game server, and the
 // sections it leads to standing by.
@@ -105,6 +124,22 @@ TEST_F(LobbyScreensBuilderTest, StopEndsTheSearchAndAnExpiredSessionLeadsToTheLo
     EXPECT_TRUE(login.ActiveInHierarchy());
     EXPECT_FALSE(built.lobbySection.ActiveInHierarchy());
     EXPECT_FALSE(built.sessionExpiredMessage.ActiveSelf());
+}
+
+TEST_F(LobbyScreensBuilderTest, ARefusedConnectionClosesTheSearchAndSaysTheServerCouldNotBeReached) {
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(ClosedPort()));
+    Tap(built.randomOpponentButton);
+    EXPECT_TRUE(built.searchGameModal.ActiveInHierarchy());
+    ASSERT_TRUE(session.StepUntil([&] { return built.serverUnreachableMessage.ActiveInHierarchy(); }));
+    EXPECT_FALSE(built.searchGameModal.ActiveInHierarchy());
+    const auto* text = built.serverUnreachableMessage.Find("Text")->GetComponent<TextDisplay>();
+    EXPECT_NE(text->Text().find("could not be reached"), std::string::npos) << text->Text();
+    Tap(built.settingsButton);
+    EXPECT_TRUE(built.lobbySection.ActiveInHierarchy()) << "the message keeps touches from the lobby";
+    Tap(built.serverUnreachableOkButton);
+    EXPECT_FALSE(built.serverUnreachableMessage.ActiveSelf());
+    EXPECT_TRUE(built.lobbySection.ActiveInHierarchy());
+    EXPECT_EQ(session.manager.Client(), nullptr);
 }
 
 TEST_F(LobbyScreensBuilderTest, AnUpgradeDemandCoversTheLobbyAndItsButtonOpensTheStore) {

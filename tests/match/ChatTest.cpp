@@ -139,6 +139,28 @@ TEST_F(ChatTest, ALineFromTheOpponentOpensTheClosedPanelAndCloseKeepsBubblesAndT
     EXPECT_EQ(field.Title, "half typed");
 }
 
+TEST_F(ChatTest, ControlCharactersAndBidiOverridesFromTheOpponentAreDrawnAsVisibleEscapes) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string received;
+        std::string drawn;
+    };
+    const Case cases[] = {
+        {"plain text, UTF-8 and tab stay", "caf\xC3\xA9\tok \xF0\x9F\x9A\xA2 a\\n",
+         "caf\xC3\xA9\tok \xF0\x9F\x9A\xA2 a\\n"},
+        {"NUL, line breaks and a terminal escape", "a"s + '\0' + "b\r\nc\x1B[2J\x7F",
+         "a\\x00b\\r\\nc\\x1B[2J\\x7F"},
+        {"a C1 control", "x\xC2\x9By", "x\\xC2\\x9By"},
+        {"bidi override and isolate", "abc\xE2\x80\xAEgpj.exe\xE2\x81\xA6", "abc\\u202Egpj.exe\\u2066"},
+        {"broken UTF-8", "\xFF\xC0\xAF", "\\xFF\\xC0\\xAF"},
+    };
+    for (const auto& c : cases) {
+        chat.onNewMessage(c.received);
+        EXPECT_EQ(chat.bubblesList.back()->TextMesh->Text(), c.drawn) << c.what;
+    }
+}
+
 TEST_F(ChatTest, ResetEmptiesThePanelAndTheNextBubbleStartsAgainAtTheBottom) {
     for (int i = 0; i < 8; ++i) {
         chat.AddBubble("line", i % 2 == 0);

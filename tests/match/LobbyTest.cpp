@@ -52,6 +52,7 @@ protected:
         lobby.services = &session.services;
         lobby.SearchGameModal = &modal;
         lobby.SessionExpiredMessage = &expired;
+        lobby.ServerUnreachableMessage = &unreachable;
         lobby.LoginSection = &login;
         lobby.SettingsSection = &settings;
         lobby.LeaderboardSection = &leaderboard;
@@ -96,6 +97,11 @@ protected:
     }();
     GameObject& expired = [this]() -> GameObject& {
         auto& object = lobbySection.CreateChild("SessionExpiredMessage");
+        object.SetActive(false);
+        return object;
+    }();
+    GameObject& unreachable = [this]() -> GameObject& {
+        auto& object = lobbySection.CreateChild("ServerUnreachableMessage");
         object.SetActive(false);
         return object;
     }();
@@ -252,16 +258,15 @@ TEST_F(LobbyTest, FramesRunOnWhileTheConnectionIsMadeAndAFailureIsLoggedWithinTh
     EXPECT_GE(waited, 250ms) << "the failure comes at the time limit";
     EXPECT_LT(waited, 2s);
     EXPECT_TRUE(engine.platform.log.Contains("Could not connect to the game server: "));
-    engine.StepSeconds(1);
-    EXPECT_TRUE(modal.ActiveInHierarchy());
-    EXPECT_EQ(session.manager.Client(), nullptr);
-
-    lobby.onStopSearching();
+    // The search box closes and the lobby says why.
     EXPECT_FALSE(modal.ActiveSelf());
-    EXPECT_EQ(session.manager.Client(), nullptr) << "nothing to cancel, nothing to close";
+    EXPECT_TRUE(unreachable.ActiveSelf());
+    EXPECT_EQ(session.manager.Client(), nullptr);
+    lobby.onServerUnreachableClickedOk();
+    EXPECT_FALSE(unreachable.ActiveSelf());
 }
 
-TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItAndTheLateConnectionClosesUnused) {
+TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItBeforeItStands) {
     test::GatedTlsPeer gated;
     engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(gated.Port()));
     lobby.onRandomOpponentClicked();
@@ -270,11 +275,9 @@ TEST_F(LobbyTest, StoppingWhileTheConnectionIsMadeAbandonsItAndTheLateConnection
     lobby.onStopSearching();
     EXPECT_FALSE(modal.ActiveSelf());
 
-    // The connection stands only now, after the stop: it is closed with nothing on it.
+    // The attempt gave up at the stop: when the server would go on, no session stands.
     gated.Open();
-    const auto received = gated.ReceivedUntilClose();
-    ASSERT_TRUE(received) << "the late connection was not closed";
-    EXPECT_EQ(*received, "") << "no line was sent on it";
+    EXPECT_FALSE(gated.ReceivedUntilClose()) << "a TLS session was made after the stop";
     engine.StepSeconds(0.5);
     EXPECT_EQ(session.manager.Client(), nullptr);
     EXPECT_EQ(lobby.RoutineCount(), 0);

@@ -7,6 +7,7 @@
 #include "sound/SoundManager.h"
 #include "support/GatedTlsPeer.h"
 #include "support/LobbyTestSession.h"
+#include "support/SilentTcpListener.h"
 
 #include <gtest/gtest.h>
 
@@ -125,24 +126,22 @@ TEST_F(SessionManager, ServerLinesReachTheirReceiversDecodedAndInOrder) {
     for (const char* line :
          {"PING", "MATCH_FOUND Bj%C3%B6rn+K 3 1250",
           "SHIPS_PLACED 2 0 0 True 3 9 0 False 4 2 5 True 5 4 9 True", "SHOOTING_STARTS you_first",
-          "SHOOTING_STARTS YOU_FIRST", "MY_SHOT_RESULT True 3 7 false 0 0 0 FALSE",
-          "OPPONENT_SHOT_RESULT true 1 1 TRUE 2 0 1 true", "CHAT Bob:Hi+there%21", "CHAT no+colon+here",
-          "GAME_RESULT True 1000 1025 980 955", "UPGRADE_NEEDED https%3A%2F%2Fstore.example%2Fapp",
-          "SESSION_EXPIRED", "NOT_A_COMMAND whatever"}) {
+          "MY_SHOT_RESULT True 3 7 false 0 0 0 FALSE", "OPPONENT_SHOT_RESULT true 1 1 TRUE 2 0 1 true",
+          "CHAT Bob:Hi+there%21", "CHAT no+colon+here", "GAME_RESULT True 1000 1025 980 955",
+          "UPGRADE_NEEDED https%3A%2F%2Fstore.example%2Fapp", "SESSION_EXPIRED", "NOT_A_COMMAND whatever"}) {
         peer->SendLine(line);
     }
     // The last line reaches no receiver, only the log: wait for that too.
     ASSERT_TRUE(session.StepUntil([&] {
-        return receivers.calls.size() >= 11 && engine.platform.log.Contains("COMMAND NOT_A_COMMAND whatever");
+        return receivers.calls.size() >= 10 && engine.platform.log.Contains("COMMAND NOT_A_COMMAND whatever");
     }));
-    EXPECT_EQ(
-        receivers.calls,
-        (std::vector<std::string>{
-            "onMatchFound Bj%C3%B6rn+K|3|1250", "onShipsPlaced 2|0|0|True|3|9|0|False|4|2|5|True|5|4|9|True",
-            "StartShooting false", "StartShooting true", "onMyShotResult true 3 7 false 0 0 0 false",
-            "opponentShotResult true 1 1 true 2 0 1 true", "onNewMessage Hi there!",
-            "onNewMessage no colon here", "onGameResult true 1000 1025 980 955",
-            "onUpgradeNeeded https://store.example/app", "onSessionExpired"}));
+    EXPECT_EQ(receivers.calls, (std::vector<std::string>{
+                                   "onMatchFound Bj%C3%B6rn+K|3|1250",
+                                   "onShipsPlaced 2|0|0|True|3|9|0|False|4|2|5|True|5|4|9|True",
+                                   "StartShooting false", "onMyShotResult true 3 7 false 0 0 0 false",
+                                   "opponentShotResult true 1 1 true 2 0 1 true", "onNewMessage Hi there!",
+                                   "onNewMessage no colon here", "onGameResult true 1000 1025 980 955",
+                                   "onUpgradeNeeded https://store.example/app", "onSessionExpired"}));
     ASSERT_TRUE(manager->Opponent.has_value());
     EXPECT_EQ(manager->Opponent->Username, "Björn K");
     EXPECT_EQ(manager->Opponent->Avatar, 3);
@@ -156,15 +155,61 @@ TEST_F(SessionManager, ServerLinesReachTheirReceiversDecodedAndInOrder) {
 
 TEST_F(SessionManager, AMalformedLineIsDroppedAndTheRestWaitsForTheNextFrame) {
     auto peer = ConnectAndAuthenticate();
+    peer->SendLine("MATCH_FOUND Ann 0 1000");
+    peer->SendLine("SHIPS_PLACED 2 0 0 True 3 9 0 False 4 2 5 True 5 4 9 True");
+    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
     peer->SendLine("GAME_RESULT maybe 1 2 3 4");
     peer->SendLine("MY_SHOT_RESULT True 3");
-    peer->SendLine("SHOOTING_STARTS YOU_FIRST");
+    peer->SendLine("MY_SHOT_RESULT True 3 7 True 5 6 0 True");   // a sunk ship reaching past column 9
+    peer->SendLine("MY_SHOT_RESULT True 3 7 True 3 0 -1 False"); // above the top row
+    peer->SendLine("CHAT Bob:after");
     ASSERT_TRUE(peer->WaitUntilDone());
-    ASSERT_TRUE(session.StepUntil([&] { return engine.platform.log.Contains("COMMAND SHOOTING_STARTS"); }));
-    EXPECT_EQ(receivers.calls, std::vector<std::string>{"StartShooting true"});
+    ASSERT_TRUE(session.StepUntil([&] { return engine.platform.log.Contains("COMMAND CHAT"); }));
+    EXPECT_EQ(receivers.calls,
+              (std::vector<std::string>{"onMatchFound Ann|0|1000",
+                                        "onShipsPlaced 2|0|0|True|3|9|0|False|4|2|5|True|5|4|9|True",
+                                        "StartShooting true", "onNewMessage after"}));
+    EXPECT_EQ(engine.platform.log.Count("does not lie on the board"), 2);
     EXPECT_TRUE(engine.platform.log.Contains("Dropped a malformed GAME_RESULT line"));
     EXPECT_TRUE(engine.platform.log.Contains("Dropped a malformed MY_SHOT_RESULT line"));
     EXPECT_FALSE(peer->ReadLine(100ms)) << "nothing is sent back";
+}
+
+TEST_F(SessionManager, MatchLinesThatDoNotFitThePhaseAreIgnoredAndLoggedByTheirWord) {
+    auto peer = ConnectAndAuthenticate();
+    for (const char* line :
+         {"GAME_RESULT True 1000 1500 1000 500", // before any match: would move the lobby's points
+          "CHAT Bob:early", "RING", "MY_SHOT_RESULT True 1 1 False 0 0 0 False", "MATCH_FOUND Ann 0 1000",
+          "SHOOTING_STARTS YOU_FIRST", // before the fleet is fixed
+          "MATCH_FOUND Eve 1 900",     // a second opponent
+          "SHIPS_PLACED 2 0 0 True 3 9 0 False 4 2 5 True 5 4 9 True",
+          "OPPONENT_SHOT_RESULT False 1 1 False 0 0 0 False", // before shooting starts
+          "SHOOTING_STARTS OPPONENT_FIRST", "SHOOTING_STARTS YOU_FIRST",
+          "OPPONENT_SHOT_RESULT False 1 1 False 0 0 0 False", "GAME_RESULT False 1000 990 1000 1010",
+          "SHIPS_PLACED 2 0 0 True 3 9 0 False 4 2 5 True 5 4 9 True", "SHOOTING_STARTS YOU_FIRST",
+          "MY_SHOT_RESULT True 1 1 False 0 0 0 False", "GAME_RESULT True 990 2000 1010 0", "CHAT Bob:late",
+          "SESSION_EXPIRED"}) {
+        peer->SendLine(line);
+    }
+    ASSERT_TRUE(session.StepUntil([&] { return engine.platform.log.Contains("COMMAND SESSION_EXPIRED"); }));
+    EXPECT_EQ(receivers.calls,
+              (std::vector<std::string>{
+                  "onMatchFound Ann|0|1000", "onShipsPlaced 2|0|0|True|3|9|0|False|4|2|5|True|5|4|9|True",
+                  "StartShooting false", "opponentShotResult false 1 1 false 0 0 0 false",
+                  "onGameResult false 1000 990 1000 1010", "onSessionExpired"}));
+    EXPECT_EQ(manager->Opponent->Username, "Ann");
+    const auto& log = engine.platform.log;
+    for (const auto& [word, ignored] :
+         std::vector<std::pair<std::string, int>>{{"GAME_RESULT", 2},
+                                                  {"CHAT", 2},
+                                                  {"RING", 1},
+                                                  {"MY_SHOT_RESULT", 2},
+                                                  {"SHOOTING_STARTS", 3},
+                                                  {"MATCH_FOUND", 1},
+                                                  {"SHIPS_PLACED", 1},
+                                                  {"OPPONENT_SHOT_RESULT", 1}}) {
+        EXPECT_EQ(log.Count("Ignored a " + word + " line out of the match's order"), ignored) << word;
+    }
 }
 
 TEST_F(SessionManager, ALostConnectionIsHandledBeforeTheLinesThatCameWithIt) {
@@ -173,8 +218,12 @@ TEST_F(SessionManager, ALostConnectionIsHandledBeforeTheLinesThatCameWithIt) {
     std::atomic<bool> noticed{false};
     manager->Client()->OnDisconnect.Subscribe(
         [&](NetworkClient&, const NetworkEventArgsDisconnect&) { noticed = true; });
-    peer->SendLine("MY_SHOT_RESULT False 4 4 False 0 0 0 False");
-    peer->SendLine("GAME_RESULT False 1000 990 1000 1010");
+    for (const char* line :
+         {"MATCH_FOUND Ann 0 1000", "SHIPS_PLACED 2 0 0 True 3 9 0 False 4 2 5 True 5 4 9 True",
+          "SHOOTING_STARTS YOU_FIRST", "MY_SHOT_RESULT False 4 4 False 0 0 0 False",
+          "GAME_RESULT False 1000 990 1000 1010"}) {
+        peer->SendLine(line);
+    }
     peer->Close();
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!noticed && std::chrono::steady_clock::now() < deadline) {
@@ -192,8 +241,8 @@ TEST_F(SessionManager, AFloodOfLinesIsHeldBackAtTheQueueLimitAndNoLineIsLost) {
     engine.platform.configuration.Set(Configuration::ServerQueueLines, "50");
     auto peer = ConnectAndAuthenticate();
     constexpr int count = 20000;
-    std::string flood;
-    for (int i = 0; i < count; ++i) {
+    std::string flood = "MATCH_FOUND Ann 0 1000\n"; // chat comes only within a match
+    for (int i = 1; i < count; ++i) {
         flood += "CHAT s:" + std::to_string(i) + "\n";
     }
     peer->Send(flood);
@@ -217,7 +266,7 @@ TEST_F(SessionManager, AFloodOfLinesIsHeldBackAtTheQueueLimitAndNoLineIsLost) {
     }));
     EXPECT_LE(largestFrame, 50u);
     ASSERT_EQ(receivers.calls.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 1; i < count; ++i) {
         ASSERT_EQ(receivers.calls[i], "onNewMessage " + std::to_string(i));
     }
 }
@@ -270,7 +319,8 @@ TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandons
     EXPECT_NE(manager->Client(), nullptr);
     EXPECT_EQ(searcher.RoutineCount(), 0);
 
-    // Stopped while its connection is being made: the connection that stands later goes unused.
+    // Stopped while its connection is being made: the attempt gives up at once, so no session ever
+    // stands on it and nothing is sent.
     test::GatedTlsPeer gated;
     engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(gated.Port()));
     searcher.Search();
@@ -278,9 +328,7 @@ TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandons
     ASSERT_TRUE(gated.WaitForClient());
     searcher.StopAllRoutines();
     gated.Open();
-    const auto received = gated.ReceivedUntilClose();
-    ASSERT_TRUE(received);
-    EXPECT_EQ(*received, "");
+    EXPECT_FALSE(gated.ReceivedUntilClose()) << "a TLS session was made after the stop";
     engine.StepFrames(3);
     EXPECT_TRUE(searcher.failure.empty());
     EXPECT_FALSE(peer->WaitForPeerClose(50ms)) << "the connection in use stays as it was";
@@ -291,6 +339,24 @@ TEST_F(SessionManager, ABackgroundConnectSendsAuthThenTheCallersLinesAndAbandons
     searcher.Search();
     ASSERT_TRUE(session.StepUntil([&] { return !searcher.failure.empty(); }));
     EXPECT_NE(searcher.failure.find("certificate pin"), std::string::npos) << searcher.failure;
+}
+
+TEST_F(SessionManager, GoingAwayDuringAConnectAbandonsItWithoutWaitingForTheTimeLimit) {
+    // The TCP connection stands but the handshake is never answered: without being told, the
+    // attempt would end only at the connect time limit.
+    test::SilentTcpListener silent;
+    engine.platform.configuration.Set(Configuration::ServerPort, std::to_string(silent.Port()));
+    engine.platform.configuration.Set(Configuration::ServerConnectTimeoutSeconds, "20");
+    auto& searcher = session.object.AddComponent<Searcher>();
+    searcher.manager = manager;
+    engine.Step();
+    searcher.Search();
+    engine.Step();
+
+    const auto start = std::chrono::steady_clock::now();
+    engine.scene.Destroy(session.object);
+    engine.Step();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "shutdown waited for the connect";
 }
 
 // The server goes right after the handshake, before the frame that takes the connection: the loss
@@ -338,6 +404,7 @@ TEST_F(SessionManager, ARingPlaysTheRingSound) {
     sound.SoundEffects.push_back({"ring", "ring.wav", 0.8f});
     engine.Step();
     auto peer = ConnectAndAuthenticate();
+    peer->SendLine("MATCH_FOUND Ann 0 1000");
     peer->SendLine("RING");
     session.StepUntil([&] { return !engine.platform.audio.EventsOf("oneshot").empty(); });
     const auto shots = engine.platform.audio.EventsOf("oneshot");

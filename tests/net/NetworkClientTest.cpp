@@ -74,48 +74,53 @@ TEST(NetworkClient, TimeLimitsOutsideTheirRangeKeepTheDefaults) {
     EXPECT_EQ(log.Count("server.write_timeout_seconds"), 1);
 }
 
-TEST(NetworkClient, ASendToAServerThatStopsReadingReturnsAtTheDeadlineAndTheConnectionIsLost) {
+TEST(NetworkClient, SendsToAServerThatStopsReadingNeverWaitAndTheWriterLosesTheConnection) {
     RecordingLog log;
     test::StalledTlsPeer peer;
     auto options = peer.ClientOptions();
-    options.writeTimeout = 300ms;
+    options.writeTimeout = 2s;
+    options.sendQueueBytes = 64 * 1024 * 1024;
     NetworkClient client(options, log);
     NetworkClientSpy spy(client);
     ASSERT_TRUE(peer.WaitForHandshake());
     peer.Greet();
-    ASSERT_TRUE(spy.WaitForLines(1)); // the reader runs, so lines go straight to the socket
+    ASSERT_TRUE(spy.WaitForLines(1));
 
-    // Sent from another thread, so that a send that never returns fails the test instead of hanging
-    // it. 2,000 lines of 64 KiB are far more than the sockets hold.
-    auto sending = std::async(std::launch::async, [&client]() -> std::optional<double> {
-        const std::string line = "CHAT " + std::string(64 * 1024, 'x');
-        for (int sent = 0; sent < 2000; ++sent) {
-            const auto start = std::chrono::steady_clock::now();
-            try {
-                client.SendMessage(line);
-            } catch (const NetworkClient::WriteError&) {
-                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            }
-        }
-        return std::nullopt;
-    });
-    if (sending.wait_for(5s) != std::future_status::ready) {
-        client.Disconnect(); // wakes the stuck writer
-        sending.wait();
-        FAIL() << "a send to a server that does not read never returned";
+    // 32 MiB of chat is far more than the sockets hold but within the send queue: every send still
+    // returns at once (a send that waited for the socket would take the whole write time limit).
+    const std::string line = "CHAT " + std::string(64 * 1024, 'x');
+    std::chrono::duration<double> longest{0};
+    for (int sent = 0; sent < 512; ++sent) {
+        const auto start = std::chrono::steady_clock::now();
+        client.SendMessage(line);
+        longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - start);
     }
-    const auto waited = sending.get();
-    ASSERT_TRUE(waited) << "no send failed";
-    EXPECT_GE(*waited, 0.29);
-    EXPECT_LT(*waited, 3.0);
+    EXPECT_LT(longest.count(), 0.5) << "a send waited for the network";
+    EXPECT_TRUE(spy.Notices().empty()) << "lost before the write time limit";
 
-    // Lost as for a failed read: the reason, then the reader's end.
-    ASSERT_TRUE(spy.WaitForNotices(2));
+    // The writer gives up at its time limit; the loss is told as for a failed read.
+    ASSERT_TRUE(spy.WaitForNotices(2, 10s));
     const auto notices = spy.Notices();
     EXPECT_NE(notices[0].find("write timed out"), std::string::npos) << notices[0];
     EXPECT_EQ(notices[1], "?");
     client.SendMessage("RING"); // dropped at once on the closed connection
     EXPECT_TRUE(log.Contains("connection closed, line dropped"));
+}
+
+TEST(NetworkClient, ASendQueueOverItsLimitLosesTheConnection) {
+    RecordingLog log;
+    test::StalledTlsPeer peer;
+    auto options = peer.ClientOptions();
+    options.sendQueueBytes = 256 * 1024;
+    NetworkClient client(options, log);
+    NetworkClientSpy spy(client);
+    ASSERT_TRUE(peer.WaitForHandshake());
+    const std::string line = "CHAT " + std::string(16 * 1024, 'x');
+    for (int sent = 0; sent < 4000 && !log.Contains("send queue full"); ++sent) {
+        client.SendMessage(line);
+    }
+    ASSERT_TRUE(spy.WaitForNotices(2));
+    EXPECT_NE(spy.Notices()[0].find("send queue full"), std::string::npos) << spy.Notices()[0];
 }
 
 TEST(NetworkClient, LinesTravelBothWaysWithTheByteOrderMarkFirst) {
@@ -334,7 +339,7 @@ TEST(NetworkClient, LinesHoldingCrOrLfAreRefused) {
     EXPECT_FALSE(c.log.Contains("secret-session"));
 }
 
-TEST(NetworkClient, AFailingWriteReachesTheCallerWithoutEndingTheProcess) {
+TEST(NetworkClient, AFailingWriteLosesTheConnectionWithoutEndingTheProcess) {
     RecordingLog log;
     TlsTestServer server;
     std::promise<void> held;
@@ -342,7 +347,7 @@ TEST(NetworkClient, AFailingWriteReachesTheCallerWithoutEndingTheProcess) {
     auto releaseFuture = release.get_future().share();
     NetworkClient client(server.ClientOptions(), log);
     // The reader is held in a handler, so it cannot notice the close and mark the connection down;
-    // the writes then meet the reset connection (EPIPE, which must not become SIGPIPE).
+    // the writer then meets the reset connection (EPIPE, which must not become SIGPIPE).
     NetworkClientSpy spy(client, [&held, releaseFuture](const NetworkEventArgsBase&) {
         held.set_value();
         releaseFuture.wait();
@@ -353,18 +358,16 @@ TEST(NetworkClient, AFailingWriteReachesTheCallerWithoutEndingTheProcess) {
     held.get_future().wait();
     peer.reset(); // closes the server's socket outright
 
-    bool failed = false;
-    for (int attempt = 0; attempt < 1000 && !failed; ++attempt) {
-        try {
-            client.SendMessage("SHOOT 1 2");
-        } catch (const NetworkClient::WriteError& error) {
-            failed = true;
-            EXPECT_NE(std::string(error.what()).find("write failed"), std::string::npos) << error.what();
-        }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!log.Contains("write failed") && std::chrono::steady_clock::now() < deadline) {
+        client.SendMessage("SHOOT 1 2");
+        std::this_thread::sleep_for(1ms);
     }
-    EXPECT_TRUE(failed);
+    EXPECT_TRUE(log.Contains("write failed"));
     release.set_value();
-    EXPECT_TRUE(spy.WaitForNotice("?"));
+    ASSERT_TRUE(spy.WaitForNotices(2));
+    EXPECT_NE(spy.Notices()[0].find("write failed"), std::string::npos) << spy.Notices()[0];
+    EXPECT_EQ(spy.Notices()[1], "?");
 }
 
 TEST(NetworkClient, HandlerFailureEndsTheReaderWithTheLostNotice) {

@@ -1,3 +1,4 @@
+#include "platform/sdl/SdlRenderer.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -6,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 namespace bf {
 namespace {
@@ -145,6 +150,48 @@ TEST_F(SdlRendererTest, AMissingImageIsAPlaceholderAndOneLogLineAndAnSvgIsRaster
     EXPECT_TRUE(IsBlack(At(270 + 96, 480 - 60)));
     EXPECT_TRUE(IsBlack(At(270 + 96, 480 + 60)));
     EXPECT_FALSE(platform.log.Contains("avatar_1"));
+}
+
+// An image whose top half is red and bottom half blue, turned by each quarter turn (drawn from a
+// texture turned in its pixels) and by a quarter turn and a little more (drawn as turned triangles):
+// the red half must lie on the same side either way.
+TEST_F(SdlRendererTest, AnImageTurnedByQuarterTurnsLiesAsATurnedImageDoes) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("bf-turn-" + std::to_string(getpid()) + ".bmp");
+    {
+        test::SurfacePtr probe(SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_FillRect(probe.get(), nullptr, SDL_MapRGB(probe->format, 0, 0, 255));
+        const SDL_Rect top{0, 0, 40, 10};
+        SDL_FillRect(probe.get(), &top, SDL_MapRGB(probe->format, 255, 0, 0));
+        ASSERT_EQ(SDL_SaveBMP(probe.get(), file.c_str()), 0);
+    }
+    SdlRenderer renderer(platform.sdl->window.Renderer(), platform.sdl->fonts, platform.sdl->textMetrics,
+                         platform.log, [&](const std::string&) { return file.string(); });
+    auto& image = Image("Probe", {0, 0, 0}, {2, 1}, {1, 1, 1, 1}, ImageDisplay::Shape::Rectangle, "probe");
+    struct Case {
+        float degrees;
+        int redX;
+        int redY;
+    };
+    // Scene turns are anticlockwise; the red half's centre is half a unit off the middle.
+    const Case cases[] = {{0, 0, -1}, {90, -1, 0}, {180, 0, 1}, {270, 1, 0}};
+    for (const auto& c : cases) {
+        for (const float extra : {0.0f, 0.5f}) {
+            SCOPED_TRACE(testing::Message() << c.degrees + extra << " degrees");
+            image.SetLocalRotation({0, 0, c.degrees + extra});
+            renderer.Invalidate();
+            renderer.Draw(scene.CurrentDrawList(), scene.MainCamera());
+            pixels.reset(platform.sdl->window.ReadPixels());
+            ASSERT_NE(pixels, nullptr);
+            const auto red = At(270 + c.redX * 24, 480 + c.redY * 24);
+            const auto blue = At(270 - c.redX * 24, 480 - c.redY * 24);
+            EXPECT_GT(red.r, 200);
+            EXPECT_LT(red.b, 50);
+            EXPECT_GT(blue.b, 200);
+            EXPECT_LT(blue.r, 50);
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(SdlRendererTest, AScrollViewCutsItsRowsToItsViewport) {

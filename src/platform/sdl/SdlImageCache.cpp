@@ -34,8 +34,10 @@ void SdlImageCache::Free(Entry& entry) {
     SDL_FreeSurface(entry.pixels);
 }
 
-SdlImageCache::Image SdlImageCache::Get(const std::string& name, int width, int height, SDL_Color tint) {
-    Entry* entry = Find(name, width, height);
+SdlImageCache::Image SdlImageCache::Get(const std::string& name, int width, int height, SDL_Color tint,
+                                        int quarterTurns) {
+    quarterTurns = ((quarterTurns % 4) + 4) % 4;
+    Entry* entry = Find(name, width, height, quarterTurns);
     if (entry == nullptr) {
         return {};
     }
@@ -50,7 +52,7 @@ SdlImageCache::Image SdlImageCache::Get(const std::string& name, int width, int 
     const std::uint32_t packed = static_cast<std::uint32_t>(rounded.r) << 24 |
                                  static_cast<std::uint32_t>(rounded.g) << 16 |
                                  static_cast<std::uint32_t>(rounded.b) << 8 | rounded.a;
-    const auto key = std::make_tuple(name, width, height, packed);
+    const auto key = std::make_tuple(name, width, height, quarterTurns, packed);
     if (const auto found = tinted_.find(key); found != tinted_.end()) {
         found->second.lastFrame = frame_;
         return {found->second.texture, true};
@@ -63,7 +65,7 @@ SdlImageCache::Image SdlImageCache::Get(const std::string& name, int width, int 
     return {baked, true};
 }
 
-SdlImageCache::Entry* SdlImageCache::Find(const std::string& name, int width, int height) {
+SdlImageCache::Entry* SdlImageCache::Find(const std::string& name, int width, int height, int quarterTurns) {
     if (missing_.contains(name)) {
         return nullptr;
     }
@@ -81,12 +83,12 @@ SdlImageCache::Entry* SdlImageCache::Find(const std::string& name, int width, in
     const bool vector = IsVector(path->second);
     width = vector ? std::clamp(width, 1, LargestSide) : 0;
     height = vector ? std::clamp(height, 1, LargestSide) : 0;
-    const auto key = std::make_tuple(name, width, height);
+    const auto key = std::make_tuple(name, width, height, quarterTurns);
     if (const auto found = textures_.find(key); found != textures_.end()) {
         found->second.lastFrame = frame_;
         return &found->second;
     }
-    Entry loaded = Load(path->second, width, height);
+    Entry loaded = Load(path->second, width, height, quarterTurns);
     if (loaded.texture == nullptr) {
         missing_.insert(name);
         log_.Write("Images: cannot load " + path->second + ": " + IMG_GetError() + "; drawing a placeholder");
@@ -113,7 +115,7 @@ void SdlImageCache::EndFrame() {
     evict(tinted_, KeepTintFrames);
 }
 
-SdlImageCache::Entry SdlImageCache::Load(const std::string& path, int width, int height) {
+SdlImageCache::Entry SdlImageCache::Load(const std::string& path, int width, int height, int quarterTurns) {
     SDL_Surface* surface = nullptr;
     if (width > 0) {
         if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
@@ -126,6 +128,14 @@ SdlImageCache::Entry SdlImageCache::Load(const std::string& path, int width, int
     if (surface == nullptr) {
         return {};
     }
+    if (quarterTurns != 0) {
+        SDL_Surface* turned = Turned(surface, quarterTurns);
+        SDL_FreeSurface(surface);
+        surface = turned;
+        if (surface == nullptr) {
+            return {};
+        }
+    }
     Entry entry;
     entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     if (entry.texture != nullptr) {
@@ -136,6 +146,44 @@ SdlImageCache::Entry SdlImageCache::Load(const std::string& path, int width, int
     }
     SDL_FreeSurface(surface);
     return entry;
+}
+
+SDL_Surface* SdlImageCache::Turned(SDL_Surface* surface, int quarterTurns) {
+    SDL_Surface* upright = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (upright == nullptr) {
+        return nullptr;
+    }
+    const int w = upright->w;
+    const int h = upright->h;
+    const bool across = quarterTurns % 2 == 1;
+    SDL_Surface* turned =
+        SDL_CreateRGBSurfaceWithFormat(0, across ? h : w, across ? w : h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (turned != nullptr) {
+        for (int y = 0; y < h; ++y) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const Uint8*>(upright->pixels) + y * upright->pitch);
+            for (int x = 0; x < w; ++x) {
+                // Where the pixel at (x, y) of the upright image lands, turned clockwise as seen.
+                int tx = x;
+                int ty = y;
+                if (quarterTurns == 1) {
+                    tx = h - 1 - y;
+                    ty = x;
+                } else if (quarterTurns == 2) {
+                    tx = w - 1 - x;
+                    ty = h - 1 - y;
+                } else if (quarterTurns == 3) {
+                    tx = y;
+                    ty = w - 1 - x;
+                }
+                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(turned->pixels) +
+                                                             ty * turned->pitch);
+                row[tx] = from[x];
+            }
+        }
+    }
+    SDL_FreeSurface(upright);
+    return turned;
 }
 
 SDL_Texture* SdlImageCache::Bake(SDL_Surface* pixels, SDL_Color tint) {

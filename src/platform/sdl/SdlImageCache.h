@@ -43,7 +43,10 @@ public:
     // renderer's tinted copy costs about four times its plain one, which for a layer as large as the
     // screen is most of a frame; a tint is rounded to steps of 8 of 255 so that one that changes
     // slowly is baked every few frames rather than every frame.
-    Image Get(const std::string& name, int width, int height, SDL_Color tint);
+    // An image drawn turned by quarter turns (clockwise as seen) comes turned in its pixels, so
+    // that it is copied like an upright one (the software renderer's turned copy costs tens of times
+    // a plain one); width and height are those of the upright image.
+    Image Get(const std::string& name, int width, int height, SDL_Color tint, int quarterTurns = 0);
 
     // Ends a frame: frees the sizes that no frame drew for some frames.
     void EndFrame();
@@ -66,15 +69,17 @@ private:
         // Bitmaps are kept for the whole run.
         bool keep = false;
     };
-    Entry* Find(const std::string& name, int width, int height);
-    Entry Load(const std::string& path, int width, int height);
+    Entry* Find(const std::string& name, int width, int height, int quarterTurns);
+    Entry Load(const std::string& path, int width, int height, int quarterTurns);
+    // A copy of a surface turned by quarter turns clockwise, in ARGB8888.
+    static SDL_Surface* Turned(SDL_Surface* surface, int quarterTurns);
     SDL_Texture* Bake(SDL_Surface* pixels, SDL_Color tint);
     static void Free(Entry& entry);
     SDL_Renderer* renderer_;
     Log& log_;
     Resolver resolver_;
-    std::map<std::tuple<std::string, int, int>, Entry> textures_;
-    std::map<std::tuple<std::string, int, int, std::uint32_t>, Entry> tinted_;
+    std::map<std::tuple<std::string, int, int, int>, Entry> textures_;
+    std::map<std::tuple<std::string, int, int, int, std::uint32_t>, Entry> tinted_;
     std::map<std::string, std::string> paths_;
     std::set<std::string> missing_;
     std::uint64_t frame_ = 0;

@@ -37,6 +37,36 @@ bool AxisAligned(const Vector2 (&c)[4]) {
            c[1].x >= c[0].x && c[3].y >= c[0].y;
 }
 
+// How many quarter turns clockwise (as seen, y down) an image's corners are from upright, when
+// its edges run along the window's axes and it is not mirrored; -1 otherwise.
+int QuarterTurns(const Vector2 (&c)[4]) {
+    constexpr float Tolerance = 0.01f;
+    const Vector2 across = c[1] - c[0];
+    const Vector2 down = c[3] - c[0];
+    const auto along = [&](Vector2 v, float x, float y) {
+        return std::abs(v.x * y - v.y * x) < Tolerance * (std::abs(v.x) + std::abs(v.y) + 1) &&
+               v.x * x + v.y * y > 0;
+    };
+    // The image's own down is its across turned a quarter clockwise, or it is mirrored.
+    if (std::abs(across.x * down.x + across.y * down.y) > Tolerance * (across.Length() * down.Length() + 1) ||
+        across.x * down.y - across.y * down.x <= 0) {
+        return -1;
+    }
+    if (along(across, 1, 0)) {
+        return 0;
+    }
+    if (along(across, 0, 1)) {
+        return 1;
+    }
+    if (along(across, -1, 0)) {
+        return 2;
+    }
+    if (along(across, 0, -1)) {
+        return 3;
+    }
+    return -1;
+}
+
 SDL_FRect Bounds(const Vector2 (&c)[4]) {
     return {c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
 }
@@ -75,7 +105,11 @@ Rect ToWindow(const Camera& camera, const Rect& scene) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts, const TextMetrics& metrics, Log& log,
                          SdlImageCache::Resolver resolver)
     : renderer_(renderer), fonts_(fonts), metrics_(metrics), texts_(renderer, fonts),
-      images_(renderer, log, std::move(resolver)) {}
+      images_(renderer, log, std::move(resolver)) {
+    SDL_RendererInfo info{};
+    // The software renderer's window keeps its pixels from one frame to the next.
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void SdlRenderer::Draw(const DrawList& list, const Camera& camera) {
     drew_ = Draw(Commands(list, camera));
@@ -116,6 +150,25 @@ void SdlRenderer::AddImage(const DrawList::Item& item, const ImageDisplay& image
         command.content = image.image;
         command.pixels = static_cast<int>(std::lround(Distance(command.corners[0], command.corners[1])));
         command.pixelsHigh = static_cast<int>(std::lround(Distance(command.corners[1], command.corners[2])));
+        const int turns = QuarterTurns(command.corners);
+        if (turns > 0) {
+            // Drawn as the upright rectangle it covers, from a texture turned in its pixels.
+            float left = command.corners[0].x;
+            float right = left;
+            float top = command.corners[0].y;
+            float bottom = top;
+            for (const auto& corner : command.corners) {
+                left = std::min(left, corner.x);
+                right = std::max(right, corner.x);
+                top = std::min(top, corner.y);
+                bottom = std::max(bottom, corner.y);
+            }
+            command.quarterTurns = turns;
+            command.corners[0] = {left, top};
+            command.corners[1] = {right, top};
+            command.corners[2] = {right, bottom};
+            command.corners[3] = {left, bottom};
+        }
     } else {
         command.kind =
             image.shape == ImageDisplay::Shape::Ellipse ? Command::Kind::Ellipse : Command::Kind::Rectangle;
@@ -168,35 +221,245 @@ void SdlRenderer::AddText(const DrawList::Item& item, const TextDisplay& text, c
     }
 }
 
+SdlRenderer::~SdlRenderer() {
+    DropStill();
+}
+
+void SdlRenderer::DropStill() {
+    if (still_ != nullptr) {
+        SDL_DestroyTexture(still_);
+        still_ = nullptr;
+    }
+    stillCount_ = 0;
+    growRun_ = 0;
+}
+
 bool SdlRenderer::Draw(std::vector<Command> commands) {
     if (!force_ && commands == last_) {
         return false;
     }
+    const bool forced = force_;
     force_ = false;
-    const auto clear = ToSdl(clearColour);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(renderer_);
-    std::optional<Rect> clip;
-    for (const auto& command : commands) {
-        if (command.clip != clip) {
-            clip = command.clip;
-            if (clip) {
-                const int left = static_cast<int>(std::lround(clip->x));
-                const int top = static_cast<int>(std::lround(clip->y));
-                const SDL_Rect area{left, top, static_cast<int>(std::lround(clip->x + clip->width)) - left,
-                                    static_cast<int>(std::lround(clip->y + clip->height)) - top};
-                SDL_RenderSetClipRect(renderer_, &area);
-            } else {
-                SDL_RenderSetClipRect(renderer_, nullptr);
-            }
-        }
-        Execute(command);
+    const auto unchanged = static_cast<std::size_t>(
+        std::mismatch(commands.begin(), commands.end(), last_.begin(), last_.end()).first - commands.begin());
+    bool remake = false;
+    const std::size_t still = StillToKeep(unchanged, remake);
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const bool windowHoldsLast = !forced && software_ && shownWidth_ == width && shownHeight_ == height;
+    std::optional<SDL_Rect> changed;
+    if (windowHoldsLast && still > 0 && !remake) {
+        changed = ChangedArea(commands, unchanged, still, width, height);
     }
+    if (changed && changed->w == 0) {
+        // Nothing that shows changed: the window already holds this picture.
+        last_ = std::move(commands);
+        return false;
+    }
+    if (changed) {
+        // Only the changed area is drawn again, over the picture the window still holds.
+        SDL_RenderSetClipRect(renderer_, &*changed);
+        SDL_RenderCopy(renderer_, still_, &*changed, &*changed);
+        Run(commands, still, commands.size(), &*changed);
+    } else if (still == 0) {
+        ClearTarget();
+        Run(commands, 0, commands.size());
+    } else {
+        if (remake) {
+            // The still layers changed (or grew): draw them into the kept picture first.
+            SDL_SetRenderTarget(renderer_, still_);
+            ClearTarget();
+            Run(commands, 0, still);
+            SDL_SetRenderTarget(renderer_, nullptr);
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, still_, nullptr, nullptr);
+        Run(commands, still, commands.size());
+    }
+    shownWidth_ = width;
+    shownHeight_ = height;
     texts_.EndFrame();
     images_.EndFrame();
     last_ = std::move(commands);
     return true;
+}
+
+namespace {
+
+// The window pixels a command may touch: its box, a little wider for a text line or image whose
+// texture is a pixel or two off its measure, cut to its clip and to the window.
+SDL_Rect Touched(const SdlRenderer::Command& command, int width, int height) {
+    float left = command.corners[0].x;
+    float right = left;
+    float top = command.corners[0].y;
+    float bottom = top;
+    for (const auto& corner : command.corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    constexpr float Margin = 3;
+    Rect area{left - Margin, top - Margin, right - left + 2 * Margin, bottom - top + 2 * Margin};
+    if (command.clip) {
+        area = area.Intersection(*command.clip);
+    }
+    area = area.Intersection({0, 0, static_cast<float>(width), static_cast<float>(height)});
+    const int x0 = static_cast<int>(std::floor(area.x));
+    const int y0 = static_cast<int>(std::floor(area.y));
+    const int x1 = static_cast<int>(std::ceil(area.x + area.width));
+    const int y1 = static_cast<int>(std::ceil(area.y + area.height));
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+void Grow(std::optional<SDL_Rect>& area, const SDL_Rect& more) {
+    if (more.w <= 0 || more.h <= 0) {
+        return;
+    }
+    if (!area) {
+        area = more;
+    } else {
+        SDL_UnionRect(&*area, &more, &*area);
+    }
+}
+
+} // namespace
+
+std::optional<SDL_Rect> SdlRenderer::ChangedArea(const std::vector<Command>& commands, std::size_t unchanged,
+                                                 std::size_t still, int width, int height) const {
+    // The commands that differ lie between the same first ones and the same last ones of both
+    // frames; outside the pixels they touch, now or before, both frames draw the same.
+    std::size_t tail = 0;
+    const std::size_t most = std::min(commands.size(), last_.size()) - unchanged;
+    while (tail < most && commands[commands.size() - 1 - tail] == last_[last_.size() - 1 - tail]) {
+        ++tail;
+    }
+    std::optional<SDL_Rect> area;
+    for (std::size_t i = unchanged; i < commands.size() - tail; ++i) {
+        Grow(area, Touched(commands[i], width, height));
+    }
+    for (std::size_t i = unchanged; i < last_.size() - tail; ++i) {
+        Grow(area, Touched(last_[i], width, height));
+    }
+    if (!area) {
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    // Only plain rectangles are drawn cut to the area; anything else it reaches is drawn whole, so
+    // the area grows to hold it (a scaled or turned copy cut short may sample its pixels otherwise).
+    for (int pass = 0; pass < 8; ++pass) {
+        bool grew = false;
+        for (std::size_t i = still; i < commands.size(); ++i) {
+            if (commands[i].kind == Command::Kind::Rectangle) {
+                continue;
+            }
+            const SDL_Rect touched = Touched(commands[i], width, height);
+            SDL_Rect inside{};
+            if (SDL_IntersectRect(&touched, &*area, &inside) == SDL_TRUE &&
+                (inside.w != touched.w || inside.h != touched.h)) {
+                Grow(area, touched);
+                grew = true;
+            }
+        }
+        if (!grew) {
+            // Worth it only while it is well under the whole window.
+            if (static_cast<long>(area->w) * area->h * 2 > static_cast<long>(width) * height) {
+                return std::nullopt;
+            }
+            return area;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t SdlRenderer::StillToKeep(std::size_t unchanged, bool& remake) {
+    remake = false;
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (!keepStillLayers || unchanged == 0 || width <= 0 || height <= 0 ||
+        SDL_RenderTargetSupported(renderer_) == SDL_FALSE) {
+        DropStill();
+        return 0;
+    }
+    const bool valid = still_ != nullptr && stillCount_ > 0 && stillCount_ <= unchanged &&
+                       stillWidth_ == width && stillHeight_ == height;
+    if (valid) {
+        // More stayed the same than is kept: after a while, keep that much (the fewest seen, so a
+        // change that comes and goes above the kept layers does not remake the picture every frame).
+        if (unchanged > stillCount_) {
+            growTo_ = growRun_ == 0 ? unchanged : std::min(growTo_, unchanged);
+            if (++growRun_ < GrowFrames) {
+                return stillCount_;
+            }
+            stillCount_ = growTo_;
+            remake = true;
+        }
+        growRun_ = 0;
+        return stillCount_;
+    }
+    if (still_ == nullptr || stillWidth_ != width || stillHeight_ != height) {
+        DropStill();
+        // The window's own format, so blending into the picture works exactly as into the window.
+        const Uint32 format = SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer_));
+        still_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (still_ == nullptr) {
+            return 0;
+        }
+        SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+        stillWidth_ = width;
+        stillHeight_ = height;
+    }
+    // Kept from now on: the layers that stayed the same since the last frame.
+    stillCount_ = unchanged;
+    growRun_ = 0;
+    remake = true;
+    return stillCount_;
+}
+
+void SdlRenderer::ClearTarget() {
+    const auto clear = ToSdl(clearColour);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::Run(const std::vector<Command>& commands, std::size_t begin, std::size_t end,
+                      const SDL_Rect* area) {
+    int width = 0;
+    int height = 0;
+    if (area != nullptr) {
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+    }
+    std::optional<Rect> clip;
+    bool first = true;
+    for (std::size_t i = begin; i < end; ++i) {
+        const Command& command = commands[i];
+        if (area != nullptr) {
+            const SDL_Rect touched = Touched(command, width, height);
+            if (SDL_HasIntersection(&touched, area) == SDL_FALSE) {
+                continue;
+            }
+        }
+        if (first || command.clip != clip) {
+            first = false;
+            clip = command.clip;
+            SDL_Rect cut{};
+            if (clip) {
+                const int left = static_cast<int>(std::lround(clip->x));
+                const int top = static_cast<int>(std::lround(clip->y));
+                cut = {left, top, static_cast<int>(std::lround(clip->x + clip->width)) - left,
+                       static_cast<int>(std::lround(clip->y + clip->height)) - top};
+                if (area != nullptr) {
+                    SDL_IntersectRect(&cut, area, &cut);
+                }
+                SDL_RenderSetClipRect(renderer_, &cut);
+            } else {
+                SDL_RenderSetClipRect(renderer_, area);
+            }
+        }
+        Execute(command);
+    }
 }
 
 void SdlRenderer::Present() {
@@ -212,8 +475,8 @@ void SdlRenderer::Execute(const Command& command) {
         FillEllipse(command);
         break;
     case Command::Kind::Image: {
-        const auto image =
-            images_.Get(command.content, command.pixels, command.pixelsHigh, ToSdl(command.colour));
+        const auto image = images_.Get(command.content, command.pixels, command.pixelsHigh,
+                                       ToSdl(command.colour), command.quarterTurns);
         if (image.texture == nullptr) {
             // A missing image shows as a magenta box, plain to see and never a crash.
             Command placeholder = command;

@@ -185,7 +185,7 @@ TEST_F(ClientProfile, AStrangersGuessesLockOnlyTheirAddressAndOnlySlowTheOwner) 
         const RequestFields fields(
             std::multimap<std::string, std::string>{{"email", "flo"}, {"password", password}});
         try {
-            handlers.Login(fields, Caller{address, now, start});
+            handlers.Login(fields, Caller{address, now, start, {}});
             return "ok";
         } catch (const Refusal& refusal) {
             return refusal.what();

@@ -134,6 +134,15 @@ TEST_F(ClientFlows, ForgedAndMisdirectedTokensAreRefused) {
     expired["exp"] = now - 3600;
     auto wrongIssuer = GoogleClaims("u");
     wrongIssuer["iss"] = "https://appleid.apple.com";
+    auto tooLong = GoogleClaims("u");
+    tooLong["exp"] = now + 2 * 24 * 3600;
+    const auto hugeExp = [&](const std::string& exp) {
+        auto text = GoogleClaims("u");
+        text.erase("exp");
+        auto dumped = text.dump();
+        dumped.pop_back();
+        return dumped + R"(,"exp":)" + exp + "}";
+    };
     auto good = keys.Sign("ES256", GoogleClaims("u"));
     auto tampered = good;
     tampered[tampered.find('.') + 5] ^= 1;
@@ -147,6 +156,12 @@ TEST_F(ClientFlows, ForgedAndMisdirectedTokensAreRefused) {
         {"RS256 header on the EC key", keys.Sign("ES256", GoogleClaims("u"), json{{"alg", "RS256"}})},
         {"not a JWT", "garbage"},
         {"development token with the flag off", "dev:gus"},
+        {"a critical header extension nobody knows",
+         keys.Sign("ES256", GoogleClaims("u"), json{{"crit", {"b64"}}, {"b64", false}})},
+        {"exp two days ahead", keys.Sign("ES256", tooLong)},
+        {"exp 10^30", keys.SignText("ES256", R"({"alg":"ES256","kid":"ec-1"})",
+                                    hugeExp("1000000000000000000000000000000"))},
+        {"exp 1e300", keys.SignText("ES256", R"({"alg":"ES256","kid":"ec-1"})", hugeExp("1e300"))},
     };
     settings.providers.development = false;
     service.reset();
@@ -299,8 +314,55 @@ TEST_F(ClientFlows, ABurstOfResetRequestsMailsThreeLinksAtOnceThenWaitsOneSecond
     const std::vector<std::pair<int, std::size_t>> requests = {{0, 1}, {0, 2}, {0, 3}, {0, 3},
                                                                {1, 4}, {2, 4}, {3, 5}};
     for (const auto& [second, mails] : requests) {
-        reset.Request(fields, Caller{"127.0.0.1", now, start + std::chrono::seconds(second)});
+        reset.Request(fields, Caller{"127.0.0.1", now, start + std::chrono::seconds(second), {}});
         EXPECT_EQ(mailer.sentTo.size(), mails) << "after the request at " << second << " s";
+    }
+}
+
+// A mailer that keeps every mail's body.
+class BodyRecordingMailer : public Mailer {
+public:
+    void Send(const std::string&, const std::string&, const std::string& body) override {
+        bodies.push_back(body);
+    }
+    std::vector<std::string> bodies;
+};
+
+// A reset link names the configured public address, else the host the request was sent to when
+// the certificate covers it (localhost and 127.0.0.1 here), else the service's own address: never a
+// host a request made up, which could send the token to someone else's server.
+TEST_F(ClientFlows, AResetLinkNamesThePublicAddressOrACoveredRequestHost) {
+    RegisterAndSignIn("Ray", "ray@example.com", "long enough");
+    struct Case {
+        const char* publicUrl;
+        const char* host;
+        const char* linkStart;
+    } cases[] = {
+        {"https://games.example:9443", "localhost:8443", "https://games.example:9443/reset_password?token="},
+        {"", "localhost:8443", "https://localhost:8443/reset_password?token="},
+        {"", "127.0.0.1:9000", "https://127.0.0.1:9000/reset_password?token="},
+        {"", "evil.example:8443", "https://fallback.test:1/reset_password?token="},
+        {"", "localhost:8443/x?y=", "https://fallback.test:1/reset_password?token="},
+        {"", "", "https://fallback.test:1/reset_password?token="},
+    };
+    PasswordHasher hasher(PasswordHasher::Cost::Lightest(), 1);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    int second = 0;
+    for (const auto& c : cases) {
+        AccountSettings linkSettings = settings;
+        linkSettings.publicUrl = c.publicUrl;
+        BodyRecordingMailer mailer;
+        PasswordReset reset(*store, linkSettings, hasher, mailer);
+        reset.SetFallbackUrl("https://fallback.test:1");
+        reset.Finish(); // each request does its work before it answers
+        // Far apart, so that no request waits for the one before.
+        second += 3600;
+        const auto steady = SignInBackoff::Clock::time_point{} + std::chrono::seconds(second);
+        reset.Request(RequestFields(std::multimap<std::string, std::string>{{"email", "ray"}}),
+                      Caller{"127.0.0.1", now, steady, c.host});
+        ASSERT_EQ(mailer.bodies.size(), 1u) << c.host;
+        EXPECT_NE(mailer.bodies[0].find(c.linkStart), std::string::npos) << c.host << "\n"
+                                                                         << mailer.bodies[0];
     }
 }
 
@@ -360,7 +422,7 @@ TEST_F(ClientFlows, DeviceRegistrationsKeepToABudgetPerAddressAndIdentifierAndSt
         auto sent = fields;
         sent.emplace("deviceUniqueIdentifier", identifier);
         return registry.Register(RequestFields(sent),
-                                 Caller{address, now, start + std::chrono::seconds(second)});
+                                 Caller{address, now, start + std::chrono::seconds(second), {}});
     };
 
     const auto bytesBefore = DatabaseBytes(folder.Path());
@@ -378,8 +440,8 @@ TEST_F(ClientFlows, DeviceRegistrationsKeepToABudgetPerAddressAndIdentifierAndSt
     }
     const auto took = std::chrono::steady_clock::now() - began;
     const auto grown = DatabaseBytes(folder.Path()) - bytesBefore;
-    std::cout << Flood << " registrations from one address: " << stored << " stored, database grew by " << grown
-              << " bytes, in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+    std::cout << Flood << " registrations from one address: " << stored << " stored, database grew by "
+              << grown << " bytes, in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
               << " ms\n";
     EXPECT_EQ(stored, 30) << "the address's burst";
     EXPECT_TRUE(registerAs("made-up-next", "203.0.113.9", 9)["hasError"].get<bool>());

@@ -100,6 +100,8 @@ TEST_F(ServerOptionsTest, BadValuesStopTheProgramWithAReason) {
         {"--ca-file", "/nonexistent/ca.pem"},
         {"--config", misspelt},
         {"--no-such-option"},
+        {"--public-url", "http://games.example"},
+        {"--public-url", "https://games.example/?x"},
     };
     for (const auto& arguments : cases) {
         ServerOptions options;

@@ -1,5 +1,5 @@
-#include "server/support/TlsLineClient.h"
 #include "server/matchsupport/RunningGameServer.h"
+#include "server/support/TlsLineClient.h"
 
 #include <gtest/gtest.h>
 

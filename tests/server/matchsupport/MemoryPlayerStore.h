@@ -3,6 +3,7 @@
 #include "server/game/PlayerStore.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,12 +40,13 @@ public:
         }
         const std::array<int, 2> stored{accounts_.at(record.players[0]).points,
                                         accounts_.at(record.players[1]).points};
-        const auto earlier = std::count_if(records_.begin(), records_.end(), [&](const MatchRecord& other) {
-            const bool samePair =
-                (other.players == record.players) ||
-                (other.players[0] == record.players[1] && other.players[1] == record.players[0]);
-            return samePair && other.ended >= record.ended - std::chrono::hours(24);
-        });
+        // Each pair's match ends in order, so the day's count is what is left after the older ones.
+        auto& ends = pairEnds_[std::minmax(record.players[0], record.players[1])];
+        while (!ends.empty() && ends.front() < record.ended - std::chrono::hours(24)) {
+            ends.pop_front();
+        }
+        const auto earlier = ends.size();
+        ends.push_back(record.ended);
         const auto after = rule(stored, static_cast<int>(earlier));
         for (int seat = 0; seat < 2; ++seat) {
             accounts_.at(record.players[seat]).points = after[seat];
@@ -78,6 +80,7 @@ private:
     std::map<std::int64_t, PlayerAccount> accounts_;
     std::map<std::string, std::int64_t> sessions_;
     std::vector<MatchRecord> records_;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::deque<StoreTime>> pairEnds_;
     bool failNext_ = false;
 };
 

@@ -17,6 +17,7 @@ class GamePlayAvatar;
 class LoggedIncontroller;
 class MiniBoard;
 class MultiplayerGameManager;
+class TextDisplay;
 class Services;
 class TimerIndicator;
 
@@ -76,6 +77,13 @@ public:
     bool canOpponentAvatarPlaySound = true;
     // The match screen's section, left when the match ends; set up by the scene.
     GameObject* MatchScreen = nullptr;
+    // Shown over the match while the session manager reconnects: "Reconnecting... 27".
+    GameObject* ReconnectingPopup = nullptr;
+    TextDisplay* ReconnectingText = nullptr;
+    // Shown while the opponent's seat is held: "Waiting for <name> to reconnect... 27". It covers
+    // no button, so giving up works meanwhile.
+    GameObject* OpponentAwayBanner = nullptr;
+    TextDisplay* OpponentAwayText = nullptr;
 
     // Sends the fleet as laid and hides the Ready and Shuffle buttons.
     void onReadyClicked();
@@ -105,15 +113,37 @@ public:
     // Shows the disconnect message; the match stays on screen until the user confirms.
     void onDisconnect(const std::string& error) override;
 
+    // Shows "Reconnecting..." with the seconds left over the match, which stays as it was.
+    void onReconnecting(int secondsLeft) override;
+    // Rebuilds the match from the state the server kept: the fleet on the board and the mini board,
+    // every shot on the grid and the mini board with the sunk ships, the turn and its countdown. A
+    // match found held while the lobby is shown (the client was restarted) opens the match screen.
+    void onMatchResumed(const MatchResumeState& state) override;
+    // Shows the opponent's absence with a countdown from `seconds`.
+    void onOpponentAway(int seconds) override;
+    void onOpponentBack() override;
+
     // Closes the connection and puts the boards, panels, chat, timer and buttons back for the next match.
     void ResetAndDisconnectGame();
 
 protected:
     // Fills the two panels, starts the placement countdown and resumes the match music.
     void OnShown() override;
+    // Counts the opponent's absence down.
+    void Update() override;
 
 private:
     void HideLeftovers();
+    // The two panels' names and portraits.
+    void FillPanels();
+    // Puts the resumed fleet and shots on the boards, without sounds.
+    void ReplayShots(const MatchResumeState& state);
+    void HideConnectionNotices();
+    // While the opponent is away: when its seat is given up (Now() seconds), and the seconds shown.
+    double opponentAwayUntil_ = 0;
+    int opponentAwayShown_ = -1;
+    // Set while resumed shots are put back: no sound plays.
+    bool replaying_ = false;
     void NavigateToLobby();
     void PlayEffect(std::string_view soundName);
     MultiplayerGameManager& Session() const;

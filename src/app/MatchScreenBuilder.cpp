@@ -226,7 +226,8 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
         SceneKit::WaitPopup(section, "ReconnectingPopup", "Reconnecting...", DisconnectOrder - 20);
     controller.ReconnectingPopup = &reconnecting;
     controller.ReconnectingText = reconnecting.Find("Text")->GetComponent<TextDisplay>();
-    auto& away = SceneKit::WaitPopup(section, "OpponentAwayBanner", "", BoxOrder - 10, {0, 6.9f, 0}, {13.5f, 1.6f});
+    auto& away =
+        SceneKit::WaitPopup(section, "OpponentAwayBanner", "", BoxOrder - 10, {0, 6.9f, 0}, {13.5f, 1.6f});
     controller.OpponentAwayBanner = &away;
     controller.OpponentAwayText = away.Find("Text")->GetComponent<TextDisplay>();
     controller.Boxes = {&menuBox, &giveUpBox};

@@ -63,10 +63,10 @@ void TimerIndicator::ResumeCountDown(double secondsLeft, bool placement) {
 Routine<> TimerIndicator::ResumeCountDownImpl(double secondsLeft, bool placement) {
     const auto settings = Source().ServerSettings;
     // The bar's whole length, and the time until it is empty.
-    const double visible =
-        placement ? settings.MaxSecondsForPlacement - settings.SecondsBeforePlacementTimerAppears -
-                        PlacementMarginSeconds
-                  : settings.MaxSecondsPerShoot - settings.SecondsBeforeShootingTimerAppears;
+    const double visible = placement
+                               ? settings.MaxSecondsForPlacement -
+                                     settings.SecondsBeforePlacementTimerAppears - PlacementMarginSeconds
+                               : settings.MaxSecondsPerShoot - settings.SecondsBeforeShootingTimerAppears;
     const double untilEmpty = placement ? secondsLeft - PlacementMarginSeconds : secondsLeft;
     if (untilEmpty <= 0) {
         co_return;

@@ -7,9 +7,9 @@ namespace bf {
 // Where one connection's match stands, as the server's lines tell it: searching until
 // "MATCH_FOUND", placing until "SHIPS_PLACED", fleet fixed until "SHOOTING_STARTS", shooting until
 // "GAME_RESULT", then over. A new connection that takes a held match back reads its state from
-// "MATCH_RESUME" to "RESUME_END" and then stands where the state says. A match line that does not fit the phase (a result before any match,
-// a shot after the result) is to be ignored; lines outside the match (ping, upgrade, session
-// expiry, unknown words) fit every phase.
+// "MATCH_RESUME" to "RESUME_END" and then stands where the state says. A match line that does not fit the
+// phase (a result before any match, a shot after the result) is to be ignored; lines outside the match (ping,
+// upgrade, session expiry, unknown words) fit every phase.
 class MatchPhase {
 public:
     enum class Phase { Searching, Resuming, Placing, FleetFixed, Shooting, Over };

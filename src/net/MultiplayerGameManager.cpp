@@ -18,9 +18,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 
@@ -259,8 +259,8 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
         queueByteLimit_ = static_cast<std::size_t>(platform.configuration.GetCount(
             Configuration::ServerQueueBytes, DefaultQueueBytes, 1, 1LL << 40, GetLog()));
     }
-    reconnectSeconds =
-        platform.configuration.GetSeconds(Configuration::ServerReconnectSeconds, DefaultReconnectSeconds, GetLog());
+    reconnectSeconds = platform.configuration.GetSeconds(Configuration::ServerReconnectSeconds,
+                                                         DefaultReconnectSeconds, GetLog());
     fresh->OnServerCommandReceived.Subscribe(
         [this](NetworkClient& from, const NetworkEventArgsBase& line) { Enqueue(from, line); });
     fresh->OnDisconnect.Subscribe(
@@ -424,7 +424,8 @@ void MultiplayerGameManager::MarkMatchRunning(bool running) {
 }
 
 void MultiplayerGameManager::LookForHeldMatch() {
-    if (!GetPlatform().settings.HasKey(MatchRunningSetting) || lookout_ || reconnect_ || (client && !client->Disconnecting() && !client->Lost())) {
+    if (!GetPlatform().settings.HasKey(MatchRunningSetting) || lookout_ || reconnect_ ||
+        (client && !client->Disconnecting() && !client->Lost())) {
         return; // connected or connecting already: the server tells that connection
     }
     lookout_ = StartAttempt();
@@ -461,6 +462,14 @@ void MultiplayerGameManager::HandleResumeLine(const NetworkEventArgsBase& line) 
         MatchResumeCodec::DecodeFleet(line.arguments(), *resume_);
     } else if (command == ProtocolWords::ResumeShot) {
         MatchResumeCodec::DecodeShot(line.arguments(), *resume_);
+        // The shots are put on the boards at the end: one that cannot lie there is refused now.
+        const auto& shot = resume_->shots.back().result;
+        if (shot.posX < 0 || shot.posX > 9 || shot.posY < 0 || shot.posY > 9 ||
+            (shot.revealShip && !RevealedShipOnBoard(shot.revealShipType, shot.revealShipX, shot.revealShipY,
+                                                     shot.isHorizontal))) {
+            resume_->shots.pop_back();
+            throw std::invalid_argument("a resumed shot does not lie on the board");
+        }
     } else if (command == ProtocolWords::ResumeEnd) {
         const auto state = std::move(*resume_);
         resume_.reset();

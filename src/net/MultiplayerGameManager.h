@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/MatchResumeCodec.h"
 #include "net/ChatEvents.h"
 #include "net/LobbyEvents.h"
 #include "net/MatchEvents.h"
-#include "common/MatchResumeCodec.h"
 #include "net/MatchPhase.h"
 #include "net/NetworkEventArgsBase.h"
 #include "net/NetworkEventArgsDisconnect.h"

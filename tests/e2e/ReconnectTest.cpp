@@ -87,8 +87,8 @@ protected:
 
     void StartServer(int reconnectSeconds) {
         server = std::make_unique<ServerProcess>(
-            folder.Path(), std::vector<std::string>{"--bots", "0", "--concurrent-hashes", "2", "--reconnect-seconds",
-                                                    std::to_string(reconnectSeconds)});
+            folder.Path(), std::vector<std::string>{"--bots", "0", "--concurrent-hashes", "2",
+                                                    "--reconnect-seconds", std::to_string(reconnectSeconds)});
     }
 
     std::unique_ptr<HeadlessPlayer> NewPlayer() {
@@ -172,7 +172,8 @@ protected:
 
     // Waits until the player's match was taken back after a cut, while the other's screen shows
     // the wait; answers the seconds from the cut.
-    double WaitForResume(HeadlessPlayer& cut, HeadlessPlayer& other, Clock::time_point cutAt, std::size_t resumes) {
+    double WaitForResume(HeadlessPlayer& cut, HeadlessPlayer& other, Clock::time_point cutAt,
+                         std::size_t resumes) {
         bool sawReconnecting = false;
         const bool back = StepBoth(cut, other, [&] {
             sawReconnecting = sawReconnecting || Shown(ReconnectingPopup(cut));
@@ -226,7 +227,8 @@ TEST_F(Reconnect, ACutConnectionIsTakenBackByItselfAndTheMatchEndsNormally) {
         }
         HeadlessPlayer& other = cut == ann.get() ? *bob : *ann;
         // A few frames so that what the last line did is on the screen.
-        StepBoth(*ann, *bob, [] { return false; }, 0.2);
+        StepBoth(
+            *ann, *bob, [] { return false; }, 0.2);
         const auto cutBefore = Picture(*cut);
         const auto otherBefore = Picture(other);
         const auto awayLines = other.LogCount("COMMAND OPPONENT_AWAY");
@@ -245,8 +247,9 @@ TEST_F(Reconnect, ACutConnectionIsTakenBackByItselfAndTheMatchEndsNormally) {
         if (c.when == When::Placement) {
             Place(*ann, *bob);
         }
-        ASSERT_TRUE(PlayToTheEnd(*ann, *bob)) << server->Output() << "Ann:\n" << LogTail(*ann) << "Bob:\n"
-                                               << LogTail(*bob);
+        ASSERT_TRUE(PlayToTheEnd(*ann, *bob)) << server->Output() << "Ann:\n"
+                                              << LogTail(*ann) << "Bob:\n"
+                                              << LogTail(*bob);
         EXPECT_EQ(ann->client->AccountService.myPoints, 1016);
         EXPECT_EQ(bob->client->AccountService.myPoints, 984);
     }
@@ -265,7 +268,8 @@ TEST_F(Reconnect, AClientStartedAgainWithinTheWindowSignsInAndIsBackInTheMatch) 
     if (!bob->MyTurn()) {
         ann->ShootNext();
     }
-    StepBoth(*ann, *bob, [] { return false; }, 0.2);
+    StepBoth(
+        *ann, *bob, [] { return false; }, 0.2);
     const auto before = Picture(*bob);
     const auto order = bob->shotOrder;
     // The settings file outlives the process: the new client finds the match it was closed in.
@@ -281,7 +285,8 @@ TEST_F(Reconnect, AClientStartedAgainWithinTheWindowSignsInAndIsBackInTheMatch) 
     restarted->client->AccountService.login("bob@example.com", "bob-Secret-9127");
     ASSERT_TRUE(StepBoth(*ann, *restarted, [&] { return InMatch(*restarted); })) << server->Output();
     ASSERT_TRUE(StepBoth(*ann, *restarted, [&] { return restarted->LogHolds("The match was taken back"); }));
-    StepBoth(*ann, *restarted, [] { return false; }, 0.2);
+    StepBoth(
+        *ann, *restarted, [] { return false; }, 0.2);
     // The restarted client never saw the placement: its own fleet and every shot come from the state.
     EXPECT_EQ(Picture(*restarted), before);
     restarted->shotOrder = order;
@@ -365,8 +370,8 @@ TEST_F(Reconnect, MeasureCutToResumedScreen) {
         seconds.push_back(std::chrono::duration<double>(Clock::now() - cutAt).count());
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("cut to resumed screen over %zu cuts: median %.3f s, min %.3f s, max %.3f s\n", seconds.size(),
-                (seconds[9] + seconds[10]) / 2, seconds.front(), seconds.back());
+    std::printf("cut to resumed screen over %zu cuts: median %.3f s, min %.3f s, max %.3f s\n",
+                seconds.size(), (seconds[9] + seconds[10]) / 2, seconds.front(), seconds.back());
     ASSERT_TRUE(PlayToTheEnd(*ann, *bob));
 }
 

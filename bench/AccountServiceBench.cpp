@@ -1,7 +1,12 @@
 // The account service over loopback HTTPS with real Argon2id: sign-ins and registrations per
 // second beside the bound that one hash's time and the hashes at once set, and the latency of the
 // leaderboard and of a token sign-in with 100,000 accounts in the store, and the password-reset
-// reply for an address with an account beside one without.
+// reply for an address with an account beside one without. Each path's latency is measured on one
+// kept connection (as the game's client keeps it) and on a new connection per request (a TLS
+// handshake each). Then a bystander's leaderboard request while 10,000 idle TCP connections and
+// 1,000 TLS connections sending their heads one byte a second are held open by a second process
+// (this program with --hold), beside the same request with no such load.
+#include "server/HeldConnections.h"
 #include "server/account/AccountService.h"
 #include "server/crypto/Tokens.h"
 #include "server/support/TempFolder.h"
@@ -37,12 +42,17 @@ struct Bench {
         settings.outboxFolder = (folder.Path() / "outbox").string();
         settings.concurrentHashes = ConcurrentHashes;
         settings.addressBackoff.freeFailures = 1 << 30;
+        // Room for the held connections of the attack and the bystander.
+        settings.maxConnections = 12000;
         service = std::make_unique<AccountService>(*store, settings);
         service->Start();
     }
 
-    std::unique_ptr<httplib::SSLClient> Client() const {
+    // A client that keeps its connection between requests (cpp-httplib closes it after each
+    // request unless told otherwise).
+    std::unique_ptr<httplib::SSLClient> Client(bool keepAlive = true) const {
         auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", service->Port());
+        client->set_keep_alive(keepAlive);
         client->set_ca_cert_path(certificates.caFile.c_str());
         client->enable_server_certificate_verification(true);
         client->set_tcp_nodelay(true);
@@ -94,10 +104,15 @@ BENCHMARK(OneHash)->Unit(benchmark::kMillisecond);
 void RegistrationsAndSignIns(benchmark::State& state) {
     auto& bench = Shared();
     PasswordHasher hasher(PasswordHasher::Cost::Interactive(), 1);
-    const auto started = std::chrono::steady_clock::now();
-    hasher.Hash("timing one hash");
-    const double hashSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // One hash's time as the median of several, on this loaded machine, at the time of the run.
+    std::vector<double> hashTimes;
+    for (int i = 0; i < 7; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        hasher.Hash("timing one hash");
+        hashTimes.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    const double hashSeconds = Percentile(hashTimes, 0.5);
     for (auto _ : state) {
         const double registrations = Rate(4, 3.0, [](httplib::SSLClient& client, int i) {
             const auto name = "reg" + std::to_string(i);
@@ -110,6 +125,7 @@ void RegistrationsAndSignIns(benchmark::State& state) {
         });
         state.counters["registrations_per_s"] = registrations;
         state.counters["sign_ins_per_s"] = signIns;
+        state.counters["sign_ins_of_bound"] = signIns / (ConcurrentHashes / hashSeconds);
     }
     state.counters["hash_ms"] = hashSeconds * 1000;
     state.counters["bound_per_s"] = ConcurrentHashes / hashSeconds;
@@ -141,25 +157,46 @@ void LatencyWith100kAccounts(benchmark::State& state) {
     }
     const auto session = NewRandomToken();
     bench.store->CreateSession(SessionRecord{TokenDigest(session), last, now, now + std::chrono::hours(1)});
+    std::vector<double> leaderboardNew;
+    std::vector<double> tokenSignInNew;
+    const auto timed = [](const std::function<void()>& request) {
+        const auto started = std::chrono::steady_clock::now();
+        request();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    };
     for (auto _ : state) {
         for (int i = 0; i < 300; ++i) {
-            auto started = std::chrono::steady_clock::now();
-            client->Post("/leaderboard.php",
-                         httplib::Params{{"email", signedIn->email}, {"session", session}});
-            leaderboard.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                    .count());
-            started = std::chrono::steady_clock::now();
-            client->Post("/login_via_token.php", httplib::Params{{"token", tokens[i]}});
-            tokenSignIn.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                    .count());
+            leaderboard.push_back(timed([&] {
+                client->Post("/leaderboard.php",
+                             httplib::Params{{"email", signedIn->email}, {"session", session}});
+            }));
+            tokenSignIn.push_back(timed([&] {
+                client->Post("/login_via_token.php", httplib::Params{{"token", tokens[i]}});
+            }));
+        }
+        for (int i = 0; i < 300; ++i) {
+            tokens[i] = NewRandomToken();
+            bench.store->CreateSession(
+                SessionRecord{TokenDigest(tokens[i]), last, now, now + std::chrono::hours(1)});
+        }
+        for (int i = 0; i < 300; ++i) {
+            leaderboardNew.push_back(timed([&] {
+                bench.Client(false)->Post("/leaderboard.php",
+                                          httplib::Params{{"email", signedIn->email}, {"session", session}});
+            }));
+            tokenSignInNew.push_back(timed([&] {
+                bench.Client(false)->Post("/login_via_token.php", httplib::Params{{"token", tokens[i]}});
+            }));
         }
     }
     state.counters["leaderboard_median_ms"] = Percentile(leaderboard, 0.5);
     state.counters["leaderboard_p99_ms"] = Percentile(leaderboard, 0.99);
     state.counters["token_sign_in_median_ms"] = Percentile(tokenSignIn, 0.5);
     state.counters["token_sign_in_p99_ms"] = Percentile(tokenSignIn, 0.99);
+    state.counters["leaderboard_handshake_median_ms"] = Percentile(leaderboardNew, 0.5);
+    state.counters["leaderboard_handshake_p99_ms"] = Percentile(leaderboardNew, 0.99);
+    state.counters["token_sign_in_handshake_median_ms"] = Percentile(tokenSignInNew, 0.5);
+    state.counters["token_sign_in_handshake_p99_ms"] = Percentile(tokenSignInNew, 0.99);
 }
 BENCHMARK(LatencyWith100kAccounts)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -198,6 +235,69 @@ void ResetReplyLatency(benchmark::State& state) {
 }
 BENCHMARK(ResetReplyLatency)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A bystander's leaderboard requests, 300 on one kept connection and 300 on a new connection each,
+// first with no other connection and then while the second process holds 10,000 idle and 1,000
+// slow-header connections (each reconnected as soon as the service closes it at its deadline).
+void BystanderBesideHeldConnections(benchmark::State& state) {
+    constexpr int Requests = 300;
+    auto& bench = Shared();
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    NewAccount account;
+    account.username = "bystander";
+    account.email = "bystander@example.com";
+    account.activated = true;
+    const auto id = bench.store->CreateAccount(account, now)->id;
+    const auto session = NewRandomToken();
+    bench.store->CreateSession(SessionRecord{TokenDigest(session), id, now, now + std::chrono::hours(1)});
+    const httplib::Params fields{{"email", account.email}, {"session", session}};
+    const auto measure = [&](const char* name) {
+        std::vector<double> kept;
+        std::vector<double> fresh;
+        auto client = bench.Client();
+        for (int i = 0; i < Requests; ++i) {
+            auto started = std::chrono::steady_clock::now();
+            const auto reply = client->Post("/leaderboard.php", fields);
+            kept.push_back(
+                reply ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                            .count()
+                      : 1e9);
+            started = std::chrono::steady_clock::now();
+            const auto freshReply = bench.Client(false)->Post("/leaderboard.php", fields);
+            fresh.push_back(freshReply ? std::chrono::duration<double, std::milli>(
+                                             std::chrono::steady_clock::now() - started)
+                                             .count()
+                                       : 1e9);
+        }
+        state.counters[std::string(name) + "_kept_median_ms"] = Percentile(kept, 0.5);
+        state.counters[std::string(name) + "_kept_p99_ms"] = Percentile(kept, 0.99);
+        state.counters[std::string(name) + "_new_median_ms"] = Percentile(fresh, 0.5);
+        state.counters[std::string(name) + "_new_p99_ms"] = Percentile(fresh, 0.99);
+    };
+    for (auto _ : state) {
+        measure("baseline");
+        bfs::bench::HeldConnections held(bench.service->Port(),
+                                         {.idleTcp = 10000, .idleTls = 0, .slowHeaders = 1000});
+        if (!held.WaitReady()) {
+            state.SkipWithError("the held connections could not be opened");
+            return;
+        }
+        // Past the first deadlines, so that the held connections are being closed and reopened.
+        std::this_thread::sleep_for(std::chrono::seconds(11));
+        state.counters["held_connections"] = static_cast<double>(bench.service->Connections());
+        measure("attacked");
+    }
+}
+BENCHMARK(BystanderBesideHeldConnections)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 } // namespace bfs
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    if (bfs::bench::RunHolderIfAsked(argc, argv)) {
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,15 +1,22 @@
 // libFuzzer target: the configuration file's reader. The input is a file's text. The values read
-// must be those of a plain reading of its "key = value" lines (the last of a key wins), each line
-// it refuses must be logged once with its number, and the values written back as a file must read
-// back the same, with no line refused. Every value is also read as a number, as the program does.
+// must be those of a reading of its lines by hand ("#" and ";" comments, [section] headers, the last
+// of a key wins; each "key = value" pair as CLI11's reader takes that one line), each line it refuses
+// must be logged once with its number, and the values written back as a file (quoted) must read back
+// the same, with no line refused. Every value is also read as a number, as the program does.
 #include "platform/Configuration.h"
 #include "platform/Log.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +41,45 @@ struct Reading {
 };
 
 bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trimmed(std::string_view text);
+
+std::string Unquoted(std::string_view text) {
+    if (text.size() > 1 && (text.front() == '"' || text.front() == '\'') && text.front() == text.back()) {
+        text = text.substr(1, text.size() - 2);
+    }
+    return std::string(text);
+}
+
+// The pair of one line under a section, as CLI11's reader (comments and arrays off) gives it; by the
+// same rules by hand for the lines it leaves out.
+std::pair<std::string, std::string> Pair(const std::string& section, std::string_view line) {
+    CLI::ConfigBase reader;
+    reader.comment('\n');
+    reader.arrayBounds('\n', '\n');
+    reader.arrayDelimiter('\n');
+    std::istringstream in((section.empty() ? std::string() : "[" + section + "]\n") + std::string(line));
+    std::optional<std::pair<std::string, std::string>> pair;
+    for (const auto& item : reader.from_config(in)) {
+        if (item.name == "++" || item.name == "--") {
+            continue;
+        }
+        std::string key;
+        for (const auto& parent : item.parents) {
+            key += parent + ".";
+        }
+        pair.emplace(key + item.name, item.inputs.empty() ? std::string() : item.inputs.back());
+    }
+    if (pair) {
+        return *pair;
+    }
+    const auto equals = line.find('=');
+    const auto key = Trimmed(line.substr(0, equals));
+    return {(section.empty() ? "" : section + ".") +
+                (key.find('.') == std::string_view::npos ? Unquoted(key) : std::string(key)),
+            Unquoted(Trimmed(line.substr(equals + 1)))};
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -53,6 +98,7 @@ Reading Read(std::string_view text) {
         text.remove_prefix(3);
     }
     int number = 0;
+    std::string section;
     std::size_t start = 0;
     while (start < text.size()) {
         ++number;
@@ -62,7 +108,21 @@ Reading Read(std::string_view text) {
         }
         const auto line = Trimmed(text.substr(start, end - start));
         start = end + 1;
-        if (line.empty() || line[0] == '#') {
+        if (line.empty() || line[0] == '#' || line[0] == ';') {
+            continue;
+        }
+        if (line.front() == '[' && line.back() == ']') {
+            auto name = line.substr(1, line.size() - 2);
+            if (name.size() > 1 && name.front() == '[' && name.back() == ']') {
+                name = name.substr(1, name.size() - 2);
+            }
+            section = std::string(name);
+            std::string lower = section;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (lower == "default") {
+                section.clear();
+            }
             continue;
         }
         const auto equals = line.find('=');
@@ -72,7 +132,8 @@ Reading Read(std::string_view text) {
             reading.refusedLines.push_back(number);
             continue;
         }
-        reading.values[std::string(key)] = std::string(Trimmed(line.substr(equals + 1)));
+        auto [name, value] = Pair(section, line);
+        reading.values[name] = value;
     }
     return reading;
 }
@@ -114,13 +175,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A byte order mark is dropped only at the very start of a file, so a key that begins with one
     // (possible anywhere else) is written after a comment line to come back as it was.
+    // Values go back in quotes, which the reader takes off (one pair, whatever stands inside). Keys
+    // go back as they stand, those a line could not hold as its key aside (a comment's or a
+    // header's first character, quotes, white space at either end, a last "." that CLI11 drops).
     std::string written = "# written back\n";
+    std::map<std::string, std::string> writable;
     for (const auto& [key, value] : expected.values) {
-        written += key + " = " + value + "\n";
+        if (key.empty() || key.find_first_of("\"'=") != std::string::npos || key[0] == '#' || key[0] == ';' ||
+            key[0] == '[' || Trimmed(key) != key || key.back() == '.') {
+            continue;
+        }
+        writable[key] = value;
+        written += key + " = \"" + value + "\"\n";
     }
     bf::Configuration reread;
     CollectingLog rereadLog;
     reread.LoadText(written, "written.conf", rereadLog);
-    Check(reread, rereadLog, Reading{expected.values, {}}, "written.conf");
+    Check(reread, rereadLog, Reading{writable, {}}, "written.conf");
     return 0;
 }

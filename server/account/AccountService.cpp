@@ -13,9 +13,11 @@
 #include "server/account/SignInHandlers.h"
 #include "server/account/SmtpMailer.h"
 
-#include <httplib.h>
+#include "common/FormUrlCodec.h"
+#include "server/http/HttpServer.h"
 
 #include <chrono>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -25,20 +27,17 @@ using nlohmann::json;
 
 namespace {
 
-// Form bodies are small; cpp-httplib answers a larger one with 413 before any handler runs.
-constexpr std::size_t MaxBodyBytes = 16 * 1024;
-
-Caller CallerOf(const httplib::Request& request) {
-    return Caller{request.remote_addr,
+Caller CallerOf(const HttpRequest& request) {
+    return Caller{request.remoteAddress,
                   std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
-                  SignInBackoff::Clock::now(), request.get_header_value("Host")};
+                  SignInBackoff::Clock::now(), request.host};
 }
 
 json Refused(const std::string& text) {
     return json{{"hasError", true}, {"error", text}};
 }
 
-// The reply text for a status cpp-httplib produced itself (no handler, unreadable request).
+// The reply text for a status the service produced itself (no handler, unreadable request).
 std::string StatusText(int status) {
     switch (status) {
     case 404:
@@ -52,14 +51,46 @@ std::string StatusText(int status) {
     }
 }
 
-void SetPageHeaders(httplib::Response& response) {
-    // The page holds a live token: no caching, no referrer, no framing, nothing loaded from elsewhere.
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header(
-        "Content-Security-Policy",
-        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+// The page holds a live token: no caching, no referrer, no framing, nothing loaded from elsewhere.
+void SetPageHeaders(HttpReply& reply) {
+    reply.headers = {{"Cache-Control", "no-store"},
+                     {"Referrer-Policy", "no-referrer"},
+                     {"X-Content-Type-Options", "nosniff"},
+                     {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; "
+                                                 "form-action 'self'; frame-ancestors 'none'"}};
+}
+
+// Adds the fields of a form-encoded text ("a=1&b=2") to `fields`.
+void AddFormFields(std::string_view text, std::multimap<std::string, std::string>& fields) {
+    while (!text.empty()) {
+        const auto end = text.find('&');
+        const auto pair = text.substr(0, end);
+        if (!pair.empty()) {
+            const auto equals = pair.find('=');
+            fields.emplace(bf::FormUrlCodec::Decode(pair.substr(0, equals)),
+                           equals == std::string_view::npos
+                               ? std::string()
+                               : bf::FormUrlCodec::Decode(pair.substr(equals + 1)));
+        }
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+}
+
+// The query's fields and, for a form post, the body's.
+std::multimap<std::string, std::string> FieldsOf(const HttpRequest& request) {
+    std::multimap<std::string, std::string> fields;
+    AddFormFields(request.query, fields);
+    if (request.contentType.rfind("application/x-www-form-urlencoded", 0) == 0) {
+        AddFormFields(request.body, fields);
+    }
+    return fields;
+}
+
+HttpReply JsonReply(int status, const json& body) {
+    HttpReply reply;
+    reply.status = status;
+    reply.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    return reply;
 }
 
 } // namespace
@@ -77,15 +108,15 @@ static std::unique_ptr<Mailer> MailerFor(const AccountSettings& settings) {
 
 struct AccountService::Parts {
     Parts(Store& store, const AccountSettings& settings, std::unique_ptr<Mailer> givenMailer)
-        : store(store), server(settings.certificateFile.c_str(), settings.privateKeyFile.c_str()),
-          hasher(settings.hashCost, settings.concurrentHashes),
+        : store(store), hasher(settings.hashCost, settings.concurrentHashes),
           sessions(store, std::chrono::duration_cast<std::chrono::seconds>(settings.sessionLifetime)),
           providers(settings.providers), mailer(givenMailer ? std::move(givenMailer) : MailerFor(settings)),
           signIn(store, settings, hasher, sessions, providers), profile(store, settings, hasher, sessions),
           reset(store, settings, hasher, *mailer), devices(store, settings) {}
 
+    using Route = std::function<HttpReply(const HttpRequest&)>;
+
     Store& store;
-    httplib::SSLServer server;
     PasswordHasher hasher;
     SessionKeeper sessions;
     IdentityProviders providers;
@@ -94,17 +125,38 @@ struct AccountService::Parts {
     ProfileHandlers profile;
     PasswordReset reset;
     DeviceRegistry devices;
-    std::thread listener;
+    // Keyed by method and path.
+    std::map<std::pair<std::string, std::string>, Route> routes;
+    std::unique_ptr<HttpServer> server;
     std::unique_ptr<ExpiryPurger> purger;
 };
 
 AccountService::AccountService(Store& store, AccountSettings settings, std::unique_ptr<Mailer> mailer)
     : settings_(std::move(settings)) {
     parts_ = std::make_unique<Parts>(store, settings_, std::move(mailer));
-    if (!parts_->server.is_valid()) {
+    AddRoutes();
+    HttpServer::Options options;
+    options.host = settings_.host;
+    options.port = settings_.port;
+    options.certificateFile = settings_.certificateFile;
+    options.privateKeyFile = settings_.privateKeyFile;
+    options.limits = settings_.limits;
+    options.limits.idleTimeout = std::chrono::seconds(settings_.keepAliveSeconds);
+    options.maxConnections = settings_.maxConnections;
+    options.workers = settings_.threads;
+    const auto proxies = TrustedProxies::Parse(settings_.trustedProxies);
+    if (!proxies) {
+        throw std::runtime_error("a trusted proxy is not an address or network");
+    }
+    options.trustedProxies = *proxies;
+    options.refusal = [](int status) { return JsonReply(status, Refused(StatusText(status))); };
+    options.log = [this](std::string_view line) { Log(std::string(line)); };
+    try {
+        parts_->server = std::make_unique<HttpServer>(
+            std::move(options), [this](const HttpRequest& request) { return Handle(request); });
+    } catch (const std::runtime_error&) {
         throw std::runtime_error("the account service's certificate or key could not be used");
     }
-    AddRoutes();
 }
 
 AccountService::~AccountService() {
@@ -127,35 +179,48 @@ std::string AccountService::FallbackUrl() const {
     return everywhere ? "https://localhost:" + std::to_string(port_) : BaseUrl();
 }
 
+HttpReply AccountService::Handle(const HttpRequest& request) {
+    const auto route = parts_->routes.find({request.method, request.path});
+    if (route == parts_->routes.end()) {
+        Log(request.method + " " + request.path.substr(0, 64) + " from " + request.remoteAddress +
+            ": status 404");
+        return JsonReply(404, Refused(StatusText(404)));
+    }
+    try {
+        return route->second(request);
+    } catch (const std::exception&) {
+        Log("a request failed inside the service");
+        return JsonReply(500, Refused("The request could not be handled."));
+    }
+}
+
 void AccountService::AddRoutes() {
-    auto& server = parts_->server;
+    auto& routes = parts_->routes;
     using Handler = std::function<json(const RequestFields&, const Caller&)>;
-    const auto post = [this, &server](const std::string& path, Handler handler) {
-        server.Post(
-            path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
-                const auto started = std::chrono::steady_clock::now();
-                json reply;
-                std::string outcome = "ok";
-                try {
-                    reply = handler(RequestFields(request.params), CallerOf(request));
-                    if (reply.value("hasError", false)) {
-                        outcome = "refused: " + reply.value("error", std::string());
-                    }
-                } catch (const Refusal& refusal) {
-                    reply = Refused(refusal.what());
-                    outcome = std::string("refused: ") + refusal.what();
-                } catch (const std::exception&) {
-                    // The exception's text stays out of the reply and the log: it may quote a value.
-                    reply = Refused("The request could not be handled.");
-                    outcome = "failed";
+    const auto post = [this, &routes](const std::string& path, Handler handler) {
+        routes[{"POST", path}] = [this, path, handler](const HttpRequest& request) {
+            const auto started = std::chrono::steady_clock::now();
+            json reply;
+            std::string outcome = "ok";
+            try {
+                reply = handler(RequestFields(FieldsOf(request)), CallerOf(request));
+                if (reply.value("hasError", false)) {
+                    outcome = "refused: " + reply.value("error", std::string());
                 }
-                response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace),
-                                     "application/json");
-                const auto millis =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-                Log("POST " + path + " from " + request.remote_addr + ": " + outcome + " (" +
-                    std::to_string(static_cast<long long>(millis.count())) + " ms)");
-            });
+            } catch (const Refusal& refusal) {
+                reply = Refused(refusal.what());
+                outcome = std::string("refused: ") + refusal.what();
+            } catch (const std::exception&) {
+                // The exception's text stays out of the reply and the log: it may quote a value.
+                reply = Refused("The request could not be handled.");
+                outcome = "failed";
+            }
+            const auto millis =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+            Log("POST " + path + " from " + request.remoteAddress + ": " + outcome + " (" +
+                std::to_string(static_cast<long long>(millis.count())) + " ms)");
+            return JsonReply(200, reply);
+        };
     };
     auto& signIn = parts_->signIn;
     auto& profile = parts_->profile;
@@ -182,72 +247,72 @@ void AccountService::AddRoutes() {
          std::bind(&DeviceRegistry::Register, &parts_->devices, _1, _2));
 
     const std::string formPath(PasswordReset::FormPath);
-    server.Get(formPath, [this, formPath](const httplib::Request& request, httplib::Response& response) {
-        SetPageHeaders(response);
-        response.set_content(parts_->reset.FormPage(request.get_param_value("token"), CallerOf(request)),
-                             "text/html; charset=utf-8");
-        Log("GET " + formPath + " from " + request.remote_addr);
-    });
-    server.Post(formPath, [this, formPath](const httplib::Request& request, httplib::Response& response) {
-        SetPageHeaders(response);
-        response.set_content(parts_->reset.Submit(RequestFields(request.params), CallerOf(request)),
-                             "text/html; charset=utf-8");
-        Log("POST " + formPath + " from " + request.remote_addr);
-    });
-
-    server.set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (response.body.empty()) {
-            response.set_content(Refused(StatusText(response.status)).dump(), "application/json");
-        }
-        Log(request.method + " " + request.path + " from " + request.remote_addr + ": status " +
-            std::to_string(response.status));
-    });
-    server.set_exception_handler(
-        [this](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            response.status = 500;
-            response.set_content(Refused("The request could not be handled.").dump(), "application/json");
-            Log("a request failed inside the service");
-        });
+    const auto page = [](std::string html) {
+        HttpReply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = std::move(html);
+        SetPageHeaders(reply);
+        return reply;
+    };
+    routes[{"GET", formPath}] = [this, formPath, page](const HttpRequest& request) {
+        const auto fields = FieldsOf(request);
+        const auto token = fields.find("token");
+        auto reply = page(
+            parts_->reset.FormPage(token == fields.end() ? std::string() : token->second, CallerOf(request)));
+        Log("GET " + formPath + " from " + request.remoteAddress);
+        return reply;
+    };
+    routes[{"POST", formPath}] = [this, formPath, page](const HttpRequest& request) {
+        auto reply = page(parts_->reset.Submit(RequestFields(FieldsOf(request)), CallerOf(request)));
+        Log("POST " + formPath + " from " + request.remoteAddress);
+        return reply;
+    };
 }
 
 bool AccountService::Start() {
-    auto& server = parts_->server;
-    // Without it every kept-alive reply waits for the client's delayed acknowledgement (~40 ms).
-    server.set_tcp_nodelay(true);
-    server.set_payload_max_length(MaxBodyBytes);
-    server.set_keep_alive_timeout(settings_.keepAliveSeconds);
-    const auto threads = static_cast<std::size_t>(std::max(1, settings_.threads));
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    if (settings_.port == 0) {
-        port_ = server.bind_to_any_port(settings_.host);
-    } else {
-        port_ = server.bind_to_port(settings_.host, settings_.port) ? settings_.port : -1;
-    }
-    if (port_ <= 0) {
-        port_ = 0;
+    auto& server = *parts_->server;
+    if (!server.Start()) {
         return false;
     }
+    port_ = server.Port();
     parts_->reset.SetFallbackUrl(FallbackUrl());
-    parts_->listener = std::thread([&server] { server.listen_after_bind(); });
     parts_->purger =
         std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval, settings_.deviceRetention,
                                        [this](const std::string& line) { Log(line); });
-    // stop() does nothing until the listener runs, so Start returns only once it does.
-    while (!server.is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     Log("account service listening on " + BaseUrl());
     return true;
 }
 
 void AccountService::Stop() {
-    if (parts_ && parts_->listener.joinable()) {
-        parts_->server.stop();
-        parts_->listener.join();
+    if (parts_ && parts_->server && parts_->purger) {
+        parts_->server->Stop();
         // No request runs any more: the mails their replies promised go out before Stop returns.
         parts_->reset.Finish();
         parts_->purger.reset();
     }
+}
+
+std::string AccountService::Reload(const AccountSettings& settings, bool certificates) {
+    std::string problems;
+    parts_->server->SetMaxConnections(settings.maxConnections);
+    try {
+        parts_->providers.Reload(settings.providers);
+    } catch (const std::exception& error) {
+        problems += std::string("identity-provider keys kept: ") + error.what();
+    }
+    if (certificates &&
+        !parts_->server->ReloadCertificate(settings.certificateFile, settings.privateKeyFile)) {
+        problems += std::string(problems.empty() ? "" : "; ") + "certificate kept: the files cannot be used";
+    }
+    return problems;
+}
+
+std::size_t AccountService::Connections() const {
+    return parts_->server->Connections();
+}
+
+bool AccountService::ReloadCertificate() {
+    return parts_->server->ReloadCertificate(settings_.certificateFile, settings_.privateKeyFile);
 }
 
 } // namespace bfs

@@ -2,6 +2,7 @@
 
 #include "server/account/AccountSettings.h"
 #include "server/account/Mailer.h"
+#include "server/http/HttpMessage.h"
 #include "server/store/Store.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ namespace bfs {
 
 // The account service over HTTPS: every request of the game's account client and its device
 // registration, answered as form posts with JSON replies, plus the password-reset form. It serves
-// on its own threads from Start until Stop.
+// from Start until Stop: one event loop for every connection, the paths on a pool of workers.
 class AccountService {
 public:
     // A service over the store with the settings; reset mails go to `mailer`, or when it is null
@@ -28,6 +29,18 @@ public:
     // Stops serving and waits for the threads; requests under way are finished first.
     void Stop();
 
+    // Serves new connections with the certificate files of the settings as they are now; false
+    // (the old certificate kept) when they cannot be used.
+    bool ReloadCertificate();
+
+    // Takes the changeable parts of new settings: the connection limit, the identity providers'
+    // keys, and, when `certificates`, the certificate files read again. Answers a problem to log
+    // (whatever failed kept its old value), or an empty text.
+    std::string Reload(const AccountSettings& settings, bool certificates);
+
+    // Connections open at this moment.
+    std::size_t Connections() const;
+
     // The port it listens on (the system's choice when the settings said 0).
     int Port() const { return port_; }
 
@@ -41,6 +54,8 @@ private:
     struct Parts;
 
     void AddRoutes();
+    // Answers one request on a worker thread.
+    HttpReply Handle(const HttpRequest& request);
     void Log(const std::string& line) const;
 
     AccountSettings settings_;

@@ -5,11 +5,13 @@
 #include "server/account/RequestBudget.h"
 #include "server/account/SignInBackoff.h"
 #include "server/game/MatchTimers.h"
+#include "server/http/HttpLimits.h"
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bfs {
 
@@ -79,11 +81,18 @@ struct AccountSettings {
     std::string smtpUser;
     std::string smtpPassword;
 
-    // HTTP worker threads; more than the hashes at once, so that requests without a hash are not
-    // held up behind a burst of sign-ins.
+    // Worker threads that run the paths; more than the hashes at once, so that requests without a
+    // hash are not held up behind a burst of sign-ins. Connections hold no thread.
     int threads = 16;
-    // How long an idle kept-alive connection stays open; stopping the service waits for it.
+    // How long a kept-alive connection may wait for its next request.
     int keepAliveSeconds = 5;
+    // The deadlines of each connection (its idle limit is keepAliveSeconds) and the body limit.
+    HttpLimits limits;
+    // Proxies whose connections may start with a PROXY v2 header naming the client, whose address
+    // then counts for the back-off, the limits and the log ("ADDR" or "ADDR/BITS").
+    std::vector<std::string> trustedProxies;
+    // Open connections at most; past it a new one closes the one idle the longest.
+    std::size_t maxConnections = 10000;
 
     // Where the service writes its log lines; they never hold a password, session string, token or
     // form value.

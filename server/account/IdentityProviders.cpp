@@ -14,13 +14,20 @@ constexpr std::size_t MaxDevelopmentName = 64;
 
 } // namespace
 
-IdentityProviders::IdentityProviders(const Rules& rules) : development_(rules.development) {
-    if (rules.google) {
-        google_ = std::make_unique<JwtVerifier>(*rules.google);
-    }
-    if (rules.apple) {
-        apple_ = std::make_unique<JwtVerifier>(*rules.apple);
-    }
+IdentityProviders::IdentityProviders(const Rules& rules) {
+    Reload(rules);
+}
+
+void IdentityProviders::Reload(const Rules& rules) {
+    // Both verifiers are made before either is swapped in: a bad file changes nothing.
+    std::shared_ptr<const JwtVerifier> google =
+        rules.google ? std::make_shared<JwtVerifier>(*rules.google) : nullptr;
+    std::shared_ptr<const JwtVerifier> apple =
+        rules.apple ? std::make_shared<JwtVerifier>(*rules.apple) : nullptr;
+    std::lock_guard lock(mutex_);
+    development_ = rules.development;
+    google_ = std::move(google);
+    apple_ = std::move(apple);
 }
 
 std::optional<IdentityToken> IdentityProviders::ReadDevelopmentToken(std::string_view token) {
@@ -42,14 +49,18 @@ std::optional<IdentityToken> IdentityProviders::ReadDevelopmentToken(std::string
 
 IdentityToken IdentityProviders::Check(std::string_view provider, std::string_view token,
                                        std::chrono::system_clock::time_point now) const {
-    if (development_) {
+    std::shared_ptr<const JwtVerifier> verifier;
+    bool development = false;
+    {
+        std::lock_guard lock(mutex_);
+        development = development_;
+        verifier = provider == "google" ? google_ : provider == "apple" ? apple_ : nullptr;
+    }
+    if (development) {
         if (auto identity = ReadDevelopmentToken(token)) {
             return *identity;
         }
     }
-    const JwtVerifier* verifier = provider == "google"  ? google_.get()
-                                  : provider == "apple" ? apple_.get()
-                                                        : nullptr;
     if (verifier == nullptr) {
         if (provider == "facebook") {
             throw Refusal("Facebook sign-in works only with the development provider on this server.");

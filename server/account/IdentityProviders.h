@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ public:
     // Reads the providers' keys; throws std::runtime_error when a configured JWKS file is unusable.
     explicit IdentityProviders(const Rules& rules);
 
+    // Reads the providers' keys again (SIGHUP); throws std::runtime_error, and keeps the keys it had,
+    // when a configured JWKS file is unusable. Safe beside Check on other threads.
+    void Reload(const Rules& rules);
+
     // The identity of a token given to the sign-in of `provider` ("facebook", "google" or "apple");
     // throws Refusal when the token does not pass.
     IdentityToken Check(std::string_view provider, std::string_view token,
@@ -40,9 +45,10 @@ public:
     static std::optional<IdentityToken> ReadDevelopmentToken(std::string_view token);
 
 private:
-    bool development_;
-    std::unique_ptr<JwtVerifier> google_;
-    std::unique_ptr<JwtVerifier> apple_;
+    mutable std::mutex mutex_;
+    bool development_ = false;
+    std::shared_ptr<const JwtVerifier> google_;
+    std::shared_ptr<const JwtVerifier> apple_;
 };
 
 } // namespace bfs

@@ -40,10 +40,13 @@ AccountSettings AccountProgramService::SettingsFor(const ServerConfig& config,
     settings.smtpUser = config.mail.smtpUser;
     settings.smtpPassword = config.mail.smtpPassword;
     settings.smtpFrom = config.mail.from;
+    settings.maxConnections = static_cast<std::size_t>(config.service.maxAccountConnections);
+    settings.trustedProxies = config.network.trustedProxies;
     return settings;
 }
 
-AccountProgramService::AccountProgramService(const ServerContext& context) {
+AccountProgramService::AccountProgramService(const ServerContext& context)
+    : certificates_(context.certificates) {
     auto settings = SettingsFor(context.config, context.certificates);
     settings.log = [&log = context.log](const std::string& line) { log.Write("account: ", line); };
     service_ = std::make_unique<AccountService>(context.store, std::move(settings));
@@ -56,6 +59,10 @@ AccountProgramService::AccountProgramService(const ServerContext& context) {
 
 std::string AccountProgramService::Description() const {
     return "account service on " + service_->BaseUrl();
+}
+
+std::string AccountProgramService::Reload(const ServerConfig& config) {
+    return service_->Reload(SettingsFor(config, certificates_), !config.tls.certificateFile.empty());
 }
 
 void AccountProgramService::Stop() {

@@ -18,6 +18,7 @@ public:
 
     std::string Description() const override;
     void Stop() override;
+    std::string Reload(const ServerConfig& config) override;
     // The port it listens on (the system's choice when configured as 0).
     int Port() const { return service_->Port(); }
 
@@ -25,6 +26,7 @@ public:
     static AccountSettings SettingsFor(const ServerConfig& config, const CertificateFiles& certificates);
 
 private:
+    const CertificateFiles& certificates_;
     std::unique_ptr<AccountService> service_;
 };
 

@@ -3,6 +3,7 @@
 #include "server/game/MatchTimers.h"
 
 #include <string>
+#include <vector>
 
 namespace bfs {
 
@@ -16,10 +17,18 @@ struct ServerConfig {
         // When set, a client configuration file for reaching both services is written here once
         // they listen (with the ports they chose when configured as 0).
         std::string clientConfigFile;
+        // What the invite link names: the server's name shown to players (empty: this machine's host
+        // name) and the host they reach it at (empty: the listen address, or this machine's host name
+        // when that is a wildcard).
+        std::string serverName;
+        std::string inviteHost;
         // The address at which users reach the account service ("https://games.example.org:8443"),
         // the start of the links in reset mails; empty: the host each request was sent to, when
         // the certificate covers it.
         std::string publicUrl;
+        // Addresses or networks ("10.0.0.5", "10.0.0.0/8") of TCP proxies whose connections start
+        // with a PROXY v2 header naming the client; from anyone else such a header is refused.
+        std::vector<std::string> trustedProxies;
     } network;
 
     // Where the server keeps its files: the SQLite database, certificates, the mail outbox.
@@ -71,7 +80,20 @@ struct ServerConfig {
         std::string certificateFile;
         std::string keyFile;
         std::string caFile;
+        // Extra host names and addresses the made certificate names (for a LAN).
+        std::vector<std::string> extraNames;
     } tls;
+
+    // How the program runs as a service: its log, its stop and the limits a reload may change.
+    struct Service {
+        std::string logLevel = "info"; // error, warning, info or debug
+        // On SIGTERM or SIGINT running matches may finish for this long (new searches refused).
+        double drainSeconds = 30;
+        // Open connections at most on each port; past it the account service closes its longest
+        // idle connection and the game server refuses new ones.
+        int maxAccountConnections = 10000;
+        int maxGameConnections = 18000;
+    } service;
 
     // Outgoing mail (password resets); without a URL mails go to the outbox folder in the data folder.
     struct Mail {

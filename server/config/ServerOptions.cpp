@@ -1,6 +1,7 @@
 #include "server/config/ServerOptions.h"
 
 #include "BuildConfig.h"
+#include "server/proxy/TrustedProxies.h"
 
 #include <CLI/CLI.hpp>
 
@@ -53,6 +54,13 @@ void AddNetworkOptions(CLI::App& app, ServerConfig& config) {
     app.add_option("--client-config-file", config.network.clientConfigFile,
                    "Once ready, write here a client configuration (host, ports, thumbprint, CA) for "
                    "reaching this server")
+        ->group(group);
+    app.add_option("--server-name", config.network.serverName,
+                   "The server's name that its invite link shows players [default: this machine's host name]")
+        ->group(group);
+    app.add_option("--invite-host", config.network.inviteHost,
+                   "Host or address players reach the server at, for its invite link [default: --listen, or "
+                   "this machine's host name when that is 0.0.0.0 or ::]")
         ->group(group);
     app.add_option("--public-url", config.network.publicUrl,
                    "Address at which users reach the account service, for the links of reset mails "
@@ -195,6 +203,41 @@ void AddMailOptions(CLI::App& app, ServerConfig& config) {
         ->group(group);
 }
 
+void AddServiceOptions(CLI::App& app, ServerConfig& config) {
+    app.add_option("--trusted-proxy", config.network.trustedProxies,
+                   "ADDR[/BITS] of a proxy that sends PROXY v2 headers (repeatable; needs a restart)")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return TrustedProxies::Parse({value}) ? std::string() : "not an address or network: " + value;
+            },
+            "ADDR[/BITS]"))
+        ->group("Network");
+    app.add_option("--cert-names", config.tls.extraNames,
+                   "NAME,... more host names or addresses in the made certificate (a LAN's)")
+        ->delimiter(',')
+        ->group("Certificates");
+    const char* group = "Service (reloaded on SIGHUP)";
+    app.add_option("--log-level", config.service.logLevel, "Least important lines logged")
+        ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--drain-seconds", config.service.drainSeconds,
+                   "On SIGTERM/SIGINT, how long running matches may finish")
+        ->check(NonNegative)
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--max-account-connections", config.service.maxAccountConnections,
+                   "Open connections of the account service at most")
+        ->check(Positive)
+        ->capture_default_str()
+        ->group(group);
+    app.add_option("--max-game-connections", config.service.maxGameConnections,
+                   "Open connections of the game server at most")
+        ->check(Positive)
+        ->capture_default_str()
+        ->group(group);
+}
+
 } // namespace
 
 ServerOptions::ServerOptions()
@@ -213,6 +256,7 @@ ServerOptions::ServerOptions()
     AddGameOptions(app, config_);
     AddTlsOptions(app, config_);
     AddMailOptions(app, config_);
+    AddServiceOptions(app, config_);
 }
 
 ServerOptions::~ServerOptions() = default;
@@ -259,6 +303,9 @@ std::optional<std::string> ServerOptions::Validate() const {
     }
     if (config_.tls.certificateFile.empty() != config_.tls.keyFile.empty()) {
         return "--cert-file and --key-file go together";
+    }
+    if (!config_.tls.extraNames.empty() && !config_.tls.certificateFile.empty()) {
+        return "--cert-names is for the made certificate, not with --cert-file";
     }
     return std::nullopt;
 }

@@ -303,9 +303,26 @@ void GameCoordinator::ReleaseExpiredSeats(GameTime now) {
     }
 }
 
+void GameCoordinator::Drain() {
+    draining_ = true;
+    bots_ = nullptr;
+    for (auto& [id, player] : players_) {
+        if (player->state == Player::State::Queued) {
+            queue_.Remove(id);
+            player->state = Player::State::Lobby;
+            Drop(id, "the server is stopping: no new matches");
+        }
+    }
+}
+
 void GameCoordinator::HandleLobby(Player& player, std::string_view command, GameTime now) {
     if (command == bf::ProtocolWords::FindMatch) {
         if (player.state == Player::State::Queued) {
+            return;
+        }
+        if (draining_) {
+            // The client takes a closed connection as a search that ended; it tries again later.
+            Drop(player.id, "the server is stopping: no new matches");
             return;
         }
         player.state = Player::State::Queued;

@@ -92,6 +92,10 @@ public:
     // Applies the time limits, pairs players and sends PING; called often by the owner's timer.
     void Advance(GameTime now);
 
+    // From now on no new match starts: players waiting in the queue and any later FIND_MATCH are
+    // closed, running matches go on (a clean stop lets them finish).
+    void Drain();
+
     // Counts for tests and the benchmark.
     std::size_t Connections() const { return players_.size(); }
     std::size_t MatchesRunning() const { return matches_.size(); }
@@ -132,6 +136,7 @@ private:
     Transport& transport_;
     std::function<void(std::string_view)> log_;
     BotSummoner* bots_ = nullptr;
+    bool draining_ = false;
     EloRating rating_;
     MatchQueue queue_;
     std::uint32_t nextSeed_;

@@ -7,7 +7,9 @@
 #include "server/line/OpenFileLimit.h"
 
 #include <chrono>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +27,10 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
     options.port = config.network.gamePort;
     options.certificateFile = context.certificates.certificateFile;
     options.privateKeyFile = context.certificates.keyFile;
+    options.maxConnections = static_cast<std::size_t>(config.service.maxGameConnections);
+    if (const auto proxies = TrustedProxies::Parse(config.network.trustedProxies)) {
+        options.trustedProxies = *proxies;
+    }
     auto& rules = options.rules;
     rules.match.timers = config.timers;
     rules.points = {.k = static_cast<double>(config.points.eloK),
@@ -44,12 +50,11 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
 }
 
 // The bot accounts with a session each, made at start; the session strings live only in memory.
-std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count) {
+std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count, StoreTime now) {
     std::vector<BotClient::Account> accounts;
     if (count <= 0) {
         return accounts;
     }
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     const auto bots = store.EnsureBots(count, now);
     if (!bots) {
         throw std::runtime_error(std::string("bot accounts: ") + StoreErrorName(bots.Error()));
@@ -66,11 +71,25 @@ std::vector<BotClient::Account> ReadyBotAccounts(Store& store, int count) {
     return accounts;
 }
 
+// A fresh session for the bot account of that user name, or nothing when the store cannot make one.
+std::optional<std::string> NewBotSession(Store& store, const std::string& username, StoreTime now) {
+    const auto bot = store.FindAccountByUsername(username);
+    if (!bot) {
+        return std::nullopt;
+    }
+    auto session = NewRandomToken();
+    if (!store.CreateSession({TokenDigest(session), bot->id, now, now + BotSessionLife})) {
+        return std::nullopt;
+    }
+    return session;
+}
+
 } // namespace
 
 struct GameService::Running {
     explicit Running(const ServerContext& context)
-        : log(context.log), players(context.store, [this](std::string_view line) { Log(line); }),
+        : log(context.log), players(
+                                context.store, [this](std::string_view line) { Log(line); }, context.clock),
           server(loop, GameServerOptions(context), players, clock,
                  [this](std::string_view line) { Log(line); }) {
         BotClient::Options botOptions;
@@ -81,8 +100,13 @@ struct GameService::Running {
         botOptions.thumbprint = context.certificates.thumbprint;
         botOptions.delayScale = context.config.game.botPace;
         bots = std::make_unique<BotPool>(
-            loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots),
+            loop, botOptions, ReadyBotAccounts(context.store, context.config.game.bots, context.clock()),
             std::random_device{}(), [this](std::string_view line) { Log(line); });
+        // A day before a bot's session would run out it gets a fresh one (the old one expires).
+        bots->SetRenewal({[&store = context.store, clock = context.clock](const std::string& username) {
+                              return NewBotSession(store, username, clock());
+                          },
+                          context.clock, BotSessionLife - std::chrono::hours(24)});
         server.Coordinator().SetBotSummoner(bots.get());
         Log("up to " + std::to_string(server.MaxConnections()) + " connections (open-file limit " +
             std::to_string(OpenFileLimit::Current()) + ")");
@@ -102,7 +126,16 @@ struct GameService::Running {
     std::string listenAddress;
 };
 
-GameService::GameService(const ServerContext& context) : running_(std::make_unique<Running>(context)) {
+// Runs a call on the loop's thread and waits for its answer.
+template <typename Call> static auto OnLoop(asio::io_context& loop, Call call) {
+    std::packaged_task<decltype(call())()> task(std::move(call));
+    auto answer = task.get_future();
+    asio::post(loop, [&task] { task(); });
+    return answer.get();
+}
+
+GameService::GameService(const ServerContext& context)
+    : certificates_(context.certificates), running_(std::make_unique<Running>(context)) {
     running_->listenAddress = context.config.network.listenAddress;
 }
 
@@ -116,6 +149,28 @@ std::string GameService::Description() const {
 
 int GameService::Port() const {
     return running_->server.Port();
+}
+
+std::string GameService::Reload(const ServerConfig& config) {
+    auto& server = running_->server;
+    const bool certificates = !config.tls.certificateFile.empty();
+    // Within what the open-file limit leaves, as at start.
+    const auto limit = OpenFileLimit::GameConnections(
+        OpenFileLimit::Current(), static_cast<std::size_t>(config.service.maxGameConnections));
+    const bool reloaded = OnLoop(running_->loop, [&] {
+        server.SetMaxConnections(limit);
+        return !certificates ||
+               server.ReloadCertificate(certificates_.certificateFile, certificates_.keyFile);
+    });
+    return reloaded ? std::string() : "certificate kept: the files cannot be used";
+}
+
+void GameService::BeginDrain() {
+    OnLoop(running_->loop, [this] { running_->server.Coordinator().Drain(); });
+}
+
+bool GameService::Drained() {
+    return OnLoop(running_->loop, [this] { return running_->server.Coordinator().MatchesRunning() == 0; });
 }
 
 void GameService::Stop() {

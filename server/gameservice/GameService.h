@@ -20,8 +20,12 @@ public:
     // The port it listens on (the system's choice when configured as 0).
     int Port() const;
     void Stop() override;
+    std::string Reload(const ServerConfig& config) override;
+    void BeginDrain() override;
+    bool Drained() override;
 
 private:
+    const CertificateFiles& certificates_;
     struct Running;
     std::unique_ptr<Running> running_;
 };

@@ -12,11 +12,12 @@ StoreTime Now() {
 }
 } // namespace
 
-StorePlayers::StorePlayers(Store& store, std::function<void(std::string_view)> log)
-    : store_(store), log_(std::move(log)) {}
+StorePlayers::StorePlayers(Store& store, std::function<void(std::string_view)> log,
+                           std::function<StoreTime()> now)
+    : store_(store), log_(std::move(log)), now_(now ? std::move(now) : std::function<StoreTime()>(Now)) {}
 
 std::optional<PlayerAccount> StorePlayers::FindBySession(std::string_view session) {
-    const auto found = store_.FindLiveSession(TokenDigest(session), Now());
+    const auto found = store_.FindLiveSession(TokenDigest(session), now_());
     if (!found) {
         if (found.Error() != StoreError::NotFound) {
             log_(std::string("session lookup failed: ") + StoreErrorName(found.Error()));

@@ -12,7 +12,9 @@ namespace bfs {
 // finished match goes in with both players' points in the store's one transaction.
 class StorePlayers : public PlayerStore {
 public:
-    StorePlayers(Store& store, std::function<void(std::string_view)> log);
+    // Sessions are judged live by `now` (the system's wall clock when not given).
+    StorePlayers(Store& store, std::function<void(std::string_view)> log,
+                 std::function<StoreTime()> now = nullptr);
 
     std::optional<PlayerAccount> FindBySession(std::string_view session) override;
     bool RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
@@ -20,6 +22,7 @@ public:
 private:
     Store& store_;
     std::function<void(std::string_view)> log_;
+    std::function<StoreTime()> now_;
 };
 
 } // namespace bfs

@@ -81,7 +81,7 @@ void GameServer::Accept() {
                 const auto id = nextId_++;
                 auto connection = std::make_shared<LineConnection>(
                     std::move(socket), tls_.native_handle(), id, static_cast<LineConnection::Hooks&>(*this),
-                    options_.limits);
+                    options_.limits, options_.trustedProxies.Empty() ? nullptr : &options_.trustedProxies);
                 connections_.emplace(id, connection);
                 connection->Start();
             }
@@ -123,6 +123,19 @@ void GameServer::Tick() {
     });
 }
 
+bool GameServer::ReloadCertificate(const std::string& certificateFile, const std::string& privateKeyFile) {
+    Options files = options_;
+    files.certificateFile = certificateFile;
+    files.privateKeyFile = privateKeyFile;
+    try {
+        // Connections already open keep the context they started with (OpenSSL counts its users).
+        tls_ = MakeTlsContext(files);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return true;
+}
+
 void GameServer::Stop() {
     stopped_ = true;
     boost::system::error_code ignored;
@@ -136,6 +149,9 @@ void GameServer::Stop() {
 }
 
 void GameServer::Opened(LineConnection::Id id) {
+    if (const auto found = connections_.find(id); found != connections_.end()) {
+        log_("connection " + std::to_string(id) + " from " + found->second->RemoteAddress());
+    }
     coordinator_.Opened(id, clock_.Now());
 }
 

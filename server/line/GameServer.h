@@ -4,6 +4,7 @@
 #include "server/game/GameCoordinator.h"
 #include "server/line/Asio.h"
 #include "server/line/LineConnection.h"
+#include "server/proxy/TrustedProxies.h"
 
 #include <chrono>
 #include <functional>
@@ -33,6 +34,8 @@ public:
         // When the process runs out of descriptors, accepting waits this long before it tries
         // again (the waiting connection stays in the backlog, so trying at once would spin).
         std::chrono::milliseconds acceptPause{100};
+        // Peers whose connections may start with a PROXY header naming the client.
+        TrustedProxies trustedProxies;
     };
 
     // Binds the port and starts accepting on the given loop; nothing runs until the loop does.
@@ -47,6 +50,12 @@ public:
     std::size_t MaxConnections() const { return options_.maxConnections; }
     // The rules, for the bots and for tests; use on the loop's thread only.
     GameCoordinator& Coordinator() { return coordinator_; }
+    // The most open connections from now on; on the loop's thread.
+    void SetMaxConnections(std::size_t count) { options_.maxConnections = count; }
+    // New connections are served with the certificate and key read from these files from now on;
+    // false (and the old one kept) when they cannot be used. On the loop's thread.
+    bool ReloadCertificate(const std::string& certificateFile, const std::string& privateKeyFile);
+
     // Stops accepting and closes every connection; on the loop's thread.
     void Stop();
 

@@ -33,9 +33,14 @@ std::string FailureText(int error) {
 
 } // namespace
 
-LineConnection::LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits)
+LineConnection::LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits,
+                               const TrustedProxies* proxies)
     : socket_(std::move(socket)), timer_(socket_.get_executor()), ssl_(SSL_new(context)), id_(id),
-      hooks_(hooks), limits_(limits), splitter_(limits.maxLineBytes) {}
+      hooks_(hooks), limits_(limits), proxies_(proxies), splitter_(limits.maxLineBytes) {
+    boost::system::error_code error;
+    const auto remote = socket_.remote_endpoint(error);
+    remoteAddress_ = error ? std::string("unknown") : remote.address().to_string();
+}
 
 LineConnection::~LineConnection() {
     SSL_free(ssl_);
@@ -59,7 +64,28 @@ void LineConnection::Start() {
             self->Finish("no TLS handshake in time");
         }
     });
+    if (proxies_ != nullptr && proxies_->Contains(remoteAddress_)) {
+        prologue_ = std::make_unique<ProxyPrologue>(socketState_.fd, remoteAddress_);
+        Prologue();
+        return;
+    }
     Handshake();
+}
+
+void LineConnection::Prologue() {
+    switch (prologue_->Advance()) {
+    case ProxyPrologue::Step::Wait:
+        WaitFor(Wait::Read, &LineConnection::Prologue);
+        return;
+    case ProxyPrologue::Step::Rejected:
+        Finish(prologue_->Problem());
+        return;
+    case ProxyPrologue::Step::Done:
+        remoteAddress_ = prologue_->Address();
+        prologue_.reset();
+        Handshake();
+        return;
+    }
 }
 
 void LineConnection::WaitFor(Wait wait, void (LineConnection::*step)()) {
@@ -135,16 +161,17 @@ void LineConnection::Receive() {
             ContinueLater(&LineConnection::Receive);
             return;
         }
-        const auto space = splitter_.Space(ReadChunk);
+        // Read onto the stack and then handed over, so that the splitter's buffer grows only with
+        // what arrives: an idle connection would otherwise keep a whole chunk of room for ever.
+        std::array<char, ReadChunk> chunk; // NOLINT: filled by SSL_read
         ERR_clear_error();
         errno = 0;
-        const int count = SSL_read(ssl_, space.data(), static_cast<int>(space.size()));
+        const int count = SSL_read(ssl_, chunk.data(), static_cast<int>(chunk.size()));
         if (count <= 0) {
-            splitter_.Commit(0);
             Retry(count, &LineConnection::Receive, "read failed");
             return;
         }
-        splitter_.Commit(static_cast<std::size_t>(count));
+        splitter_.Append(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
         taken += static_cast<std::size_t>(count);
         // A closing connection only drains what the peer still sends.
         while (!closing_ && !finished_) {

@@ -2,6 +2,8 @@
 
 #include "common/LineSplitter.h"
 #include "server/line/Asio.h"
+#include "server/proxy/ProxyPrologue.h"
+#include "server/proxy/TrustedProxies.h"
 #include "socket/SocketBio.h"
 
 #include <chrono>
@@ -46,7 +48,9 @@ public:
         std::chrono::milliseconds lingerTimeout{2000};
     };
 
-    LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits);
+    // `proxies`, when given, are the peers whose connections may start with a PROXY header.
+    LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits,
+                   const TrustedProxies* proxies = nullptr);
     ~LineConnection();
 
     LineConnection(const LineConnection&) = delete;
@@ -60,10 +64,13 @@ public:
     void Close();
 
     Id GetId() const { return id_; }
+    // The client's address (the one a trusted proxy named), known once Opened is told.
+    const std::string& RemoteAddress() const { return remoteAddress_; }
 
 private:
     enum class Wait { Read, Write };
 
+    void Prologue();
     void Handshake();
     void Receive();
     void Flush();
@@ -85,6 +92,9 @@ private:
     Id id_;
     Hooks& hooks_;
     Limits limits_;
+    std::string remoteAddress_;
+    const TrustedProxies* proxies_;
+    std::unique_ptr<ProxyPrologue> prologue_;
     bf::LineSplitter splitter_;
     std::string pending_; // bytes waiting to be written; the first `written_` are gone
     std::size_t written_ = 0;

@@ -9,7 +9,7 @@ namespace bfs {
 std::string ClientConfigFile::ClientHost() const {
     if (listenAddress.empty() || listenAddress == "0.0.0.0" || listenAddress == "::" ||
         listenAddress == "[::]") {
-        return "127.0.0.1";
+        return certificateName.empty() ? "127.0.0.1" : certificateName;
     }
     return listenAddress;
 }

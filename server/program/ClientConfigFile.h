@@ -14,8 +14,12 @@ struct ClientConfigFile {
     int accountPort = 0;
     std::string thumbprint;
     std::string caFile; // empty when configured certificates came without a CA
+    // The first extra name of the made certificate (--cert-names), which clients elsewhere use to
+    // reach a server listening on every interface; empty for none.
+    std::string certificateName;
 
-    // The host a client on this machine uses: the listen address, or loopback for a wildcard.
+    // The host a client uses: the listen address, or for a wildcard the certificate's extra name
+    // or else loopback.
     std::string ClientHost() const;
 
     // The file's text.

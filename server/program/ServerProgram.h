@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/config/ServerOptions.h"
+#include "server/program/ServiceLife.h"
 #include "server/service/ServerContext.h"
 #include "server/service/ServerService.h"
 #include "server/store/Store.h"
@@ -9,13 +10,15 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace bfs {
 
 // The brinefleet-server program: reads the configuration, opens the store, prepares the
-// certificates, starts the account service and the game server, then waits for SIGINT or SIGTERM
-// and stops them in the reverse order. Each step reports its failure on `err` and ends the run.
+// certificates, starts the account service and the game server, then serves until SIGINT or
+// SIGTERM (reloading on SIGHUP), lets running matches finish and stops the services in the reverse
+// order. Each step reports its failure on `err` and ends the run.
 class ServerProgram {
 public:
     ServerProgram(std::ostream& out, std::ostream& err);
@@ -34,10 +37,16 @@ private:
     bool StartAccountService();
     bool StartGameService();
     bool WriteClientConfigFile();
+    bool WriteInviteLink();
     // Builds a service from the context and keeps it; on failure says so with `what` and answers
     // null.
     template <typename Service> Service* StartService(const char* what);
+    // Serves until SIGINT or SIGTERM, reloading on each SIGHUP.
     void WaitForStopSignal();
+    // Reads the configuration again and hands it to the services; a bad one changes nothing.
+    void Reload();
+    // Lets what runs finish, for up to the drain time or until a second stop signal.
+    void Drain();
     void StopServices();
 
     ServerContext Context();
@@ -46,6 +55,11 @@ private:
     ProgramLog log_{out_};
     std::ostream& err_;
     ServerOptions options_;
+    // The command line, read again on SIGHUP, and the configuration that reading gave.
+    std::vector<std::string> arguments_;
+    std::unique_ptr<ServerOptions> reloaded_;
+    double drainSeconds_ = 30;
+    ServiceLife life_;
     std::unique_ptr<Store> store_;
     CertificateFiles certificates_;
     // The ports the services listen on, known once each has started.

@@ -9,10 +9,12 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -70,7 +72,8 @@ void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
 
 // A certificate for `key` named `commonName`, signed by issuerKey; issuer null makes it self-signed.
 Certificate NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
-                           bool authority) {
+                           bool authority,
+                           const std::string& alternativeNames = "DNS:localhost,IP:127.0.0.1") {
     Certificate certificate(X509_new());
     std::unique_ptr<BIGNUM, Free> serial(BN_new());
     if (!certificate || !serial || X509_set_version(certificate.get(), 2) != 1 ||
@@ -100,7 +103,7 @@ Certificate NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, 
         AddExtension(certificate.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         AddExtension(certificate.get(), signer, NID_key_usage, "critical,digitalSignature");
         AddExtension(certificate.get(), signer, NID_ext_key_usage, "serverAuth");
-        AddExtension(certificate.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        AddExtension(certificate.get(), signer, NID_subject_alt_name, alternativeNames.c_str());
     }
     if (X509_sign(certificate.get(), issuerKey, EVP_sha256()) == 0) {
         Fail("signing a certificate");
@@ -170,8 +173,47 @@ std::string Thumbprint(X509* certificate) {
     return hex;
 }
 
+bool IsAddress(const std::string& name) {
+    unsigned char bytes[16];
+    return inet_pton(AF_INET, name.c_str(), bytes) == 1 || inet_pton(AF_INET6, name.c_str(), bytes) == 1;
+}
+
+// A host name of letters, digits, hyphens and dots: nothing that could add another entry to the
+// certificate's name list.
+bool IsHostName(const std::string& name) {
+    return !name.empty() && name.size() <= 253 && name.front() != '.' && name.front() != '-' &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.';
+           });
+}
+
+// The subject alternative names: localhost and 127.0.0.1, then each extra name or address.
+std::string AlternativeNames(const std::vector<std::string>& extraNames) {
+    std::string names = "DNS:localhost,IP:127.0.0.1";
+    for (const auto& name : extraNames) {
+        if (IsAddress(name)) {
+            names += ",IP:" + name;
+        } else if (IsHostName(name)) {
+            names += ",DNS:" + name;
+        } else {
+            throw CertificateError("not a host name or address for the certificate: " + name);
+        }
+    }
+    return names;
+}
+
+// Whether the certificate names every one of `names`.
+bool Covers(X509* certificate, const std::vector<std::string>& names) {
+    return std::all_of(names.begin(), names.end(), [certificate](const std::string& name) {
+        return IsAddress(name) ? X509_check_ip_asc(certificate, name.c_str(), 0) == 1
+                               : X509_check_host(certificate, name.c_str(), name.size(), 0, nullptr) == 1;
+    });
+}
+
 // Makes the local CA (when missing) and a server certificate signed by it.
-void MakeLocalCertificates(const fs::path& folder, const CertificateFiles& files) {
+void MakeLocalCertificates(const fs::path& folder, const CertificateFiles& files,
+                           const std::vector<std::string>& extraNames) {
     const fs::path caKeyFile = folder / "ca-key.pem";
     Key caKey;
     Certificate ca;
@@ -185,7 +227,8 @@ void MakeLocalCertificates(const fs::path& folder, const CertificateFiles& files
         WriteCertificate(files.caFile, ca.get());
     }
     Key key = NewKey();
-    Certificate certificate = NewCertificate(key.get(), "localhost", ca.get(), caKey.get(), false);
+    Certificate certificate =
+        NewCertificate(key.get(), "localhost", ca.get(), caKey.get(), false, AlternativeNames(extraNames));
     // The key first: a certificate on disk always has its key.
     WriteKey(files.keyFile, key.get());
     WriteCertificate(files.certificateFile, certificate.get());
@@ -223,8 +266,11 @@ CertificateFiles LocalCertificates::Prepare(const Configured& configured, const 
         files.certificateFile = (folder / "server.pem").string();
         files.keyFile = (folder / "server-key.pem").string();
         files.caFile = (folder / "ca.pem").string();
-        if (!fs::exists(files.certificateFile) || !fs::exists(files.keyFile) || !fs::exists(files.caFile)) {
-            MakeLocalCertificates(folder, files);
+        // A certificate that lacks a name now asked for is made again from the same CA: clients that
+        // trust the CA go on trusting it; the pin and the thumbprint file change with it.
+        if (!fs::exists(files.certificateFile) || !fs::exists(files.keyFile) || !fs::exists(files.caFile) ||
+            !Covers(ReadCertificate(files.certificateFile).get(), configured.extraNames)) {
+            MakeLocalCertificates(folder, files, configured.extraNames);
             files.made = true;
         }
     }

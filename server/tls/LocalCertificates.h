@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace bfs {
 
@@ -24,7 +25,7 @@ public:
 };
 
 // The server's certificates. Without configured files, the first start makes a small local CA and a
-// server certificate for "localhost" and 127.0.0.1 (P-256 keys, SHA-256 signatures) in
+// server certificate for "localhost", 127.0.0.1 and any extra names (P-256 keys, SHA-256 signatures) in
 // dataFolder/tls, and later starts load them. With configured files those are checked and used.
 // Either way the thumbprint file is (re)written.
 class LocalCertificates {
@@ -34,6 +35,9 @@ public:
         std::string certificateFile;
         std::string keyFile;
         std::string caFile;
+        // More host names and addresses for the made certificate (a LAN name or address); a made
+        // certificate without one of them is made again. Not used with a configured certificate.
+        std::vector<std::string> extraNames;
     };
 
     static CertificateFiles Prepare(const Configured& configured, const std::string& dataFolder);

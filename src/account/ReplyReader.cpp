@@ -108,6 +108,10 @@ const json& ReplyReader::Lookup(std::string_view key) const {
     throw ReplyFailure("The reply lacks " + PathOf(key) + ".");
 }
 
+bool ReplyReader::Has(std::string_view key) const {
+    return value_->is_object() && value_->find(key) != value_->end();
+}
+
 bool ReplyReader::Bool(std::string_view key) const {
     const auto& value = Lookup(key);
     return value.is_boolean() && value.get<bool>();

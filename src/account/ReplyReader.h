@@ -22,6 +22,9 @@ public:
     // the limit fails too, before it is parsed; a limit of 0 or less sets none.
     static ReplyReader Parse(std::string_view text, int nestingLimit = DefaultNestingLimit);
 
+    // Whether the reply holds the key at all (every reading below fails for a key it lacks).
+    bool Has(std::string_view key) const;
+
     // A boolean key: true only for a JSON true.
     bool Bool(std::string_view key) const;
 

@@ -278,7 +278,11 @@ Routine<> Services::ProviderSignIn(Provider provider) {
         *route.taken = reply.Bool("usernameTaken");
         *route.needed = reply.Bool("usernameNeeded");
         args.success = true;
+        claimRefusal.reset();
         if (*route.taken || *route.needed) {
+            if (reply.Has("error")) {
+                claimRefusal = reply.Text("error");
+            }
             return;
         }
         ApplySignedIn(args, reply);

@@ -21,7 +21,7 @@ class DB;
 // what the client knows of the signed-in user and the match timer settings, runs every request as a
 // routine over the request runner DB on the same object, and reports the end of every request
 // through exactly one event (the leaderboard's empty reply excepted). The scene places one on an
-// object that stays active for the whole run; Instance() reaches it from everywhere.
+// object that stays active for the whole run and hands it to every component that uses it.
 class Services : public Component {
 public:
     // One user in a list; fields the list does not fill stay absent or 0.
@@ -46,7 +46,8 @@ public:
 
     ~Services() override;
 
-    // The one Services of the client once it has been created; null before and after.
+    // The one Services of the client once it has been created; null before and after. Components
+    // do not look it up: the scene hands them theirs.
     static Services* Instance();
 
     // Forgets the instance (for tests that build several scenes in one process).
@@ -68,6 +69,9 @@ public:
     bool googleLoginUsernameNeeded = false;
     bool appleLoginUsernameTaken = false;
     bool appleLoginUsernameNeeded = false;
+    // The service's text of the last provider reply that did not sign in (why a claimed name cannot
+    // be had), when it gave one.
+    std::optional<std::string> claimRefusal;
     // The password of the last login.
     std::optional<std::string> pass;
     // Completion events; onForgotPasswordCompleted is never raised.

@@ -59,6 +59,7 @@ AvatarSelectionBuilder::Objects AvatarSelectionBuilder::Build(GameObject& parent
                                   "onBackClicked");
     auto& next = SceneKit::Button(section, "ContinueButton", {3.6f, ButtonsY, 0}, {5, 1.8f}, "Continue",
                                   section, "onContinueClicked");
+    controller.ContinueButton = &next.Object();
     return {section, controller, std::move(items), back, next};
 }
 

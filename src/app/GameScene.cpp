@@ -101,6 +101,9 @@ void GameScene::BuildScreens() {
     singleLinks.lobbySection = &Lobby->lobbySection;
     singleLinks.lobby = &Lobby->lobby;
     singleLinks.startSection = &StartSection;
+    singleLinks.onlineOnly = {&Lobby->settingsButton.Object(), &Lobby->changeProfileButton.Object(),
+                              &Lobby->logoutButton.Object()};
+    singleLinks.leaveButtonAt = Lobby->settingsButton.Object().LocalPosition();
     SinglePlayerScreen.emplace(SinglePlayerScreenBuilder::Build(Screens, singleLinks));
     SinglePlayer = &SinglePlayerScreen->game;
 
@@ -156,7 +159,16 @@ void GameScene::ListWaysBack() {
                        &match.backButton,
                        &match.giveUpButton,
                        &Lobby->stopSearchingButton,
+                       &SinglePlayerScreen->leaveButton,
                        &Login->LoginError.ok,
+                       &Login->EmailTaken.ok,
+                       &Login->UsernameTaken.ok,
+                       &Login->PasswordBad.ok,
+                       &Login->RequiredFields.ok,
+                       &Login->Providers[0].taken.ok,
+                       &Login->Providers[1].taken.ok,
+                       &Login->Providers[2].taken.ok,
+                       &Settings->ChangePassword.FailOkButton,
                        &Settings->Settings.DeleteCancelButton,
                        &SinglePlayerScreen->backButton,
                        Header.BackButton->GetComponent<GenericButton>()};

@@ -38,8 +38,9 @@ Field BuildField(GameObject& parent, const std::string& name, float y, const std
 // A message box whose OK button sends `message` to `target`, naming the box as its argument when
 // asked.
 MessageBox BuildMessageBox(GameObject& parent, const std::string& name, const std::string& text,
-                           GameObject& target, const std::string& message, bool boxAsArgument) {
-    auto built = SceneKit::OkBox(parent, name, text, target, message, BoxOrder);
+                           GameObject& target, const std::string& message, bool boxAsArgument,
+                           float frameY = 0) {
+    auto built = SceneKit::OkBox(parent, name, text, target, message, BoxOrder, frameY);
     if (boxAsArgument) {
         built.ok.broadcastParamsObject = &built.box;
     }
@@ -80,11 +81,14 @@ Provider BuildProvider(GameObject& loginSection, GameObject& parent, GameObject&
     auto& section = SceneKit::Screen(parent, "ClaimUsername" + name + "Section", false);
     SceneKit::Label(section, "Title", {0, 6, 0}, "Choose the name other players will see", 0.6f, Order, 12);
     auto& claim = section.template AddComponent<Claim>();
-    auto field = BuildField(section, "Username", 3, "User name", false);
+    constexpr float fieldY = 3;
+    auto field = BuildField(section, "Username", fieldY, "User name", false);
     auto& claimButton = SceneKit::Button(section, "ClaimButton", {0, 0.5f, 0}, WideButton, "Claim", section,
                                          std::string(claim.Names().claimClickMessage), Order + 2);
-    auto taken = BuildMessageBox(section, "MessageBoxUsernameTaken", "That name is taken. Try another one.",
-                                 section, "onErrorOkClicked", false);
+    auto taken =
+        BuildMessageBox(section, "MessageBoxUsernameTaken", "That name is taken. Try another one.", section,
+                        "onErrorOkClicked", false, SceneKit::FrameYBelow(fieldY, FieldSize.y));
+    claim.messageText = taken.box.Find("Text")->GetComponent<TextDisplay>();
     claim.services = links.services;
     claim.messageBoxUsernameTaken = &taken.box;
     claim.username_txt = &field.input;
@@ -122,9 +126,12 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
     controller.ErrorText = loginError.box.Find("Text")->GetComponent<TextDisplay>();
 
     auto& screen = AddRegister(registerScreen, popup, links.services);
-    auto newName = BuildField(registerScreen, "Username", 6, "User name", false);
-    auto newEmail = BuildField(registerScreen, "Email", 4, "E-mail address", false);
-    auto newPassword = BuildField(registerScreen, "Password", 2, "Password", true);
+    constexpr float nameY = 6;
+    constexpr float emailY = 4;
+    constexpr float passwordY = 2;
+    auto newName = BuildField(registerScreen, "Username", nameY, "User name", false);
+    auto newEmail = BuildField(registerScreen, "Email", emailY, "E-mail address", false);
+    auto newPassword = BuildField(registerScreen, "Password", passwordY, "Password", true);
     screen.username_txt = &newName.input;
     screen.email_txt = &newEmail.input;
     screen.password_txt = &newPassword.input;
@@ -134,16 +141,18 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
     auto success =
         BuildMessageBox(registerScreen, "MessageBoxSuccess", "Your account is ready. Log in to play.",
                         registerScreen, "onRegisterSuccessOkClicked", true);
+    // Each error box shows the service's text, by the field it concerns and below it.
+    const auto below = [](float y) { return SceneKit::FrameYBelow(y, FieldSize.y); };
     auto emailTaken =
         BuildMessageBox(registerScreen, "MessageBoxEmailTaken", "That e-mail address already has an account.",
-                        registerScreen, "onErrorOkClicked", true);
+                        registerScreen, "onErrorOkClicked", true, below(emailY));
     auto usernameTaken =
         BuildMessageBox(registerScreen, "MessageBoxUsernameTaken", "That user name is taken.", registerScreen,
-                        "onErrorOkClicked", true);
+                        "onErrorOkClicked", true, below(nameY));
     auto passwordBad = BuildMessageBox(registerScreen, "MessageBoxPasswordBad", "Choose a stronger password.",
-                                       registerScreen, "onErrorOkClicked", true);
+                                       registerScreen, "onErrorOkClicked", true, below(passwordY));
     auto required = BuildMessageBox(registerScreen, "MessageBoxRequiredFields", "Please fill in every field.",
-                                    registerScreen, "onErrorOkClicked", true);
+                                    registerScreen, "onErrorOkClicked", true, below(passwordY));
     screen.messageBoxSuccess = &success.box;
     screen.messageBoxEmailTaken = &emailTaken.box;
     screen.messageBoxUsernameTaken = &usernameTaken.box;

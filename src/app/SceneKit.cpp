@@ -90,11 +90,13 @@ GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 p
     return button;
 }
 
-GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, int drawOrder) {
+GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, int drawOrder,
+                  float frameY) {
     auto& modal = parent.CreateChild(name);
-    // In front of whatever else the parent holds at the same order.
-    modal.SetLocalPosition({0, 0, -1});
-    HitPanel(modal, "Shade", {0, 0, 0}, FullScreen, Shade, drawOrder);
+    // In front of whatever else the parent holds at the same order; the shade stays over the whole
+    // view wherever the frame stands.
+    modal.SetLocalPosition({0, frameY, -1});
+    HitPanel(modal, "Shade", {0, -frameY, 0}, FullScreen, Shade, drawOrder);
     Panel(modal, "Frame", {0, 0, 0}, ModalFrame, Deck, drawOrder + 1);
     constexpr float margin = 1.5f;
     Label(modal, "Text", {0, 1.2f, 0}, text, 0.6f, drawOrder + 2, ModalFrame.x - margin);
@@ -109,9 +111,14 @@ GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, 
 }
 
 MessageBox OkBox(GameObject& parent, const std::string& name, const std::string& text, GameObject& target,
-                 const std::string& message, int drawOrder) {
-    auto& box = Modal(parent, name, text, drawOrder);
+                 const std::string& message, int drawOrder, float frameY) {
+    auto& box = Modal(parent, name, text, drawOrder, frameY);
     return {box, ModalButton(box, "OkButton", 0, "OK", target, message, drawOrder)};
+}
+
+float FrameYBelow(float fieldY, float fieldHeight) {
+    constexpr float gap = 0.25f;
+    return fieldY - fieldHeight / 2 - gap - ModalFrame.y / 2;
 }
 
 GameObject& WaitPopup(GameObject& parent, const std::string& name, const std::string& text, int drawOrder,

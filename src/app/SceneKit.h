@@ -72,9 +72,12 @@ GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 p
 
 // A modal: a hidden object with a shade over the whole view whose hit shape takes every touch
 // below it, one frame in the middle and a text at the top of the frame. Every box of the client has
-// this frame; the box's own parts are drawn from `drawOrder` up (shade, frame, text, buttons).
+// this frame; the box's own parts are drawn from `drawOrder` up (shade, frame, text, buttons). The
+// frame stands `frameY` above the middle of the view (below it when negative), so that a box about
+// one field can stand by that field without covering it.
 inline constexpr Vector2 ModalFrame{12, 6};
-GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, int drawOrder);
+GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, int drawOrder,
+                  float frameY = 0);
 
 // A button on a modal's frame, `x` across from the middle, drawn above the modal's text.
 GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, const std::string& caption,
@@ -87,7 +90,11 @@ struct MessageBox {
 };
 // A modal with a text and an OK button that sends a message to a target.
 MessageBox OkBox(GameObject& parent, const std::string& name, const std::string& text, GameObject& target,
-                 const std::string& message, int drawOrder);
+                 const std::string& message, int drawOrder, float frameY = 0);
+
+// Where a modal's frame stands so that its top edge is just below a field centred at `fieldY` of
+// height `fieldHeight`.
+float FrameYBelow(float fieldY, float fieldHeight);
 
 // A wait indicator: a hidden shade with a hit shape and a text in its middle, over the whole view
 // unless given a smaller area, keeping touches off what it covers while a request runs.

@@ -51,6 +51,7 @@ int IntOf(const Configuration& values, std::string_view key) {
 
 SinglePlayerGame::SinglePlayerGame() {
     OnMessage("onSinglePlayerBack", [this] { onBackClicked(); });
+    OnMessage("onSinglePlayerLeave", [this] { onLeaveClicked(); });
 }
 
 void SinglePlayerGame::Update() {
@@ -92,6 +93,24 @@ void SinglePlayerGame::OnDestroyed() {
 void SinglePlayerGame::onBackClicked() {
     End();
     NavigationMain::Back();
+}
+
+void SinglePlayerGame::onLeaveClicked() {
+    if (Lobby != nullptr) {
+        Lobby->onStopSearching();
+    }
+    End();
+    if (StartSection != nullptr && LobbySection != nullptr) {
+        // Nothing leads back into the guest's lobby.
+        NavigationMain::StartAt(*StartSection, *LobbySection, false, "");
+    }
+}
+
+void SinglePlayerGame::ShowGuestLobby(bool guest) {
+    for (auto* button : OnlineOnly) {
+        SetShown(button, !guest);
+    }
+    SetShown(LeaveButton, guest);
 }
 
 std::filesystem::path SinglePlayerGame::DataFolder() const {
@@ -194,6 +213,7 @@ bool SinglePlayerGame::TakeServer() {
     state_ = State::Playing;
     GetLog().Write("Single player: the computer opponent is ready on port " +
                    local.GetString(Configuration::ServerPort));
+    ShowGuestLobby(true);
     if (LobbySection != nullptr && SinglePlayerSection != nullptr) {
         NavigationMain::NavigateTo(*LobbySection, *SinglePlayerSection, false, "");
     }
@@ -216,6 +236,7 @@ void SinglePlayerGame::End() {
     if (state_ == State::Idle) {
         return;
     }
+    ShowGuestLobby(false);
     if (server_) {
         GetLog().Write("Single player: stopping the computer opponent");
         server_.reset();

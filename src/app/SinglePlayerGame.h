@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bf {
 
@@ -45,12 +46,19 @@ public:
     TextDisplay* Status = nullptr;
     GameObject* BackButton = nullptr;
     Services* services = nullptr;
+    // The lobby's buttons a guest has no use for (settings, avatar, log out), hidden while single
+    // play runs, and the lobby's way back to the start screen, shown only then.
+    std::vector<GameObject*> OnlineOnly;
+    GameObject* LeaveButton = nullptr;
 
     enum class State { Idle, Starting, Playing, Failed };
     State CurrentState() const { return state_; }
 
     // The single-player section's back button: ends single-player and goes back a screen.
     void onBackClicked();
+    // The guest lobby's way back ("onSinglePlayerLeave"): stops a search, ends single-player and
+    // starts over at the start screen.
+    void onLeaveClicked();
 
     SinglePlayerGame();
 
@@ -63,6 +71,7 @@ private:
     bool TakeServer();
     void End();
     void Fail(const std::string& reason);
+    void ShowGuestLobby(bool guest);
     std::filesystem::path DataFolder() const;
 
     State state_ = State::Idle;

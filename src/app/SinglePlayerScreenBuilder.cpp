@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "app/SinglePlayerGame.h"
+#include "ui/Art.h"
 #include "ui/GenericButton.h"
 
 #include <stdexcept>
@@ -9,8 +10,9 @@
 namespace bf {
 
 SinglePlayerScreenBuilder::Objects SinglePlayerScreenBuilder::Build(GameObject& parent, const Links& links) {
-    if (links.gameHolder == nullptr) {
-        throw std::invalid_argument("SinglePlayerScreenBuilder needs an object to run the game on");
+    if (links.gameHolder == nullptr || links.lobbySection == nullptr) {
+        throw std::invalid_argument(
+            "SinglePlayerScreenBuilder needs an object to run the game on and the lobby");
     }
     auto& section = SceneKit::Screen(parent, "SinglePlayerSection", false);
     SceneKit::Label(section, "Title", {0, 4, 0}, "Single player", 1.0f);
@@ -26,7 +28,17 @@ SinglePlayerScreenBuilder::Objects SinglePlayerScreenBuilder::Build(GameObject& 
     game.services = links.services;
     game.Status = &status;
     game.BackButton = &back.Object();
-    return {section, game, status, back};
+    // Drawn like the lobby's own buttons, in the place of the first one a guest has no use for.
+    constexpr Vector2 lobbyButton{8, 1.6f};
+    auto& leave = SceneKit::Button(*links.lobbySection, "MainMenuButton", links.leaveButtonAt, lobbyButton,
+                                   "Main menu", *links.gameHolder, "onSinglePlayerLeave");
+    const float side = lobbyButton.y * 0.7f;
+    SceneKit::Icon(leave.Object(), "Icon", {-lobbyButton.x / 2 + side, 0, 0}, {side, side}, Art::BackIcon,
+                   21);
+    leave.Object().SetActive(false);
+    game.OnlineOnly = links.onlineOnly;
+    game.LeaveButton = &leave.Object();
+    return {section, game, status, back, leave};
 }
 
 } // namespace bf

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/GameObject.h"
+#include "platform/Math.h"
+
+#include <vector>
 
 namespace bf {
 
@@ -26,6 +29,10 @@ public:
         LoggedIncontroller* lobby = nullptr;
         GameObject* startSection = nullptr;
         GameObject* loginSection = nullptr;
+        // The lobby's buttons a guest has no use for, hidden while single play runs.
+        std::vector<GameObject*> onlineOnly;
+        // Where the guest lobby's way back to the start screen stands (in the lobby section).
+        Vector3 leaveButtonAt;
     };
 
     // References to what was built; the scene owns all of it.
@@ -36,9 +43,12 @@ public:
         TextDisplay& status;
         // Sends "onSinglePlayerBack" to the game.
         GenericButton& backButton;
+        // In the lobby, shown only while single play runs: sends "onSinglePlayerLeave" to the game.
+        GenericButton& leaveButton;
     };
 
-    // Builds the section under the parent and the game on the links' holder.
+    // Builds the section under the parent, the game on the links' holder and the guest lobby's way
+    // back in the lobby section (which the links must name).
     static Objects Build(GameObject& parent, const Links& links);
 };
 

@@ -2,6 +2,8 @@
 
 #include "BuildConfig.h"
 #include "app/GameScene.h"
+#include "app/ServerProfiles.h"
+#include "common/InviteLink.h"
 #include "platform/AdsSdk.h"
 #include "platform/AssetFolder.h"
 #include "platform/Configuration.h"
@@ -12,14 +14,18 @@
 #include "platform/Scene.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
-#include "platform/SystemUrlOpener.h"
 #include "platform/TeeLog.h"
+#include "platform/UserConfigDirectory.h"
+#include "platform/WindowGeometry.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/SdlUrlOpener.h"
 #include "sound/ClipSynth.h"
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
+
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -37,15 +43,17 @@ struct Arguments {
     std::string configFile;
     std::string assetsFolder;
     std::string logFile;
+    std::string inviteLink;
     std::vector<std::string> sets;
     bool fullScreen = false;
 };
 
-// Reads the configuration: the build's values, the user's file, the file named by --config, then
-// each --set in order.
+// Reads the configuration: the build's values, the user's file, the server profile that file
+// chooses, the file named by --config, then each --set in order.
 bf::Configuration ReadConfiguration(const Arguments& arguments, bf::Log& log) {
     auto configuration = bf::Configuration::Defaults();
     configuration.LoadFile(bf::Configuration::DefaultFilePath(), log);
+    bf::ServerProfiles(bf::UserConfigDirectory()).Apply(configuration, log);
     std::vector<std::string> rest;
     if (!arguments.configFile.empty()) {
         rest.insert(rest.end(), {"--config", arguments.configFile});
@@ -99,6 +107,73 @@ bool FindAssets(const Arguments& arguments, bf::Configuration& configuration) {
     return true;
 }
 
+// The thumbprint in groups of four, easier to read out and compare.
+std::string Grouped(const std::string& thumbprint) {
+    std::string out;
+    for (std::size_t i = 0; i < thumbprint.size(); i += 4) {
+        out += (i > 0 ? " " : "") + thumbprint.substr(i, 4);
+    }
+    return out;
+}
+
+// Asks whether to join the invite's server: in a dialog, else on the terminal when there is one.
+// Answers nothing when it could not ask.
+std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
+    const std::string text =
+        "Server: " + invite.name + "\nAddress: " + invite.host + " (game port " +
+        std::to_string(invite.gamePort) + ", account port " + std::to_string(invite.accountPort) +
+        ")\nCertificate thumbprint:\n" + Grouped(invite.thumbprint) +
+        "\n\nAsk the server's operator whether this is their thumbprint\nbefore you join. "
+        "Joining adds the server as a profile\nand plays on it from now on.";
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Join"},
+    };
+    const std::string title = "Join " + invite.name + "?";
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), text.c_str(), 2, buttons, nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) == 0) {
+        return pressed == 1;
+    }
+    if (::isatty(STDIN_FILENO) == 0) {
+        return std::nullopt;
+    }
+    std::cout << text << "\nJoin " << invite.name << "? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// Adds the server of an invite link as the chosen profile once the player agrees. Answers the
+// program's exit code when it should stop here.
+std::optional<int> Join(const std::string& link, bf::Log& log) {
+    std::string problem;
+    const auto invite = bf::InviteLink::Parse(link, &problem);
+    if (!invite) {
+        std::cerr << "brinefleet: not an invite link: " << problem << '\n';
+        return 2;
+    }
+    const auto agreed = AskToJoin(*invite);
+    if (!agreed) {
+        std::cerr << "brinefleet: cannot ask whether to join " << invite->name
+                  << " (no dialog, no terminal); nothing was added\n";
+        return EXIT_FAILURE;
+    }
+    if (!*agreed) {
+        log.Write("Invite: not joining " + invite->name);
+        return EXIT_SUCCESS;
+    }
+    const auto added = bf::ServerProfiles(bf::UserConfigDirectory()).Add(*invite, problem);
+    if (!added) {
+        std::cerr << "brinefleet: cannot add " << invite->name << ": " << problem << '\n';
+        return EXIT_FAILURE;
+    }
+    log.Write("Invite: joined " + invite->name + " (" + invite->host + ", thumbprint " + invite->thumbprint +
+              ") as the server profile \"" + *added + "\"");
+    return std::nullopt;
+}
+
 int Run(const Arguments& arguments) {
     // Every line goes to the terminal and to the log file.
     bf::StreamLog terminal;
@@ -114,8 +189,17 @@ int Run(const Arguments& arguments) {
     // SDL starts before the stores: the credential store's worker thread connects to D-Bus at once,
     // and SDL's start (which loads the X11 libraries) takes a third longer beside it.
     bf::SdlContext sdl;
+    // The question goes in a dialog of the video driver SDL has just started.
+    if (!arguments.inviteLink.empty()) {
+        if (const auto exitCode = Join(arguments.inviteLink, log)) {
+            return *exitCode;
+        }
+        // Read again, now with the joined server's profile.
+        configuration = ReadConfiguration(arguments, log);
+        FindAssets(arguments, configuration);
+    }
     bf::Random random;
-    bf::SystemUrlOpener urlOpener(log);
+    bf::SdlUrlOpener urlOpener(log);
     bf::NullAdsSdk ads;
     const std::string profile = Profile(configuration, log);
     bf::FileSettingsStore settings(SettingsFile(profile), log);
@@ -124,6 +208,7 @@ int Run(const Arguments& arguments) {
 
     bf::SdlPlatform::Options options;
     options.window.fullScreen = arguments.fullScreen;
+    options.window.remembered = bf::WindowGeometry::Read(settings);
     options.window.accelerated = configuration.GetInt("video.accelerated", 0) != 0;
     // Every sound is made in code the first time it plays.
     options.clips = [](const std::string& clip) { return bf::ClipSynth::Synthesise(clip).samples; };
@@ -145,8 +230,9 @@ int Run(const Arguments& arguments) {
         loop.Run();
         game.reset();
     }
-    // The remembered settings are written before the program ends; the stores' destructors wait
-    // for their writes.
+    // The remembered settings, with where the window was, are written before the program ends; the
+    // stores' destructors wait for their writes.
+    platform.window.Geometry().Write(settings);
     settings.Save();
     return EXIT_SUCCESS;
 }
@@ -173,6 +259,9 @@ int main(int argc, char** argv) {
     app.add_option("--log-file", arguments.logFile,
                    "Write the log here as well as to the terminal (kept to 1 MiB, one old copy as FILE.1)")
         ->capture_default_str();
+    app.add_option("link", arguments.inviteLink,
+                   "An invite link (brinefleet://join?...): shows the server's name and thumbprint and, once "
+                   "you agree, adds it as a profile and plays on it");
     app.add_flag("--fullscreen", arguments.fullScreen, "Start in full screen (F11 toggles it)");
     CLI11_PARSE(app, argc, argv);
     try {

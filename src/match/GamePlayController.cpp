@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace bf {
 namespace {
@@ -61,6 +62,11 @@ void GamePlayController::OnShown() {
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->Resume(std::string(LevelMusic));
     }
+    // A match that ended on the way here opens on its result.
+    if (const auto pending = std::exchange(pendingResult_, std::nullopt)) {
+        onGameResult(pending->youWin, pending->myOld, pending->myNew, pending->opponentOld,
+                     pending->opponentNew);
+    }
 }
 
 void GamePlayController::FillPanels() {
@@ -86,6 +92,9 @@ void GamePlayController::onReadyClicked() {
 }
 
 void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments) {
+    if (givenUp_) {
+        return;
+    }
     // The whole fleet is read before any ship moves, so a malformed line leaves the fleet as it was.
     const auto placed = FleetCodec::Decode(arguments);
     timerIndicator->StopCountdown();
@@ -98,6 +107,9 @@ void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments
 }
 
 void GamePlayController::StartShooting(bool youFirst) {
+    if (givenUp_) {
+        return;
+    }
     if (youFirst) {
         timerIndicator->StartShootingCountDown();
     } else {
@@ -129,6 +141,9 @@ void GamePlayController::onUserShoot(GameObject* square) {
 void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bool revealShip,
                                         int revealShipType, int revealShipX, int revealShipY,
                                         bool isHorizontal) {
+    if (givenUp_) {
+        return;
+    }
     RequireOnBoard(posX, posY);
     auto& square = SquareOf(*gameBoard->GetSquareByPos(posX, posY));
     SetShown(square.ButtonObject, false);
@@ -166,6 +181,9 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
 void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip,
                                             int /*revealShipType*/, int /*revealShipX*/, int /*revealShipY*/,
                                             bool /*isHorizontal*/) {
+    if (givenUp_) {
+        return;
+    }
     RequireOnBoard(posX, posY);
     auto* square = miniBoard->GetSquareByPos(posX, posY);
     if (hitAnything) {
@@ -185,13 +203,36 @@ void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY
     SetShown(GridBlocker, false);
 }
 
-void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoints,
-                                      int /*opponentOldPoints*/, int opponentNewPoints) {
+void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoints, int opponentOldPoints,
+                                      int opponentNewPoints) {
     GetLog().Write("myNewPoints=" + std::to_string(myNewPoints) +
                    " opponentNewPoints=" + std::to_string(opponentNewPoints));
     auto* user = User();
     // A result that ends a wait for the opponent (its seat given up) ends the wait's notice too.
     HideConnectionNotices();
+    const bool inLobby = LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy();
+    if (givenUp_ || inLobby) {
+        // The player is in the lobby already: only the points change.
+        if (user != nullptr) {
+            user->myPoints = myNewPoints;
+        }
+        if (givenUp_) {
+            ResetAndDisconnectGame();
+        }
+        if (loggedIncontroller != nullptr) {
+            loggedIncontroller->ShowUser();
+        }
+        return;
+    }
+    if (MatchScreen != nullptr && !MatchScreen->ActiveInHierarchy()) {
+        // On the way to the match screen (the opponent left while "match found" showed): the result
+        // is shown when the match screen opens.
+        if (user != nullptr) {
+            user->myPoints = myNewPoints;
+        }
+        pendingResult_ = {youWin, myOldPoints, myNewPoints, opponentOldPoints, opponentNewPoints};
+        return;
+    }
     if (EndGameScreen != nullptr) {
         EndGameScreen->Object().SetActive(true);
         EndGameScreen->Show(youWin, myOldPoints, myNewPoints, user != nullptr ? user->myAvatar : 0);
@@ -208,6 +249,7 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
 }
 
 void GamePlayController::onDisconnect(const std::string& error) {
+    givenUp_ = false;
     // Lost while the lobby still searches: there is no match to leave, so the search ends there,
     // and no message is left waiting on the match screen for the next match.
     if (LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy() && loggedIncontroller != nullptr) {
@@ -334,9 +376,20 @@ void GamePlayController::HideLeftovers() {
 }
 
 void GamePlayController::ResetAndDisconnectGame() {
+    givenUp_ = false;
+    pendingResult_.reset();
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->Disconnect();
     }
+    ResetScreen();
+}
+
+void GamePlayController::LeaveGivenUpMatch() {
+    ResetScreen();
+    givenUp_ = true;
+}
+
+void GamePlayController::ResetScreen() {
     HideLeftovers();
     SetShown(MessageDisconnected, false);
     HideConnectionNotices();

@@ -3,6 +3,7 @@
 #include "net/MatchEvents.h"
 #include "platform/Component.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,8 @@ public:
     // no button, so giving up works meanwhile.
     GameObject* OpponentAwayBanner = nullptr;
     TextDisplay* OpponentAwayText = nullptr;
+    // Whether the user gave up and the server's result is still awaited.
+    bool AwaitingGivenUpResult() const { return givenUp_; }
 
     // Sends the fleet as laid and hides the Ready and Shuffle buttons.
     void onReadyClicked();
@@ -107,7 +110,8 @@ public:
     // Marks the opponent's shot on the mini board; the user shoots next.
     void opponentShotResult(bool hitAnything, int posX, int posY, bool revealShip, int revealShipType,
                             int revealShipX, int revealShipY, bool isHorizontal) override;
-    // Shows the result screen with the points and keeps the new points.
+    // Shows the result screen with the points and keeps the new points; in the lobby (after giving
+    // up) only the points change, and on the way to the match screen the result waits for it.
     void onGameResult(bool youWin, int myOldPoints, int myNewPoints, int opponentOldPoints,
                       int opponentNewPoints) override;
     // Shows the disconnect message; the match stays on screen until the user confirms.
@@ -125,6 +129,10 @@ public:
 
     // Closes the connection and puts the boards, panels, chat, timer and buttons back for the next match.
     void ResetAndDisconnectGame();
+    // After "GIVE_UP": puts the screen back for the next match but keeps the connection, on which
+    // only the result is still heard; it brings the points the lobby then shows, without a result
+    // screen or a sound, and closes the connection.
+    void LeaveGivenUpMatch();
 
 protected:
     // Fills the two panels, starts the placement countdown and resumes the match music.
@@ -144,10 +152,22 @@ private:
     int opponentAwayShown_ = -1;
     // Set while resumed shots are put back: no sound plays.
     bool replaying_ = false;
+    void ResetScreen();
     void NavigateToLobby();
     void PlayEffect(std::string_view soundName);
     MultiplayerGameManager& Session() const;
     Services* User() const;
+
+    bool givenUp_ = false;
+    // A result that arrived before the match screen opened, shown when it does.
+    struct PendingResult {
+        bool youWin;
+        int myOld;
+        int myNew;
+        int opponentOld;
+        int opponentNew;
+    };
+    std::optional<PendingResult> pendingResult_;
 };
 
 } // namespace bf

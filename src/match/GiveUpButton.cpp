@@ -30,11 +30,10 @@ void GiveUpButton::onConfirmClicked() {
             "GiveUpButton needs the match controller and the lobby's and match's sections");
     }
     SetShown(messageBox, false);
-    // "GIVE_UP" is written and flushed by the client before the close that follows.
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->GiveUp();
     }
-    gamePlayController->ResetAndDisconnectGame();
+    gamePlayController->LeaveGivenUpMatch();
     NavigationMain::ReturnTo(*LoggedInScreen, *gamePlayController->MatchScreen, false, "");
 }
 

@@ -27,7 +27,8 @@ public:
     void onGiveUpClick();
     // Closes the confirmation box; the match goes on.
     void onCancelClicked();
-    // Sends "GIVE_UP", closes the connection and returns to the lobby at once, without a result.
+    // Sends "GIVE_UP" and returns to the lobby at once, without a result screen; the connection stays
+    // until the server's result brings the new points (see GamePlayController::LeaveGivenUpMatch).
     void onConfirmClicked();
 };
 

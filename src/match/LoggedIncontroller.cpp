@@ -34,6 +34,10 @@ LoggedIncontroller::LoggedIncontroller() {
 }
 
 void LoggedIncontroller::OnShown() {
+    ShowUser();
+}
+
+void LoggedIncontroller::ShowUser() {
     const Services* user = services;
     if (user == nullptr) {
         GetLog().Write("Lobby shown without a signed-in user");

@@ -90,8 +90,11 @@ public:
     // authenticates, then asks for a match; a failed connection is logged and leaves the modal up.
     Routine<> startConnecting();
 
+    // Shows the signed-in user's avatar, points, rank and progress within the rank, as they are now.
+    void ShowUser();
+
 protected:
-    // Shows the signed-in user's avatar, points, rank and progress within the rank.
+    // Shows the user (ShowUser) each time the lobby shows.
     void OnShown() override;
 
 private:

@@ -276,6 +276,7 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     CloseClient();
     client = std::move(fresh);
     phase_.Reset();
+    gaveUp_ = false;
 
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
@@ -316,6 +317,7 @@ void MultiplayerGameManager::Shoot(int x, int y) {
 }
 
 void MultiplayerGameManager::GiveUp() {
+    gaveUp_ = true; // the match is over for the user: a loss now is not worth taking back
     Send(std::string(ProtocolWords::GiveUp));
 }
 
@@ -515,7 +517,7 @@ void MultiplayerGameManager::Update() {
             lookoutConnected_ = false; // the look's own connection: nothing was shown
             continue;
         }
-        if (InMatch() && reconnectSeconds > 0 && services != nullptr && services->sessionString) {
+        if (InMatch() && !gaveUp_ && reconnectSeconds > 0 && services != nullptr && services->sessionString) {
             StartReconnecting();
             continue;
         }

@@ -183,6 +183,8 @@ private:
     bool lookoutConnected_ = false;
     // The resume state being read, from "MATCH_RESUME" to "RESUME_END".
     std::optional<MatchResumeState> resume_;
+    // GIVE_UP was sent on the current connection.
+    bool gaveUp_ = false;
     // Worker threads of ConnectInBackground, each with its attempt; joined before the manager goes.
     std::vector<std::pair<std::shared_ptr<PendingConnection>, std::thread>> connectors_;
 };

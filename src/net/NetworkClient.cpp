@@ -371,14 +371,21 @@ void NetworkClient::SendMessage(std::string_view message) {
                    std::to_string(message.size()) + " bytes)");
         return;
     }
-    std::lock_guard lock(mutex_);
-    if (closed_ || closing_) {
+    std::unique_lock send(sendMutex_);
+    if (sendClosed_) {
+        send.unlock();
         log_.Write("NetworkClient: connection closed, line dropped");
         return;
     }
     if (sendQueue_.size() + message.size() + 1 > options_.sendQueueBytes) {
-        FailWriteLocked("send queue full: the server took too little of " +
-                        std::to_string(options_.sendQueueBytes) + " bytes");
+        sendClosed_ = true;
+        sendQueue_.clear();
+        send.unlock();
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
+            FailWriteLocked("send queue full: the server took too little of " +
+                            std::to_string(options_.sendQueueBytes) + " bytes");
+        }
         return;
     }
     sendQueue_.append(message).push_back('\n');
@@ -386,22 +393,30 @@ void NetworkClient::SendMessage(std::string_view message) {
 }
 
 void NetworkClient::WriteQueuedLines() {
-    std::unique_lock lock(mutex_);
     // The byte-order mark goes ahead of the first line, in the same write.
     std::string payload(ByteOrderMark);
     for (;;) {
-        sendReady_.wait(lock, [this] { return closed_ || closing_ || !sendQueue_.empty(); });
-        if (closed_) {
+        std::unique_lock send(sendMutex_);
+        writerBusy_ = false;
+        sendReady_.wait(send, [this] { return stopWriter_ || closing_ || !sendQueue_.empty(); });
+        if (stopWriter_) {
             return;
         }
         if (sendQueue_.empty()) {
-            CloseLocked(); // Disconnect was asked for and everything queued is written
+            // Disconnect was asked for and everything queued is written.
+            send.unlock();
+            std::lock_guard lock(mutex_);
+            CloseLocked();
             return;
         }
         // Everything queued goes out in one write; the queue's buffer is kept for the next lines.
         payload.append(sendQueue_);
         sendQueue_.clear();
-        if (!WriteLocked(lock, payload)) {
+        writerBusy_ = true;
+        send.unlock();
+
+        std::unique_lock lock(mutex_);
+        if (closed_ || !WriteLocked(lock, payload)) {
             return;
         }
         payload.clear();
@@ -489,14 +504,18 @@ int NetworkClient::LocalPort() const {
 void NetworkClient::Disconnect() {
     IntentionalDisconnecting = true;
     std::lock_guard lock(mutex_);
-    if (sendQueue_.empty() && !writing_) {
-        CloseLocked();
-        return;
+    {
+        std::lock_guard send(sendMutex_);
+        if (!sendQueue_.empty() || writerBusy_) {
+            // Lines sent just before (a cancel, a give-up) still go out: the writer closes once
+            // they are written, or at its time limit. Later lines are dropped.
+            sendClosed_ = true;
+            closing_ = true;
+            sendReady_.notify_one();
+            return;
+        }
     }
-    // Lines sent just before (a cancel, a give-up) still go out: the writer closes once the queue
-    // is written, or at its time limit.
-    closing_ = true;
-    sendReady_.notify_one();
+    CloseLocked();
 }
 
 void NetworkClient::CloseLocked() {
@@ -504,7 +523,12 @@ void NetworkClient::CloseLocked() {
         return;
     }
     closed_ = true;
-    sendQueue_.clear();
+    {
+        std::lock_guard send(sendMutex_);
+        sendClosed_ = true;
+        stopWriter_ = true;
+        sendQueue_.clear();
+    }
     sendReady_.notify_all();
     if (!writing_ && !session_->failed) {
         // One attempt at close_notify; the socket is shut down right after, whatever it returns.
@@ -653,8 +677,13 @@ void NetworkClient::ListenForMessages() {
         RaiseConnectionLost();
     }
     std::lock_guard lock(mutex_);
-    if (!closing_) {
-        CloseLocked(); // otherwise the writer closes once it has written what is queued
+    bool writerCloses = false;
+    {
+        std::lock_guard send(sendMutex_);
+        writerCloses = closing_; // the writer closes once it has written what is queued
+    }
+    if (!writerCloses) {
+        CloseLocked();
     }
 }
 

@@ -25,10 +25,10 @@ class Log;
 // received stream into lines and raises OnServerCommandReceived for each, and OnDisconnect when the
 // connection is lost. One client serves one connection.
 //
-// Sending never waits for the network: a line is put on a send queue, and a writer thread of the
-// client writes the queue out within the write time limit. Every call on the TLS session is made
-// under the client's one lock, so the reader and the writer never use it at once: the socket is
-// non-blocking, each waits in poll() without the lock and reads or writes under it.
+// Sending never waits for the network: a line is put on a send queue (a lock of its own), and a writer thread
+// of the client writes the queue out within the write time limit. Every call on the TLS session is made under
+// the session lock, so the reader and the writer never use it at once: the socket is non-blocking, each waits
+// in poll() without the lock and reads or writes under it.
 //
 // Must not be destroyed from one of its own event handlers (the destructor joins both threads).
 class NetworkClient {
@@ -143,14 +143,21 @@ private:
     Log& log_;
     std::unique_ptr<Session> session_;
 
-    // Guards every call on the TLS session and the fields below it.
+    // Guards every call on the TLS session and the three fields below it.
     mutable std::mutex mutex_;
-    std::condition_variable sendReady_; // lines were queued, or the connection closed
-    std::string sendQueue_;             // queued lines, each with its LF, the mark ahead of the first
-    bool writing_ = false;              // a write is part way through a TLS record
-    bool closing_ = false;              // Disconnect waits for the writer to write the queue out
-    bool closed_ = false;               // shut down by Disconnect, the reader's end or a failed send
-    std::string writeFailure_;          // why a send gave up the connection; raised by the reader
+    bool writing_ = false;     // a write is part way through a TLS record
+    bool closed_ = false;      // shut down by Disconnect, the reader's end or a failed send
+    std::string writeFailure_; // why a send gave up the connection; raised by the reader
+
+    // The send queue, under a lock of its own so that queuing a line never waits while the writer
+    // writes. Taken after mutex_ when both are held.
+    std::mutex sendMutex_;
+    std::condition_variable sendReady_; // lines were queued, or the writer is to stop or close
+    std::string sendQueue_;             // queued lines, each with its LF
+    bool sendClosed_ = false;           // no more lines are taken
+    bool closing_ = false;              // Disconnect: the writer closes once the queue is written
+    bool stopWriter_ = false;           // the connection is closed: the writer ends
+    bool writerBusy_ = false;           // the writer holds lines taken from the queue
 
     NetworkEventArgsBase lineRecord_; // the reader thread's record of the current line
     // The reader thread's way to raise OnServerCommandReceived, once for each line.

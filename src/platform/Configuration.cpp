@@ -4,23 +4,32 @@
 #include "platform/Log.h"
 #include "platform/UserConfigDirectory.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
+#include <utility>
 
 namespace bf {
 
 namespace {
 
+// The white space CLI11's reader trims.
+constexpr std::string_view WhiteSpace = " \t\r\v\f";
+
 std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
+    const auto first = text.find_first_not_of(WhiteSpace);
     if (first == std::string_view::npos) {
         return {};
     }
-    const auto last = text.find_last_not_of(" \t\r");
+    const auto last = text.find_last_not_of(WhiteSpace);
     return text.substr(first, last - first + 1);
 }
 
@@ -31,6 +40,48 @@ std::string NumberText(double value) {
     return error == std::errc() ? std::string(text, end) : std::to_string(value);
 }
 
+// A value in double or single quotes, without them (CLI11's rule: one pair, nothing inside changed).
+std::string Unquote(std::string_view text) {
+    if (text.size() > 1 && (text.front() == '"' || text.front() == '\'') && text.front() == text.back()) {
+        text = text.substr(1, text.size() - 2);
+    }
+    return std::string(text);
+}
+
+// One "key = value" line as the server's configuration reader (CLI11's) reads it: a value in
+// double or single quotes stands without them, so does a key without a "."; a key under a [section]
+// is "section.key". Unlike the server's files, a "#" after the value is part of it and commas do not
+// split it, so files written before, which knew neither, read as they always did.
+std::pair<std::string, std::string> ReadPair(const std::string& section, std::string_view line) {
+    // A newline never stands inside a line: as the comment and array characters it turns both off.
+    CLI::ConfigBase reader;
+    reader.comment('\n');
+    reader.arrayBounds('\n', '\n');
+    reader.arrayDelimiter('\n');
+    std::istringstream in((section.empty() ? std::string() : "[" + section + "]\n") + std::string(line));
+    std::optional<std::pair<std::string, std::string>> pair;
+    for (const auto& item : reader.from_config(in)) {
+        // Section starts and ends come as "++" and "--" items.
+        if (item.name == "++" || item.name == "--") {
+            continue;
+        }
+        std::string key;
+        for (const auto& parent : item.parents) {
+            key += parent + ".";
+        }
+        pair.emplace(key + item.name, item.inputs.empty() ? std::string() : item.inputs.back());
+    }
+    if (pair) {
+        return *pair;
+    }
+    // CLI11 leaves out a line under three characters ("a="), a key named "++" or "--", and keys of
+    // more than 255 parts; the same rules by hand.
+    const auto equals = line.find('=');
+    const auto key = Trim(line.substr(0, equals));
+    return {(section.empty() ? "" : section + ".") +
+                (key.find('.') == std::string_view::npos ? Unquote(key) : std::string(key)),
+            Unquote(Trim(line.substr(equals + 1)))};
+}
 } // namespace
 
 std::string Configuration::ApplicationVersion() const {
@@ -75,12 +126,29 @@ void Configuration::LoadText(std::string_view text, std::string_view source, Log
         text.remove_prefix(ByteOrderMark.size());
     }
     int number = 0;
+    std::string section;
     while (!text.empty()) {
         ++number;
         const auto end = text.find('\n');
         const auto line = Trim(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty() || line.front() == '#') {
+        if (line.empty() || line.front() == '#' || line.front() == ';') {
+            continue;
+        }
+        if (line.front() == '[' && line.back() == ']') {
+            auto name = line.substr(1, line.size() - 2);
+            // TOML's [[name]] names the same section.
+            if (name.size() > 1 && name.front() == '[' && name.back() == ']') {
+                name = name.substr(1, name.size() - 2);
+            }
+            section = std::string(name);
+            // CLI11 names the keys before any header, and under [default], without a section.
+            std::string lower = section;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (lower == "default") {
+                section.clear();
+            }
             continue;
         }
         const auto equals = line.find('=');
@@ -89,7 +157,8 @@ void Configuration::LoadText(std::string_view text, std::string_view source, Log
                       std::string(source) + ": expected key = value");
             continue;
         }
-        Set(Trim(line.substr(0, equals)), std::string(Trim(line.substr(equals + 1))));
+        auto [key, value] = ReadPair(section, line);
+        Set(key, std::move(value));
     }
 }
 

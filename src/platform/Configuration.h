@@ -12,7 +12,8 @@ namespace bf {
 class Log;
 
 // The program's configuration values: the build's defaults, overridden by a configuration file
-// ("key = value" lines, "#" comments) and then by "--set key=value" on the command line.
+// ("key = value" lines in the server's dialect: "#" or ";" comment lines, quoted values, [section]
+// headers naming "section.key") and then by "--set key=value" on the command line.
 class Configuration {
 public:
     // Keys of the values the build provides.

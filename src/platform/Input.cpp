@@ -7,6 +7,7 @@ void Input::BeginFrame(const InputFrame& frame) {
     touches_ = frame.touches;
     mouseHeld_ = frame.mouseHeld;
     mousePosition_ = frame.mousePosition;
+    mouseInside_ = frame.mouseInside;
     if (mobile_ && !touches_.empty()) {
         mouseHeld_ = true;
         mousePosition_ = touches_.front().position;

@@ -25,6 +25,8 @@ struct InputFrame {
     std::vector<Touch> touches;
     bool mouseHeld = false;
     Vector2 mousePosition;
+    // Whether the mouse pointer is over the window (it has moved there and not left since).
+    bool mouseInside = false;
     std::vector<KeyEvent> keys;
     // UTF-8 text typed since the last frame (what the keys typed after layout and composition).
     std::string text;
@@ -49,6 +51,8 @@ public:
     bool MouseButtonHeld() const { return mouseHeld_; }
     bool MouseButtonUp() const { return !mouseHeld_ && wasHeld_; }
     Vector2 MousePosition() const { return mousePosition_; }
+    // Whether the mouse pointer is over the window (a finger never is).
+    bool MouseInside() const { return mouseInside_; }
 
     // The key events of this frame, in order.
     const std::vector<KeyEvent>& KeyEvents() const { return keys_; }
@@ -74,6 +78,7 @@ private:
     bool mouseHeld_ = false;
     bool wasHeld_ = false;
     Vector2 mousePosition_;
+    bool mouseInside_ = false;
     bool mobile_ = false;
     std::vector<KeyEvent> keys_;
     std::set<Key> held_;

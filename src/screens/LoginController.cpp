@@ -52,6 +52,7 @@ void LoginController::OnFirstActivation() {
         });
     const RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
     if (remembered.HasLoginToken()) {
+        GetLog().Write(std::string(TokenSignInLine));
         services->loginViaToken(*remembered.LoginToken());
         ShowPopup(true);
     }

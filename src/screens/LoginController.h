@@ -33,6 +33,9 @@ public:
     // The screen that asks for a newer client.
     UpdateRequired* updateRequiredScreen = nullptr;
 
+    // Logged when the screen first shows and signs in with a remembered token.
+    static constexpr const char* TokenSignInLine = "LoginController: signing in with the remembered token";
+
     // Registers the buttons' handlers.
     LoginController();
 

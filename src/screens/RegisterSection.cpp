@@ -1,8 +1,10 @@
 #include "screens/RegisterSection.h"
 
 #include "account/ReplyMask.h"
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "screens/SignedInReply.h"
 #include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
 
@@ -89,7 +91,16 @@ void RegisterSection::ServicesOnOnRegisterUserCompleted(Services& sender, const 
     if (!MentionsAField(error)) {
         GetLog().Write(logged);
     }
-    SetShown(ErrorBoxFor(error), true);
+    // The box is picked by the words of the service's text, and shows that text.
+    GameObject* box = ErrorBoxFor(error);
+    if (box != nullptr) {
+        if (auto* text = box->Find("Text"); text != nullptr && text->GetComponent<TextDisplay>() != nullptr) {
+            // Shown, like logged, without a password it may echo.
+            text->GetComponent<TextDisplay>()->SetText(
+                ReplyMask::Mask(SignedInReply::FailureText(e), secrets));
+        }
+    }
+    SetShown(box, true);
 }
 
 GameObject* RegisterSection::ErrorBoxFor(const std::string& error) const {

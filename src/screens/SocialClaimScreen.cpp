@@ -1,5 +1,6 @@
 #include "screens/SocialClaimScreen.h"
 
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "screens/SignedInReply.h"
@@ -54,11 +55,17 @@ void SocialClaimScreen::onRegisterClicked() {
 void SocialClaimScreen::OnServicesReply(Services& sender, const ServicesEventArgs& e) {
     SetShown(LoadingPopup, false);
     if (!e.success) {
+        SignedInReply::ShowFailure(e, messageBoxUsernameTaken, messageText);
         return;
     }
     // A reply that still wants a name (an empty claim sends the token alone) did not sign the user
     // in either: the session is unchanged, so the lobby would start without one.
-    if (sender.*names_.usernameTaken || sender.*names_.usernameNeeded) {
+    const bool taken = sender.*names_.usernameTaken;
+    if (taken || sender.*names_.usernameNeeded) {
+        if (messageText != nullptr) {
+            const auto& why = sender.claimRefusal;
+            messageText->SetText(why && !why->empty() ? *why : taken ? NameTakenText : NameNeededText);
+        }
         SetShown(messageBoxUsernameTaken, true);
         return;
     }

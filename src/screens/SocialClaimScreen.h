@@ -7,20 +7,26 @@
 namespace bf {
 
 class GameObject;
+class TextDisplay;
 class TextInputBehaviour;
 
 // A provider's "Claim username" screen, on the screen's own section: signs in again with the ID
 // token the account service kept from the first attempt and the typed user name, and goes to the
-// lobby only when that reply signed the user in; a name that is taken, or still needed, shows the
-// taken box and the user stays to try another. It listens to the provider's event only while shown.
-// RegisterFB, RegisterGoogle and RegisterApple are this screen with their provider's names.
-// Registers the provider's claim message and "onErrorOkClicked".
+// lobby only when that reply signed the user in; a name that is taken, or still needed, or a failed
+// request, shows the box by the field with the service's text and the user stays to try another. It listens
+// to the provider's event only while shown. RegisterFB, RegisterGoogle and RegisterApple are this screen with
+// their provider's names. Registers the provider's claim message and "onErrorOkClicked".
 class SocialClaimScreen : public Component {
 public:
     // The account-service client, set by the scene.
     Services* services = nullptr;
-    // Shown when the service refuses the claimed name.
+    // Shown when the service refuses the claimed name, and its text.
     GameObject* messageBoxUsernameTaken = nullptr;
+    TextDisplay* messageText = nullptr;
+    // Shown when a name that is still needed has no text of the service's.
+    static constexpr const char* NameNeededText = "Choose a user name first.";
+    // Shown when a taken name has no text of the service's.
+    static constexpr const char* NameTakenText = "That name is taken. Try another one.";
     // The claimed user name.
     TextInputBehaviour* username_txt = nullptr;
     // The modal wait indicator.

@@ -20,14 +20,24 @@ Services* AvatarSelectionController::AccountService() const {
     return services;
 }
 
+void AvatarSelectionController::OnShown() {
+    SetShown(ContinueButton, Action == OnSelectGoto::StartSinglePlayer);
+}
+
 void AvatarSelectionController::onAvatarSelect(int index) {
     GetLog().Write(std::to_string(index));
-    if (auto* account = AccountService()) {
-        account->setAvatar(index - 1);
-    } else {
-        GetLog().Write("AvatarSelectionController: no account service, the avatar is not sent");
+    auto* account = AccountService();
+    if (account == nullptr) {
+        GetLog().Write("AvatarSelectionController: no account service, the avatar is not kept");
+        return;
     }
-    NavigationMain::Back();
+    // The screen stays until Continue or Back. Single play has no account to tell: the guest's
+    // pick is kept here and goes to the computer opponent's server when it starts.
+    if (Action == OnSelectGoto::StartSinglePlayer) {
+        account->myAvatar = index - 1;
+    } else {
+        account->setAvatar(index - 1);
+    }
 }
 
 void AvatarSelectionController::onContinueClicked() {

@@ -19,6 +19,8 @@ public:
     GameObject* SectionSinglePlayer = nullptr;
     // The account-service client, set by the scene.
     Services* services = nullptr;
+    // The continue button, shown only on the way to single play; set up by the scene.
+    GameObject* ContinueButton = nullptr;
 
     // Registers the buttons' handlers.
     AvatarSelectionController();
@@ -26,7 +28,8 @@ public:
     // The account-service client in use, or null when there is none.
     Services* AccountService() const;
 
-    // Logs the item's number, sends avatar index - 1 to the account service and goes back a screen.
+    // Logs the item's number and takes avatar index - 1: kept locally for single play, sent to the
+    // account service otherwise; the screen stays.
     void onAvatarSelect(int index);
 
     // Opens the single-player section, only when Action is StartSinglePlayer.
@@ -34,6 +37,10 @@ public:
 
     // Goes back a screen.
     void onBackClicked();
+
+protected:
+    // Shows the continue button only on the way to single play.
+    void OnShown() override;
 };
 
 } // namespace bf

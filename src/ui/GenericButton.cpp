@@ -76,8 +76,8 @@ Display::Highlight GenericButton::State() {
     }
     // Only a mouse hovers: not a finger, and not while a press is held anywhere.
     const Input& input = GetScene().GetInput();
-    if (hasCollider_ && !input.IsMobile() && input.TouchCount() == 0 && !input.MouseButtonHeld() &&
-        CheckPosition(input.MousePosition())) {
+    if (hasCollider_ && !input.IsMobile() && input.MouseInside() && input.TouchCount() == 0 &&
+        !input.MouseButtonHeld() && CheckPosition(input.MousePosition())) {
         return Display::Highlight::Hover;
     }
     return Display::Highlight::None;

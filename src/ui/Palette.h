@@ -8,8 +8,8 @@ namespace bf {
 
 // The game's colours, in one place: every screen builds with these, and scripts/make-art reads the
 // opaque ones from this file to bake them into the images (keep each on one line, as
-// "inline constexpr Colour Name = FromHex(0xrrggbb);"). A night sea with steel ships, warm amber for what can be pressed,
-// vermilion for hits and foam white for misses.
+// "inline constexpr Colour Name = FromHex(0xrrggbb);"). A night sea with steel ships, warm amber for what can
+// be pressed, vermilion for hits and foam white for misses.
 namespace Palette {
 
 // A colour from its 0xRRGGBB value and an opacity.

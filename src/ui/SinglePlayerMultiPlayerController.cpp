@@ -27,6 +27,8 @@ void SinglePlayerMultiPlayerController::onSinglePlayerClicked() {
 
 void SinglePlayerMultiPlayerController::onMultiPlayerClicked() {
     isSinglePlayerSelected = false;
+    // The avatar screen is the online profile editor from here on.
+    AvatarSelectionController::Action = OnSelectGoto::StartMultiPlayer;
     if (LoginScreen == nullptr) {
         GetLog().Write("SinglePlayerMultiPlayerController: no login section");
     } else {

@@ -73,13 +73,15 @@ TEST_F(AvatarSelectionBuilderTest, EveryPortraitIsAnItemOnScreenAndClearOfTheHea
     EXPECT_EQ(Highlighted(), std::vector<int>{1}) << "the user's avatar 0 is item 1";
 }
 
-TEST_F(AvatarSelectionBuilderTest, TouchingAnItemTakesItsAvatarAtOnceSendsItAndReturns) {
+// The online profile editor sends the pick and stays until Back.
+TEST_F(AvatarSelectionBuilderTest, TouchingAnItemTakesItsAvatarAtOnceSendsItAndStays) {
+    AvatarSelectionController::Action = OnSelectGoto::StartMultiPlayer;
     Open();
+    EXPECT_FALSE(screen.ContinueButton.Object().ActiveSelf()) << "continue is only for single play";
     TouchDown(screen.Items[6]->Object());
     EXPECT_EQ(services->myAvatar, 6) << "in the frame of the touch, before any reply";
     EXPECT_EQ(Highlighted(), std::vector<int>{7});
-    EXPECT_TRUE(game.StartSection.ActiveInHierarchy());
-    EXPECT_FALSE(screen.Section.ActiveInHierarchy());
+    EXPECT_TRUE(screen.Section.ActiveInHierarchy());
     EXPECT_TRUE(completed.empty());
     Lift();
 
@@ -91,18 +93,43 @@ TEST_F(AvatarSelectionBuilderTest, TouchingAnItemTakesItsAvatarAtOnceSendsItAndR
     EXPECT_EQ(requests[0].Field("avatar"), "6");
     EXPECT_EQ(requests[0].Field("email"), "ann@example.com");
 
+    EXPECT_TRUE(screen.Section.ActiveInHierarchy()) << "the reply leaves the screen as it is";
+    Tap(screen.BackButton);
+    ASSERT_TRUE(game.StartSection.ActiveInHierarchy());
     Open();
     EXPECT_EQ(Highlighted(), std::vector<int>{7}) << "shown again, the new choice is highlighted";
+}
+
+// In single play the guest has no account: a pick other than the framed one is kept here, sends
+// nothing and the screen stays until Continue.
+TEST_F(AvatarSelectionBuilderTest, TheGuestsPickIsKeptLocallyAndTheScreenStaysUntilContinue) {
+    AvatarSelectionController::Action = OnSelectGoto::StartSinglePlayer;
+    Open();
+    for (int item : {4, 9}) {
+        TouchDown(screen.Items[static_cast<std::size_t>(item)]->Object());
+        Lift();
+        EXPECT_EQ(services->myAvatar, item);
+        EXPECT_TRUE(screen.Section.ActiveInHierarchy());
+    }
+    engine.StepSeconds(0.5);
+    EXPECT_EQ(server.RequestCount(), 0);
+    EXPECT_TRUE(screen.Section.ActiveInHierarchy());
+    TouchDown(screen.ContinueButton.Object());
+    Lift();
+    EXPECT_TRUE(singlePlayer.ActiveInHierarchy());
+    EXPECT_EQ(services->myAvatar, 9);
 }
 
 TEST_F(AvatarSelectionBuilderTest, ContinueLeadsToSinglePlayOnlyWhenChosenAndBackReturns) {
     AvatarSelectionController::Action = OnSelectGoto::GotoSettings;
     Open();
-    TouchDown(screen.ContinueButton.Object());
-    Lift();
+    EXPECT_FALSE(screen.ContinueButton.Object().ActiveSelf()) << "no continue when reached from settings";
+    screen.Section.SendMessageDown("onContinueClicked");
     EXPECT_TRUE(screen.Section.ActiveInHierarchy()) << "continue does nothing when reached from settings";
+    NavigationMain::Back();
 
     AvatarSelectionController::Action = OnSelectGoto::StartSinglePlayer;
+    Open();
     TouchDown(screen.ContinueButton.Object());
     Lift();
     EXPECT_TRUE(singlePlayer.ActiveInHierarchy());

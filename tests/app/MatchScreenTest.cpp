@@ -276,9 +276,11 @@ TEST_F(MatchScreen, GivingUpAsksFirstThenSendsGiveUpClosesAndShowsTheLobbyWithou
     Tap(match->giveUpButton.Object());
     Tap(match->giveUpConfirmButton.Object());
     EXPECT_EQ(NextLine(), "GIVE_UP") << "nothing was sent by the cancelled box";
+    // The connection ends with the server's result.
+    Serve({"GAME_RESULT False 1090 1074 1234 1250"});
     EXPECT_TRUE(peer->WaitForPeerClose());
-    engine.StepFrames(5);
-    EXPECT_TRUE(lobbySection->ActiveInHierarchy());
+    // The reader thread tells of the close a few frames later, sooner or later by the machine's load.
+    EXPECT_TRUE(StepUntil([&] { return lobbySection->ActiveInHierarchy(); }));
     EXPECT_FALSE(match->section.ActiveInHierarchy());
     EXPECT_FALSE(match->giveUpBox.ActiveSelf());
     EXPECT_FALSE(match->messageDisconnected.ActiveSelf());

@@ -148,7 +148,6 @@ TEST_F(PlayerFlows, EscapeInARunningMatchAsksToGiveUpAndOnlyTheConfirmationLeave
     Escape();
     Tap(match.giveUpConfirmButton);
     EXPECT_EQ(NextLine(*peer), "GIVE_UP");
-    EXPECT_TRUE(peer->WaitForPeerClose());
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
 
     // The lobby has no way back: Escape leaves it where it is and reaches no earlier screen.
@@ -259,6 +258,71 @@ TEST_F(PlayerFlows, EveryFormShownAgainStartsEmpty) {
             ASSERT_TRUE(Shown(login.LoginSection));
         }
     }
+}
+
+// Giving up leaves for the lobby at once; the server's result still arrives there and the lobby
+// shows its points, with no result screen and no defeat sound.
+TEST_F(PlayerFlows, AfterGivingUpTheLobbyShowsThePointsOfTheResult) {
+    SignIn();
+    ASSERT_EQ(client->Lobby->myPoints.Text(), "1000");
+    auto peer = OpenMatch();
+    ASSERT_TRUE(peer);
+    auto& match = *client->Match;
+    Tap(match.giveUpButton);
+    Tap(match.giveUpConfirmButton);
+    EXPECT_EQ(NextLine(*peer), "GIVE_UP");
+    ASSERT_TRUE(Shown(client->Lobby->lobbySection));
+    peer->SendLine("GAME_RESULT False 1000 984 1250 1266");
+    ASSERT_TRUE(StepUntil([&] { return client->Lobby->myPoints.Text() == "984"; }));
+    EXPECT_EQ(client->AccountService.myPoints, 984);
+    EXPECT_TRUE(peer->WaitForPeerClose()) << "the connection ends with the result";
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+    EXPECT_FALSE(Shown(match.endGameScreen.Object()));
+    EXPECT_FALSE(engine.platform.log.Contains("playing fail_game"));
+}
+
+// A match that ends while "Opponent found" shows (the opponent left) opens on its result rather than
+// on a placement nobody will finish.
+TEST_F(PlayerFlows, AResultArrivingOnTheWayToTheMatchIsShownWhenItOpens) {
+    SignIn();
+    Tap(client->Lobby->randomOpponentButton);
+    engine.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(StepUntil([&] { return Shown(client->Lobby->startingMatchSection); }));
+    peer->SendLine("GAME_RESULT True 1000 1012 1250 1238");
+    ASSERT_TRUE(StepUntil([&] { return engine.platform.log.Contains("COMMAND GAME_RESULT"); }));
+    ASSERT_TRUE(Shown(client->Lobby->startingMatchSection));
+    EXPECT_EQ(client->AccountService.myPoints, 1012);
+    engine.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(Shown(match.section));
+    EXPECT_TRUE(Shown(match.endGameScreen.Object()));
+    Tap(match.backButton);
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+    EXPECT_EQ(client->Lobby->myPoints.Text(), "1012");
+}
+
+// A refused sign-in says why; Escape is the box's OK, and then the login screen's back arrow.
+TEST_F(PlayerFlows, ASignInErrorSaysWhyAndEscapeClosesItsBoxBeforeLeavingTheScreen) {
+    account.ReplyByPath(
+        {{"/login.php", {200, "OK", R"({"hasError":true,"error":"Wrong user name or password."})"}}});
+    auto& login = *client->Login;
+    Tap(client->Start->MultiPlayerButton);
+    Type(login.Username.input, "ann@example.com");
+    Type(login.Password.input, "typo");
+    Tap(login.LoginButton);
+    ASSERT_TRUE(StepUntil([&] { return Shown(login.LoginError.box); }));
+    EXPECT_EQ(login.LoginError.box.Find("Text")->GetComponent<TextDisplay>()->Text(),
+              "Wrong user name or password.");
+    Escape();
+    EXPECT_FALSE(Shown(login.LoginError.box));
+    EXPECT_TRUE(Shown(login.LoginSection));
+    Escape();
+    EXPECT_TRUE(Shown(client->StartSection));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "platform/Displays.h"
 #include "server/support/TempFolder.h"
 #include "ui/AvatarItem.h"
+#include "ui/BasicAvatar.h"
+#include "ui/GamePlayAvatar.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
 
@@ -28,12 +30,16 @@ protected:
         config.Set(SinglePlayerGame::ServerArgumentsKey, "--bot-pace 0");
     }
 
-    // From the start screen through the avatar selection into single-player.
-    void ChooseSinglePlayer() {
+    // From the start screen through the avatar selection, where the guest picks portrait `item`
+    // (from 0) and stays, into single-player.
+    void ChooseSinglePlayer(std::size_t item = 0) {
         auto& scene = *player.client;
         player.Tap(scene.Start->SinglePlayerButton.Object());
         player.engine.Step();
         ASSERT_TRUE(scene.AvatarSelection->Section.ActiveInHierarchy());
+        player.Tap(scene.AvatarSelection->Items[item]->Object());
+        player.engine.StepSeconds(0.5);
+        ASSERT_TRUE(scene.AvatarSelection->Section.ActiveInHierarchy()) << "the pick keeps the screen";
         player.Tap(scene.AvatarSelection->ContinueButton.Object());
         player.engine.Step();
     }
@@ -46,11 +52,12 @@ TEST_F(SinglePlayer, AWholeMatchAgainstTheComputerWithoutNetworkOrAccountAndPoin
     auto& scene = *player.client;
     auto& match = *scene.Match;
     const auto onlineHost = player.engine.platform.configuration.GetString(Configuration::ServerPort);
-    ChooseSinglePlayer();
+    ChooseSinglePlayer(5);
 
     ASSERT_TRUE(player.StepUntil([&] { return match.section.ActiveInHierarchy(); }, 20))
         << (data.Path() / "server.log").string();
     EXPECT_EQ(scene.AccountService.myUsername.value_or(""), "Guest");
+    EXPECT_EQ(match.myPanel.avatar.Avatar->index, 5) << "the guest plays with the portrait picked";
     const int before = scene.AccountService.myPoints;
     player.Tap(match.readyButton.Object());
     ASSERT_TRUE(player.PlayToTheResult(30)) << player.engine.platform.log.Lines().back();
@@ -59,13 +66,28 @@ TEST_F(SinglePlayer, AWholeMatchAgainstTheComputerWithoutNetworkOrAccountAndPoin
     // The guest's points live in the single-player data folder's own database.
     EXPECT_TRUE(std::filesystem::exists(data.Path() / "server" / "brinefleet.sqlite3"));
 
-    // Back to the start screen: the server stops and the online configuration is back.
+    // The guest's lobby offers only what a guest can use, and a way back to the start screen.
     player.engine.StepSeconds(3);
-    player.Tap(match.playAgainButton.Object());
-    ASSERT_TRUE(player.StepUntil([&] { return scene.Lobby->lobbySection.ActiveInHierarchy(); }));
-    NavigationMain::NavigateTo(scene.StartSection, scene.Lobby->lobbySection, false, "");
+    player.Tap(match.backButton.Object());
+    auto& lobby = *scene.Lobby;
+    ASSERT_TRUE(player.StepUntil([&] { return lobby.lobbySection.ActiveInHierarchy(); }));
+    for (const GenericButton* online :
+         {&lobby.settingsButton, &lobby.changeProfileButton, &lobby.logoutButton}) {
+        EXPECT_FALSE(online->Object().ActiveInHierarchy()) << online->Object().Name();
+    }
+    EXPECT_TRUE(lobby.randomOpponentButton.Object().ActiveInHierarchy());
+    auto& mainMenu = scene.SinglePlayerScreen->leaveButton.Object();
+    ASSERT_TRUE(mainMenu.ActiveInHierarchy());
+
+    // Back to the start screen: the server stops and the online configuration is back.
+    player.Tap(mainMenu);
+    EXPECT_TRUE(scene.StartSection.ActiveInHierarchy());
+    EXPECT_FALSE(lobby.lobbySection.ActiveInHierarchy());
+    EXPECT_EQ(NavigationMain::History.size(), 1u) << "nothing leads back into the guest's lobby";
     ASSERT_TRUE(player.StepUntil(
         [&] { return scene.SinglePlayer->CurrentState() == SinglePlayerGame::State::Idle; }));
+    EXPECT_TRUE(lobby.logoutButton.Object().ActiveSelf()) << "the online lobby is whole again";
+    EXPECT_FALSE(mainMenu.ActiveSelf());
     EXPECT_EQ(player.engine.platform.configuration.GetString(Configuration::ServerPort), onlineHost);
     EXPECT_FALSE(std::filesystem::exists(data.Path() / "run" / "guest"));
 }

@@ -4,6 +4,7 @@
 #include "e2e/ServerProcess.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
+#include "platform/Displays.h"
 #include "server/support/TempFolder.h"
 #include "support/HttpsTestServer.h"
 #include "ui/GenericButton.h"
@@ -352,11 +353,12 @@ TEST_F(WholeSystem, AnAccountServiceAnswering500GarbageOrNothingLeavesTheLoginSc
         ASSERT_TRUE(signIn());
         EXPECT_TRUE(login.LoginSection.ActiveInHierarchy());
         EXPECT_FALSE(ann.client->Lobby->lobbySection.ActiveInHierarchy());
-        // The failure is told in the error box, which OK closes for the next try.
-        EXPECT_TRUE(login.LoginError.box.ActiveInHierarchy());
+        // No answer of the service's came back: the box says so, and its OK gives the screen back.
+        ASSERT_TRUE(login.LoginError.box.ActiveSelf());
+        EXPECT_EQ(login.LoginError.box.Find("Text")->GetComponent<TextDisplay>()->Text(),
+                  "Could not reach the server.");
         ann.Tap(login.LoginError.ok.Object());
-        ann.engine.Step();
-        EXPECT_FALSE(login.LoginError.box.ActiveInHierarchy());
+        EXPECT_FALSE(login.LoginError.box.ActiveSelf());
     }
 
     config.Set(Configuration::AccountServiceUrl, realUrl);

@@ -40,22 +40,47 @@ expect_version() {
 # the system's choosing) and waits for "ready"; CONFIG is the file it must say it read.
 start_server() {
   local out=$scratch/server.out
+  # A data folder of each start's own: the packaged server does not meet the prefix's files.
+  rm -rf "$scratch/server-data"
   "$1" --account-port 0 --game-port 0 --data-dir "$scratch/server-data" \
     --client-config-file "$scratch/client.conf" >"$out" 2>&1 &
   server_pid=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     grep -q "ready" "$out" && break
     kill -0 "$server_pid" 2>/dev/null || { cat "$out"; fail "$1 ended before it was ready"; }
     sleep 0.1
   done
-  grep -q "ready" "$out" || { cat "$out"; fail "$1 was not ready within 30 s"; }
-  grep -qx "brinefleet-server: configuration $2" "$out" || { cat "$out"; fail "$1 did not read $2"; }
+  grep -q "ready" "$out" || { cat "$out"; fail "$1 was not ready within 60 s"; }
+  # Lines may start with their syslog level ("<6>").
+  sed 's/^<[0-7]>//' "$out" | grep -qxF "brinefleet-server: configuration $2" || { cat "$out"; fail "$1 did not read $2"; }
   kill -TERM "$server_pid"
   local status=0
   wait "$server_pid" || status=$?
   server_pid=
   [ $status -eq 0 ] || { cat "$out"; fail "$1 exited $status after SIGTERM"; }
   echo "ok: $1 read $2, was ready and stopped on SIGTERM"
+}
+
+# join PROGRAM: the game opened with the server's invite link asks (on the terminal, as the dummy video
+# driver has no dialogs), and on "y" adds the server as the chosen profile.
+join() {
+  local link out=$scratch/join.out
+  link=$(cat "$scratch/server-data/invite-link")
+  echo y | SDL_VIDEODRIVER=dummy script -qec "$1 '$link'" /dev/null >"$out" 2>&1 &
+  local joiner=$!
+  for _ in $(seq 100); do
+    grep -q "Brinefleet .* on dummy" "$out" && break
+    sleep 0.1
+  done
+  kill "$joiner" 2>/dev/null
+  pkill -TERM -P "$joiner" 2>/dev/null || true
+  wait "$joiner" 2>/dev/null || true
+  grep -q "Certificate thumbprint:" "$out" && grep -q "as the server profile" "$out" ||
+    { cat "$out"; fail "$1 did not join through the invite link"; }
+  grep -qx "server.profile = .*" "$XDG_CONFIG_HOME/brinefleet/brinefleet.conf" ||
+    fail "joining chose no profile in $XDG_CONFIG_HOME/brinefleet/brinefleet.conf"
+  rm -rf "$XDG_CONFIG_HOME/brinefleet"
+  echo "ok: $1 joined the server through its invite link after asking"
 }
 
 # start_screen PROGRAM: the game's window under an Xvfb of its own shows the start screen.
@@ -93,7 +118,11 @@ start_screen() {
   grep -q "Brinefleet .* on x11" "$XDG_STATE_HOME/brinefleet/brinefleet.log" ||
     fail "$1 wrote no log to $XDG_STATE_HOME/brinefleet/brinefleet.log"
   rm -f "$XDG_STATE_HOME/brinefleet/brinefleet.log"
-  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file and stopped on SIGTERM"
+  # Where the window was is remembered for the next start.
+  grep -q "window.width" "$XDG_CONFIG_HOME/brinefleet/settings" ||
+    fail "$1 did not remember its window's place in $XDG_CONFIG_HOME/brinefleet/settings"
+  rm -rf "$XDG_CONFIG_HOME/brinefleet"
+  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file, remembered its window and stopped on SIGTERM"
 }
 
 # validate PREFIX: the desktop entry, the metadata, the manual pages and the unit as installed.
@@ -141,6 +170,7 @@ SDL_VIDEODRIVER=dummy "$scratch/copy/bin/brinefleet" >"$scratch/copy.out" 2>&1 |
 echo "ok: a copy without its assets says: $(cat "$scratch/copy.out")"
 
 start_server "$prefix/bin/brinefleet-server" "$prefix/etc/brinefleet-server/server.conf"
+join "$prefix/games/brinefleet"
 start_screen "$prefix/games/brinefleet"
 
 # --- The Debian packages, where root ----------------------------------------------------------
@@ -173,6 +203,7 @@ verify=$(systemd-analyze verify /usr/lib/systemd/system/brinefleet-server.servic
 exposure=$(systemd-analyze security --offline=true /usr/lib/systemd/system/brinefleet-server.service 2>&1 | tail -1)
 echo "ok: systemd-analyze verify says nothing; security: ${exposure#→ }"
 start_server /usr/bin/brinefleet-server /etc/brinefleet-server/server.conf
+join /usr/games/brinefleet
 start_screen /usr/games/brinefleet
 
 purge

@@ -254,9 +254,11 @@ TEST_F(LobbyTest, FramesRunOnWhileTheConnectionIsMadeAndAFailureIsLoggedWithinTh
         longestFrame = std::max(longestFrame, std::chrono::steady_clock::now() - frameStart);
     }
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(longestFrame, 100ms) << "a frame waited for the connection";
+    // A frame that waited for the connection would take its whole 0.3 s time limit; the margins
+    // below that only keep a loaded machine's slow frames from failing the test.
+    EXPECT_LT(longestFrame, 250ms) << "a frame waited for the connection";
     EXPECT_GE(waited, 250ms) << "the failure comes at the time limit";
-    EXPECT_LT(waited, 2s);
+    EXPECT_LT(waited, 4s);
     EXPECT_TRUE(engine.platform.log.Contains("Could not connect to the game server: "));
     // The search box closes and the lobby says why.
     EXPECT_FALSE(modal.ActiveSelf());

@@ -77,6 +77,8 @@ TEST_F(MatchButtonsTest, ConfirmingTheGiveUpWritesGiveUpBeforeTheCloseAndNoMessa
     Tap(match->giveUpButton.Object());
     Tap(match->giveUpConfirmButton.Object());
     EXPECT_EQ(NextLine(), "GIVE_UP");
+    // The connection ends with the server's result.
+    Serve({"GAME_RESULT False 1090 1074 1234 1250"});
     EXPECT_TRUE(peer->WaitForPeerClose());
     EXPECT_FALSE(peer->ReadLine(100ms).has_value()) << "nothing after the give-up";
     engine.StepFrames(10);

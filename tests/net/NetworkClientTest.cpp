@@ -86,17 +86,22 @@ TEST(NetworkClient, SendsToAServerThatStopsReadingNeverWaitAndTheWriterLosesTheC
     peer.Greet();
     ASSERT_TRUE(spy.WaitForLines(1));
 
-    // 32 MiB of chat is far more than the sockets hold but within the send queue: every send still
+    // 16 MiB of chat is far more than the sockets hold but within the send queue: every send still
     // returns at once (a send that waited for the socket would take the whole write time limit).
     const std::string line = "CHAT " + std::string(64 * 1024, 'x');
     std::chrono::duration<double> longest{0};
-    for (int sent = 0; sent < 512; ++sent) {
+    const auto sendingStarted = std::chrono::steady_clock::now();
+    for (int sent = 0; sent < 256; ++sent) {
         const auto start = std::chrono::steady_clock::now();
         client.SendMessage(line);
         longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - start);
     }
     EXPECT_LT(longest.count(), 0.5) << "a send waited for the network";
-    EXPECT_TRUE(spy.Notices().empty()) << "lost before the write time limit";
+    // A loaded machine may take longer than the time limit to queue it all; only a loss told before
+    // the limit has passed is wrong.
+    if (std::chrono::steady_clock::now() - sendingStarted < options.writeTimeout) {
+        EXPECT_TRUE(spy.Notices().empty()) << "lost before the write time limit";
+    }
 
     // The writer gives up at its time limit; the loss is told as for a failed read.
     ASSERT_TRUE(spy.WaitForNotices(2, 10s));

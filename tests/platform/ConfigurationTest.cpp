@@ -38,6 +38,46 @@ TEST(Configuration, AByteOrderMarkDoesNotHideTheFirstKey) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
+// The server's dialect (CLI11's reader): quoted values, [section] headers, ";" comments; and every
+// line a file written before held still reads as it did.
+TEST(Configuration, FilesReadInTheServersDialectAndOlderFilesReadAsBefore) {
+    RecordingLog log;
+    auto config = Configuration::Defaults();
+    config.LoadText("; a comment in the server's style\n"
+                    "app.profile = \"two words\"\n"
+                    "singleplayer.data_dir = '/home/ann/My Games'\n"
+                    "account.url = \"https://h.test:8443\"   \n"
+                    "[server]\n"
+                    "host = sectioned.test\n"
+                    "port = 9100\n"
+                    "[default]\n"
+                    "registration.url = https://r.test\n",
+                    "test", log);
+    EXPECT_EQ(config.GetString("app.profile"), "two words");
+    EXPECT_EQ(config.GetString("singleplayer.data_dir"), "/home/ann/My Games");
+    EXPECT_EQ(config.GetString(Configuration::AccountServiceUrl), "https://h.test:8443");
+    EXPECT_EQ(config.GetString(Configuration::ServerHost), "sectioned.test");
+    EXPECT_EQ(config.GetInt(Configuration::ServerPort, 0), 9100);
+    EXPECT_EQ(config.GetString(Configuration::DeviceRegistrationUrl), "https://r.test");
+
+    const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> older = {
+        {"singleplayer.server_args = --bot-pace 0.5 --bots  2",
+         {"singleplayer.server_args", "--bot-pace 0.5 --bots  2"}},
+        {"app.store_url = https://store.test/app#top", {"app.store_url", "https://store.test/app#top"}},
+        {"social.google.token=dev:Ann,Bob", {"social.google.token", "dev:Ann,Bob"}},
+        {"http.ca_bundle = /etc/ssl/a=b.pem", {"http.ca_bundle", "/etc/ssl/a=b.pem"}},
+        {"x=", {"x", ""}},
+        {"video.accelerated =", {"video.accelerated", ""}},
+        {"server.host = [::1]", {"server.host", "[::1]"}},
+    };
+    for (const auto& [line, pair] : older) {
+        auto old = Configuration::Defaults();
+        old.LoadText(line + "\n", "old", log);
+        EXPECT_EQ(old.Find(pair.first), pair.second) << line;
+    }
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST(Configuration, MalformedNumbersFallBack) {
     RecordingLog log;
     auto config = Configuration::Defaults();

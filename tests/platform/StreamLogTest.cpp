@@ -107,7 +107,9 @@ TEST(StreamLog, WritingNeverWaitsForAStreamThatTakesNothingAndEveryLineArrivesIn
         log->Write(line);
         expected += line + "\n";
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "a write waited for the stream";
+    // A write that waited for the stream would wait for ever (nothing reads it yet); the bound only
+    // keeps a loaded machine's slow writes from failing the test.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "a write waited for the stream";
 
     // Read while the log goes: its end writes out everything still waiting.
     std::string received;

@@ -1,5 +1,6 @@
 #include "support/LoginSceneFixture.h"
 
+#include "platform/Displays.h"
 #include "screens/RegisterSection.h"
 
 namespace bf::test {
@@ -25,6 +26,10 @@ protected:
             }
         }
         return shown;
+    }
+
+    static std::string TextOf(const LoginScreensBuilder::MessageBox& box) {
+        return box.box.Find("Text")->GetComponent<TextDisplay>()->Text();
     }
 
     // Presses the register button and waits for the reply to be handled.
@@ -68,6 +73,8 @@ TEST_F(RegisterScreen, TheTypedFieldsAreSentAndARefusalPicksItsBoxByTheFirstWord
         Register();
         const auto& box = (*screens).*c.box;
         EXPECT_EQ(ShownBoxes(), std::vector<std::string>{box.box.Name()});
+        EXPECT_EQ(TextOf(box), *c.error != '\0' ? c.error : "Could not reach the server.")
+            << "the box shows the service's own text";
         EXPECT_TRUE(Logged(std::string("!!!!!!!!!!! ") + c.error));
         Tap(box.ok);
         EXPECT_TRUE(ShownBoxes().empty());
@@ -88,6 +95,36 @@ TEST_F(RegisterScreen, EmptyFieldsAreSentAsTheyAreAndAFailedExchangeShowsTheRequ
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Field("username"), "");
     EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"MessageBoxRequiredFields"});
+    EXPECT_EQ(TextOf(screens->RequiredFields), "Could not reach the server.");
+}
+
+// The service's texts for the three fields (as this project's service words them), each shown in
+// the box of its field, which stands below that field and leaves it in view.
+TEST_F(RegisterScreen, EachFieldsBoxShowsTheServicesTextBelowItsFieldWithoutCoveringIt) {
+    struct Case {
+        const char* error;
+        const LoginScreensBuilder::MessageBox& box;
+        const LoginScreensBuilder::Field& field;
+    };
+    const Case cases[] = {
+        {"The email address is not valid.", screens->EmailTaken, screens->RegisterEmail},
+        {"The password must be at least 8 characters long.", screens->PasswordBad, screens->RegisterPassword},
+        {"This username is already taken.", screens->UsernameTaken, screens->RegisterUsername},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Answer(RegisterPath, Refused(c.error));
+        Register();
+        ASSERT_EQ(ShownBoxes(), std::vector<std::string>{c.box.box.Name()});
+        EXPECT_EQ(TextOf(c.box), c.error);
+        const auto* frame = c.box.box.Find("Frame");
+        const float frameTop = frame->Position().y + frame->GetComponent<ImageDisplay>()->Size().y / 2;
+        const float fieldBottom =
+            c.field.object.Position().y - c.field.object.GetComponent<ImageDisplay>()->Size().y / 2;
+        EXPECT_LT(frameTop, fieldBottom);
+        EXPECT_GT(frameTop, fieldBottom - 1) << "close below its field";
+        Tap(c.box.ok);
+    }
 }
 
 TEST_F(RegisterScreen, ARefusalThatEchoesThePasswordIsLoggedWithoutIt) {
@@ -97,6 +134,7 @@ TEST_F(RegisterScreen, ARefusalThatEchoesThePasswordIsLoggedWithoutIt) {
     EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"MessageBoxPasswordBad"});
     EXPECT_TRUE(Logged("!!!!!!!!!!! password "));
     EXPECT_FALSE(Logged("Hunter-2-secret"));
+    EXPECT_EQ(TextOf(screens->PasswordBad).find("Hunter-2-secret"), std::string::npos) << "nor shown";
 }
 
 TEST_F(RegisterScreen, ASuccessShowsItsBoxLeavesTheTokenAloneAndItsOkReturnsToTheLogin) {

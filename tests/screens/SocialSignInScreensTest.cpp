@@ -37,6 +37,7 @@ protected:
 
     LoginScreensBuilder::Provider& Built() { return screens->Providers[GetParam().index]; }
     const char* Path() const { return GetParam().path; }
+    std::string BoxText() { return Built().taken.box.Find("Text")->GetComponent<TextDisplay>()->Text(); }
     ScriptedSocialSignIn& Sdk() { return engine.platform.socialSignIn; }
 
     // Presses the provider's button; the SDK answers with this ID token.
@@ -141,10 +142,38 @@ TEST_P(SocialSignInScreens, AClaimThatStillNeedsANameStaysOnTheClaimScreenWithou
     ASSERT_TRUE(Handled(2));
     EXPECT_EQ(RequestsTo(Path())[1].Field("username"), "");
     EXPECT_TRUE(Built().taken.box.ActiveSelf());
+    EXPECT_EQ(BoxText(), "Choose a user name first.") << "not that a name is taken";
     EXPECT_TRUE(Built().claimSection.ActiveSelf());
     EXPECT_FALSE(lobby.ActiveSelf());
     EXPECT_FALSE(services.sessionString.has_value());
     EXPECT_FALSE(Remembered().LoginToken().has_value());
+}
+
+// The service's reason a claimed name cannot be had is what the box says; the box stands below the
+// name's field and leaves it in view. A failed request says why too.
+TEST_P(SocialSignInScreens, AClaimedNameTheServiceRefusesShowsItsTextBelowTheField) {
+    Answer(Path(), NameNeeded());
+    SignInWith("id-token-6");
+    ASSERT_TRUE(Handled(1));
+    const char* why = "The username must be 3 to 20 letters, digits, dots, dashes or underscores.";
+    Answer(Path(), std::string(R"({"hasError":false,"usernameTaken":true,"usernameNeeded":false,"error":")") +
+                       why + R"("})");
+    Type(Built().claimName, "B!");
+    Tap(Built().claimButton);
+    ASSERT_TRUE(Handled(2));
+    ASSERT_TRUE(Built().taken.box.ActiveSelf());
+    EXPECT_EQ(BoxText(), why);
+    const auto* frame = Built().taken.box.Find("Frame");
+    const float frameTop = frame->Position().y + frame->GetComponent<ImageDisplay>()->Size().y / 2;
+    const auto& field = Built().claimName.object;
+    EXPECT_LT(frameTop, field.Position().y - field.GetComponent<ImageDisplay>()->Size().y / 2);
+    Tap(Built().taken.ok);
+
+    Answer(Path(), Refused("The sign-in token has expired."));
+    Tap(Built().claimButton);
+    ASSERT_TRUE(Handled(3));
+    ASSERT_TRUE(Built().taken.box.ActiveSelf());
+    EXPECT_EQ(BoxText(), "The sign-in token has expired.");
 }
 
 TEST_P(SocialSignInScreens, TheLoginButtonDoesNotHearTheClaimScreensReplies) {

@@ -200,11 +200,19 @@ TEST_F(SdlInputTest, AButtonIsDrawnLighterUnderTheMouseAndDarkerWhilePressed) {
     const int pressed = brightness();
     EXPECT_EQ(counter->presses, 1) << "the press still fires as it begins";
     driver.MouseButton(centre, false);
-    driver.MouseMove({centre.x, centre.y + 300});
     driver.Step(2);
     EXPECT_GT(hovered, plain);
     EXPECT_LT(pressed, plain);
-    EXPECT_EQ(brightness(), plain) << "plain again once the mouse has left";
+    EXPECT_EQ(brightness(), hovered) << "released with the mouse still over it";
+
+    // The pointer leaves the window from over the button.
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    leave.window.windowID = SDL_GetWindowID(platform.sdl->window.Handle());
+    SDL_PushEvent(&leave);
+    driver.Step();
+    EXPECT_EQ(brightness(), plain) << "plain once the pointer has left the window";
 }
 
 TEST_F(SdlInputTest, ResizingTheWindowResizesTheScreenAndRedraws) {

@@ -22,8 +22,10 @@ class StillLayers : public testing::Test {
 protected:
     StillLayers() {
         Shape("Back", {0, 0, 0}, {20, 20}, {0.05f, 0.2f, 0.35f, 1}, 0);
-        Shape("Water", {0, 0, 0}, {5, 5}, {1, 1, 1, 1}, 1).GetComponent<ImageDisplay>()->image = Art::Water;
-        waves = &Shape("Waves", {0, 0, 0}, {4, 4}, {1, 1, 1, 0.4f}, 2);
+        Shape("Water", {0, 0, 0}, {5.5f, 5.5f}, {1, 1, 1, 1}, 1).GetComponent<ImageDisplay>()->image =
+            Art::Water;
+        // Large enough (640 pixels) to be copied in pieces, leaving out its clear parts.
+        waves = &Shape("Waves", {0, 0, 0}, {5, 5}, {1, 1, 1, 0.4f}, 2);
         waves->GetComponent<ImageDisplay>()->image = Art::WavesA;
         for (int i = 0; i < 16; ++i) {
             Shape("Cell" + std::to_string(i),
@@ -94,7 +96,7 @@ protected:
         EXPECT_EQ(differing, 0u) << "bytes that differ from the frame drawn whole";
     }
 
-    test::SdlTestPlatform platform;
+    test::SdlTestPlatform platform{720, 1280};
     Scene scene{platform.Services()};
     test::SdlDriver driver{*platform.sdl, scene};
     SdlRenderer& renderer = platform.sdl->renderer;

@@ -85,20 +85,27 @@ TEST_F(AvatarSelectionTest, TheItemOfTheUsersAvatarIsHighlightedWhenTheScreenIsS
     EXPECT_EQ(Highlighted(), std::vector<int>{1}) << "an avatar without an item changes nothing";
 }
 
-TEST_F(AvatarSelectionTest, TouchingItemFourSendsAvatarThreeGoesBackAndIsHighlightedNextTime) {
-    Open();
-    ASSERT_EQ(Highlighted(), std::vector<int>{1});
-
-    TouchDown(1, items[3]->Object());
-    engine.Step();
-    EXPECT_EQ(services->myAvatar, 3) << "taken at once, before any reply";
-    const auto lines = engine.platform.log.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "4"), lines.end()) << "the item's number is logged";
-    EXPECT_TRUE(previous->ActiveSelf());
-    EXPECT_FALSE(selection->ActiveSelf());
-    EXPECT_EQ(NavigationMain::History.size(), 1u);
-    engine.input.EndTouch(1);
-    engine.Step();
+// Online and in single play alike, the pick is taken at once and the screen stays until the player
+// leaves it.
+TEST_F(AvatarSelectionTest, TouchingItemFourTakesAvatarThreeStaysAndIsHighlightedNextTime) {
+    for (const auto action : {OnSelectGoto::GotoSettings, OnSelectGoto::StartSinglePlayer}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        AvatarSelectionController::Action = action;
+        services->myAvatar = 0;
+        Open();
+        ASSERT_EQ(Highlighted(), std::vector<int>{1});
+        TouchDown(1, items[3]->Object());
+        engine.Step();
+        EXPECT_EQ(services->myAvatar, 3) << "taken at once, before any reply";
+        const auto lines = engine.platform.log.Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "4"), lines.end()) << "the item's number is logged";
+        EXPECT_TRUE(selection->ActiveSelf()) << "the screen stays";
+        EXPECT_FALSE(previous->ActiveSelf());
+        engine.input.EndTouch(1);
+        engine.Step();
+        NavigationMain::Back();
+        ASSERT_TRUE(previous->ActiveSelf());
+    }
 
     Open();
     EXPECT_EQ(Highlighted(), std::vector<int>{4});

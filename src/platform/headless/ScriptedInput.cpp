@@ -37,10 +37,12 @@ void ScriptedInput::EndTouch(int fingerId, bool canceled) {
 void ScriptedInput::PressMouse(Vector2 screen) {
     mouse_.mouseHeld = true;
     mouse_.mousePosition = screen;
+    mouse_.mouseInside = true;
 }
 
 void ScriptedInput::MoveMouse(Vector2 screen) {
     mouse_.mousePosition = screen;
+    mouse_.mouseInside = true;
 }
 
 void ScriptedInput::ReleaseMouse() {
@@ -73,6 +75,7 @@ InputFrame ScriptedInput::NextFrame() {
     frame.touches.clear();
     frame.mouseHeld = mouse_.mouseHeld;
     frame.mousePosition = mouse_.mousePosition;
+    frame.mouseInside = mouse_.mouseInside;
     for (auto& pending : touches_) {
         frame.touches.push_back(pending.touch);
     }

@@ -18,6 +18,10 @@ SdlFrameLoop::~SdlFrameLoop() {
 }
 
 bool SdlFrameLoop::HandleEvent(const SDL_Event& event) {
+    // A controller's buttons come back as key events, read by the next poll.
+    if (platform_.gamepad.Handle(event)) {
+        return false;
+    }
     const bool changed = platform_.input.Handle(event);
     if (event.type == SDL_WINDOWEVENT && platform_.input.WindowChanged()) {
         platform_.UpdateScreen();

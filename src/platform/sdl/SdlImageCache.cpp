@@ -42,8 +42,9 @@ SdlImageCache::Image SdlImageCache::Get(const std::string& name, int width, int 
         return {};
     }
     const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    const auto* spans = entry->spans.empty() ? nullptr : &entry->spans;
     if (plain || entry->pixels == nullptr) {
-        return {entry->texture, false};
+        return {entry->texture, false, spans};
     }
     const auto step = [](Uint8 value) {
         return value == 255 ? Uint8{255} : static_cast<Uint8>(value / 8 * 8);
@@ -55,14 +56,15 @@ SdlImageCache::Image SdlImageCache::Get(const std::string& name, int width, int 
     const auto key = std::make_tuple(name, width, height, quarterTurns, packed);
     if (const auto found = tinted_.find(key); found != tinted_.end()) {
         found->second.lastFrame = frame_;
-        return {found->second.texture, true};
+        return {found->second.texture, true, spans};
     }
     SDL_Texture* baked = Bake(entry->pixels, rounded);
     if (baked == nullptr) {
-        return {entry->texture, false};
+        return {entry->texture, false, spans};
     }
-    tinted_[key] = {baked, nullptr, frame_, false};
-    return {baked, true};
+    // A tint scales the opacity, so the clear pixels stay clear: the spans hold for the baked copy.
+    tinted_[key] = {baked, nullptr, frame_, false, {}};
+    return {baked, true, spans};
 }
 
 SdlImageCache::Entry* SdlImageCache::Find(const std::string& name, int width, int height, int quarterTurns) {
@@ -143,6 +145,9 @@ SdlImageCache::Entry SdlImageCache::Load(const std::string& path, int width, int
     }
     if (width > 0 && width * height >= BakedArea) {
         entry.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (entry.pixels != nullptr) {
+            entry.spans = Spans(entry.pixels);
+        }
     }
     SDL_FreeSurface(surface);
     return entry;
@@ -184,6 +189,42 @@ SDL_Surface* SdlImageCache::Turned(SDL_Surface* surface, int quarterTurns) {
     }
     SDL_FreeSurface(upright);
     return turned;
+}
+
+std::vector<SDL_Rect> SdlImageCache::Spans(const SDL_Surface* pixels) {
+    constexpr int Tile = 32;
+    std::vector<SDL_Rect> spans;
+    long covered = 0;
+    for (int top = 0; top < pixels->h; top += Tile) {
+        const int bottom = std::min(top + Tile, pixels->h);
+        int runStart = -1;
+        for (int left = 0; left <= pixels->w; left += Tile) {
+            bool inked = false;
+            for (int y = top; y < bottom && left < pixels->w && !inked; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const Uint8*>(pixels->pixels) + y * pixels->pitch);
+                for (int x = left; x < std::min(left + Tile, pixels->w); ++x) {
+                    if ((row[x] >> 24) != 0) {
+                        inked = true;
+                        break;
+                    }
+                }
+            }
+            if (inked && runStart < 0) {
+                runStart = left;
+            } else if (!inked && runStart >= 0) {
+                const int right = std::min(left, pixels->w);
+                spans.push_back({runStart, top, right - runStart, bottom - top});
+                covered += static_cast<long>(right - runStart) * (bottom - top);
+                runStart = -1;
+            }
+        }
+    }
+    // Copying many small pieces costs more per pixel than one large copy.
+    if (covered * 2 > static_cast<long>(pixels->w) * pixels->h) {
+        spans.clear();
+    }
+    return spans;
 }
 
 SDL_Texture* SdlImageCache::Bake(SDL_Surface* pixels, SDL_Color tint) {

@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <SDL_pixels.h>
+#include <SDL_rect.h>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -36,6 +38,10 @@ public:
         SDL_Texture* texture = nullptr;
         // Whether the tint is already in the texture's pixels (draw it untinted then).
         bool tinted = false;
+        // For a large image that is mostly clear (wave crests over a whole board): the rectangles of
+        // the texture that hold every pixel not fully clear, so that a plain copy can leave out the
+        // rest; null for any other image.
+        const std::vector<SDL_Rect>* spans = nullptr;
     };
 
     // The texture of an image drawn this many pixels wide and high with a tint (colour and alpha
@@ -68,11 +74,16 @@ private:
         std::uint64_t lastFrame = 0;
         // Bitmaps are kept for the whole run.
         bool keep = false;
+        // See Image::spans; empty when the image is not mostly clear.
+        std::vector<SDL_Rect> spans;
     };
     Entry* Find(const std::string& name, int width, int height, int quarterTurns);
     Entry Load(const std::string& path, int width, int height, int quarterTurns);
     // A copy of a surface turned by quarter turns clockwise, in ARGB8888.
     static SDL_Surface* Turned(SDL_Surface* surface, int quarterTurns);
+    // The spans of an ARGB8888 surface: runs of tiles along each band of rows that hold a pixel
+    // not fully clear; none when they would cover most of it anyway.
+    static std::vector<SDL_Rect> Spans(const SDL_Surface* pixels);
     SDL_Texture* Bake(SDL_Surface* pixels, SDL_Color tint);
     static void Free(Entry& entry);
     SDL_Renderer* renderer_;

@@ -92,6 +92,10 @@ bool SdlInput::Handle(const SDL_Event& event) {
         quit_ = true;
         return true;
     case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_ENTER || event.window.event == SDL_WINDOWEVENT_LEAVE) {
+            mouseInside_ = event.window.event == SDL_WINDOWEVENT_ENTER;
+            return true;
+        }
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
             windowChanged_ = true;
@@ -103,6 +107,7 @@ bool SdlInput::Handle(const SDL_Event& event) {
             return false;
         }
         mouse_ = ToScene(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        mouseInside_ = true;
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -110,6 +115,7 @@ bool SdlInput::Handle(const SDL_Event& event) {
             return false;
         }
         mouse_ = ToScene(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        mouseInside_ = true;
         if (event.type == SDL_MOUSEBUTTONDOWN) {
             mouseHeld_ = true;
             releasePending_ = false;
@@ -211,6 +217,7 @@ InputFrame SdlInput::NextFrame() {
     }
     frame.mouseHeld = mouseHeld_;
     frame.mousePosition = mouse_;
+    frame.mouseInside = mouseInside_;
     if (releasePending_) {
         mouseHeld_ = false;
         releasePending_ = false;

@@ -68,6 +68,8 @@ private:
     bool releasePending_ = false;
     bool pressedThisFrame_ = false;
     Vector2 mouse_;
+    // The pointer has moved over the window and not left it since.
+    bool mouseInside_ = false;
     std::vector<KeyEvent> keys_;
     std::string text_;
     Vector2 wheel_;

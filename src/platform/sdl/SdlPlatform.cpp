@@ -20,6 +20,7 @@ std::filesystem::path AssetsRoot(const SdlPlatform::Options& options, const Conf
 SdlPlatform::SdlPlatform(const SdlContext&, const Options& options, Shared shared)
     : assets(AssetsRoot(options, shared.configuration), shared.log), window(options.window),
       fonts(SdlFonts::DefaultCandidates(assets.Root().string())), textMetrics(fonts), input(keyboard),
+      gamepad(shared.log),
       audio(shared.log, options.clips, [this](const std::string& clip) { return assets.SoundFile(clip); }),
       renderer(window.Renderer(), fonts, textMetrics, shared.log,
                [this](const std::string& name) { return assets.ImageFile(name); }),

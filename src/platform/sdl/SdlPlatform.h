@@ -7,6 +7,7 @@
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlFonts.h"
+#include "platform/sdl/SdlGamepad.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlKeyboard.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -65,6 +66,8 @@ public:
     SdlTextMetrics textMetrics;
     SdlKeyboard keyboard;
     SdlInput input;
+    // Game controllers, as the arrow keys, Enter and Escape.
+    SdlGamepad gamepad;
     SdlAudioDevice audio;
     SdlRenderer renderer;
     Screen screen;

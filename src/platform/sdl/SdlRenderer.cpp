@@ -484,7 +484,7 @@ void SdlRenderer::Execute(const Command& command) {
             FillQuad(placeholder);
             break;
         }
-        CopyTexture(image.texture, command, image.tinted);
+        CopyTexture(image.texture, command, image.tinted, image.spans);
         break;
     }
     case Command::Kind::TextLine: {
@@ -539,7 +539,8 @@ void SdlRenderer::FillEllipse(const Command& command) {
     SDL_RenderGeometry(renderer_, nullptr, vertices, Segments + 1, indices, Segments * 3);
 }
 
-void SdlRenderer::CopyTexture(SDL_Texture* texture, const Command& command, bool tinted) {
+void SdlRenderer::CopyTexture(SDL_Texture* texture, const Command& command, bool tinted,
+                              const std::vector<SDL_Rect>* spans) {
     const auto colour = tinted ? SDL_Color{255, 255, 255, 255} : ToSdl(command.colour);
     if (AxisAligned(command.corners)) {
         SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
@@ -557,7 +558,17 @@ void SdlRenderer::CopyTexture(SDL_Texture* texture, const Command& command, bool
                 static_cast<int>(std::lround(rect.x + (rect.w - static_cast<float>(width)) / 2)),
                 static_cast<int>(std::lround(rect.y + (rect.h - static_cast<float>(height)) / 2)), width,
                 height};
-            SDL_RenderCopy(renderer_, texture, nullptr, &exact);
+            if (spans != nullptr) {
+                // A mostly clear image: only the pieces that hold something are copied (a clear
+                // pixel leaves what lies below as it was; SDL's blending may round a level apart
+                // from one whole copy, so every frame draws such an image this same way).
+                for (const auto& span : *spans) {
+                    const SDL_Rect to{exact.x + span.x, exact.y + span.y, span.w, span.h};
+                    SDL_RenderCopy(renderer_, texture, &span, &to);
+                }
+            } else {
+                SDL_RenderCopy(renderer_, texture, nullptr, &exact);
+            }
         } else {
             SDL_RenderCopyF(renderer_, texture, nullptr, &rect);
         }

@@ -120,7 +120,8 @@ private:
     void DropStill();
     void FillQuad(const Command& command);
     void FillEllipse(const Command& command);
-    void CopyTexture(SDL_Texture* texture, const Command& command, bool tinted);
+    void CopyTexture(SDL_Texture* texture, const Command& command, bool tinted,
+                     const std::vector<SDL_Rect>* spans = nullptr);
 
     SDL_Renderer* renderer_;
     SdlFonts& fonts_;

@@ -7,14 +7,40 @@
 
 namespace bf {
 
+namespace {
+
+// Whether the geometry lies on one of the displays there are now.
+bool IsOnADisplay(const WindowGeometry& geometry) {
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 &&
+            geometry.Overlaps(bounds.x, bounds.y, bounds.w, bounds.h)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 SdlWindow::SdlWindow(const Options& options) : fullScreen_(options.fullScreen) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (options.fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height, flags);
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    int width = options.width;
+    int height = options.height;
+    if (options.remembered && IsOnADisplay(*options.remembered)) {
+        x = options.remembered->x;
+        y = options.remembered->y;
+        width = options.remembered->width;
+        height = options.remembered->height;
+    }
+    window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+    windowed_ = options.remembered.value_or(WindowGeometry{0, 0, options.width, options.height});
     if (window_ == nullptr) {
         throw std::runtime_error(std::string("SDL: cannot open a window: ") + SDL_GetError());
     }
@@ -72,8 +98,22 @@ int SdlWindow::MaxTextureSize() const {
 }
 
 void SdlWindow::ToggleFullScreen() {
+    if (!fullScreen_) {
+        windowed_ = Geometry();
+    }
     fullScreen_ = !fullScreen_;
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+WindowGeometry SdlWindow::Geometry() const {
+    WindowGeometry geometry;
+    if (fullScreen_) {
+        // A full-screen window reports the display's size; the windowed size is kept as it was made.
+        return windowed_;
+    }
+    SDL_GetWindowPosition(window_, &geometry.x, &geometry.y);
+    SDL_GetWindowSize(window_, &geometry.width, &geometry.height);
+    return geometry;
 }
 
 void SdlWindow::SetIcon(const std::string& svgFile) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/WindowGeometry.h"
+
+#include <optional>
 #include <string>
 
 struct SDL_Window;
@@ -21,6 +24,8 @@ public:
         bool accelerated = false;
         // Whether the window is shown; a hidden one still draws (screenshots, tests).
         bool visible = true;
+        // Where the window was last time: its place and size, used when the place is on a display.
+        std::optional<WindowGeometry> remembered;
     };
 
     // Throws std::runtime_error with SDL's message when the window or renderer cannot be made.
@@ -51,6 +56,9 @@ public:
     void SetIcon(const std::string& svgFile);
     bool FullScreen() const { return fullScreen_; }
 
+    // The window's place and size on the desktop (the windowed ones, also while in full screen).
+    WindowGeometry Geometry() const;
+
     // Resizes the window (screen coordinates), for tests and screenshots.
     void Resize(int width, int height);
 
@@ -64,6 +72,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     bool vsync_ = false;
     bool fullScreen_ = false;
+    // The windowed geometry, while in full screen.
+    WindowGeometry windowed_;
 };
 
 } // namespace bf

@@ -6,6 +6,7 @@
 #include "e2e/ServerProcess.h"
 #include "e2e/desktop/DesktopClient.h"
 #include "e2e/desktop/XvfbDisplay.h"
+#include "screens/LoginController.h"
 #include "server/support/TempFolder.h"
 #include "ui/GenericButton.h"
 
@@ -73,6 +74,14 @@ protected:
         ASSERT_TRUE(
             client.ClickAndSee(layout.At(scene.Start->MultiPlayerButton.Object()), "RegisterDeviceImpl=>"))
             << Logs();
+        // A token remembered under this profile by an earlier case is one this server never issued:
+        // the login screen says so, and OK closes its box.
+        if (client.LogCount(LoginController::TokenSignInLine) > 0) {
+            ASSERT_TRUE(client.WaitForLog("loginViaTokenImpl=>")) << Logs();
+            ASSERT_TRUE(client.ClickUntilSeen(layout.At(scene.Login->LoginError.ok.Object()),
+                                              "onLoginErrorOkClicked"))
+                << Logs();
+        }
         auto& google = scene.Login->Providers[1];
         ASSERT_TRUE(client.ClickAndSee(layout.At(google.press.Object()), "usernameNeeded\":true")) << Logs();
         ASSERT_TRUE(client.ClickAndSee(layout.At(google.claimName.object), "activated")) << Logs();

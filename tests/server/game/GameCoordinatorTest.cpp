@@ -442,3 +442,28 @@ TEST_F(GameCoordinatorTest, ClosesAConnectionThatFloodsLines) {
 
 } // namespace
 } // namespace bfs
+
+namespace bfs {
+namespace {
+
+// A clean stop: the match under way goes on, while the queued player and any later search are
+// closed without a match.
+TEST_F(GameCoordinatorTest, DrainingKeepsRunningMatchesAndClosesSearches) {
+    Match();
+    store.Add({4, "cy@example.test", "Cy", 1, 1000, false}, "SESSION-CY");
+    SignIn(3, "AUTH cy@example.test SESSION-CY 2.7.1 ios");
+    SignIn(4, "AUTH bot1@bots.local SESSION-BOT 2.7.1 bot");
+    Line(3, "FIND_MATCH");
+    coordinator->Drain();
+    EXPECT_TRUE(transport.closed.count(3)) << "the queued player is let go";
+    EXPECT_EQ(coordinator->Queued(), 0u);
+    Line(4, "FIND_MATCH");
+    EXPECT_TRUE(transport.closed.count(4)) << "a new search is refused";
+    EXPECT_EQ(coordinator->MatchesRunning(), 1u);
+    EXPECT_FALSE(transport.closed.count(1) || transport.closed.count(2));
+    Line(1, "GIVE_UP");
+    EXPECT_EQ(coordinator->MatchesRunning(), 0u) << "the running match ends as ever";
+}
+
+} // namespace
+} // namespace bfs

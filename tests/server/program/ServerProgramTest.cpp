@@ -1,3 +1,4 @@
+#include "common/InviteLink.h"
 #include "server/support/ServerProcess.h"
 #include "server/support/TempFolder.h"
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -97,6 +99,30 @@ TEST(ServerProgram, OnPortZeroWritesAClientConfigurationWithThePortsItChose) {
     EXPECT_NE(accountPort, 0);
     EXPECT_TRUE(AcceptsTcp(accountPort));
     EXPECT_EQ(values["registration.url"], values["account.url"]);
+    EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.Output();
+}
+
+// The link a player opens to join names this server's ports, its certificate's thumbprint and the CA
+// it made, and is written to the data folder as printed.
+TEST(ServerProgram, PrintsAndWritesAnInviteLinkWithItsPortsThumbprintAndOwnCa) {
+    TempFolder data;
+    const auto folder = data.Path() / "server";
+    ServerProcess server(BRINEFLEET_SERVER_PROGRAM, {"--data-dir", folder.string(), "--game-port", "0",
+                                                     "--account-port", "0", "--server-name", "Harbour Club"});
+    ASSERT_FALSE(server.WaitFor("ready").empty()) << server.Output();
+    const std::string link = server.WaitFor("invite link \\(send it to the players; also in \\S+\\): (\\S+)");
+    std::string problem;
+    const auto invite = bf::InviteLink::Parse(link, &problem);
+    ASSERT_TRUE(invite) << problem << "\n" << server.Output();
+    EXPECT_EQ(invite->name, "Harbour Club");
+    EXPECT_EQ(invite->host, "127.0.0.1");
+    EXPECT_EQ(std::to_string(invite->gamePort), server.WaitFor("game server on 127\\.0\\.0\\.1:(\\d+)"));
+    EXPECT_TRUE(AcceptsTcp(invite->accountPort));
+    EXPECT_EQ(invite->thumbprint, FirstLine(folder / "tls" / "server.sha1"));
+    std::ifstream caFile(folder / "tls" / "ca.pem");
+    const std::string ca{std::istreambuf_iterator<char>(caFile), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bf::InviteLink::DerFromPem(ca), invite->caDer);
+    EXPECT_EQ(FirstLine(folder / "invite-link"), link);
     EXPECT_EQ(server.StopWith(SIGTERM), 0) << server.Output();
 }
 

@@ -30,12 +30,30 @@ TEST(ProgramLog, LinesWrittenFromSeveralThreadsAtOnceStayWhole) {
         writer.join();
     }
     std::istringstream in(out.str());
-    const std::regex whole("service[0-9]: line [0-9]+ of a request");
+    const std::regex whole("<6>service[0-9]: line [0-9]+ of a request");
     int count = 0;
     for (std::string line; std::getline(in, line); ++count) {
         ASSERT_TRUE(std::regex_match(line, whole)) << line;
     }
     EXPECT_EQ(count, Threads * Lines);
+}
+
+// Each line starts with its syslog level, which journald reads; a raised threshold drops the lines
+// below it from then on.
+TEST(ProgramLog, LinesCarryTheirLevelAndTheThresholdDropsLesserOnes) {
+    std::ostringstream out;
+    ProgramLog log(out);
+    log.Write(LogLevel::Debug, "p: ", "hidden at the default level");
+    log.Write(LogLevel::Error, "p: ", "e");
+    log.Write(LogLevel::Warning, "p: ", "w");
+    log.Write("p: ", "i");
+    log.SetLevel(*ProgramLog::ParseLevel("debug"));
+    log.Write(LogLevel::Debug, "p: ", "d");
+    log.SetLevel(*ProgramLog::ParseLevel("warning"));
+    log.Write("p: ", "dropped");
+    log.Write(LogLevel::Warning, "p: ", "w2");
+    EXPECT_EQ(out.str(), "<3>p: e\n<4>p: w\n<6>p: i\n<7>p: d\n<4>p: w2\n");
+    EXPECT_FALSE(ProgramLog::ParseLevel("verbose"));
 }
 
 } // namespace

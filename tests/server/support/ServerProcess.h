@@ -25,6 +25,8 @@ public:
     int WaitForExit() { return process_.WaitForExit(); }
     void Kill() { process_.Kill(); }
     std::string Output() const { return process_.Output(); }
+    // The program's process id, for signals that do not end it (SIGHUP).
+    pid_t Pid() const { return process_.Pid(); }
 
 private:
     TempFolder home_{"brinefleet-home"};

@@ -174,6 +174,32 @@ TEST(LocalCertificates, AClientTrustingTheCaVerifiesLocalhostAnd127001Only) {
     }
 }
 
+// For a LAN: extra names go into the made certificate, which is made again from the same CA when
+// a name is added later (the thumbprint file follows), and kept when it names them already.
+TEST(LocalCertificates, ExtraNamesGoIntoTheMadeCertificateFromTheSameCa) {
+    TempFolder data;
+    const CertificateFiles first = LocalCertificates::Prepare({}, data.Path().string());
+    const std::string ca = FirstLine(first.caFile);
+    LocalCertificates::Configured lan;
+    lan.extraNames = {"192.168.1.20", "harbour.lan"};
+    const CertificateFiles files = LocalCertificates::Prepare(lan, data.Path().string());
+    EXPECT_TRUE(files.made) << "a name was missing, so the certificate was made again";
+    EXPECT_NE(files.thumbprint, first.thumbprint);
+    EXPECT_EQ(FirstLine(files.thumbprintFile), files.thumbprint);
+    EXPECT_EQ(FirstLine(files.caFile), ca) << "the same CA signs it";
+    EXPECT_FALSE(LocalCertificates::Prepare(lan, data.Path().string()).made) << "kept once it has the names";
+
+    CertificateServer server(files);
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"localhost", true}, {"192.168.1.20", true}, {"harbour.lan", true}, {"192.168.1.21", false}};
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(VerifiedHandshake(server.Port(), files.caFile, name), expected) << name;
+    }
+    LocalCertificates::Configured injected;
+    injected.extraNames = {"evil.lan,DNS:bank.example"};
+    EXPECT_THROW(LocalCertificates::Prepare(injected, data.Path().string()), CertificateError);
+}
+
 TEST(LocalCertificates, ConfiguredFilesAreUsedAndAMismatchedKeyIsRefused) {
     TempFolder made;
     const CertificateFiles local = LocalCertificates::Prepare({}, made.Path().string());

@@ -291,7 +291,8 @@ void GamePlayController::Update() {
     if (opponentAwayUntil_ <= 0 || OpponentAwayText == nullptr) {
         return;
     }
-    const int left = static_cast<int>(std::ceil(std::max(0.0, opponentAwayUntil_ - Now())));
+    // Whole seconds, rounded up, less a hair so that the first frame shows the full count.
+    const int left = static_cast<int>(std::ceil(std::max(0.0, opponentAwayUntil_ - Now() - 1e-6)));
     if (left != opponentAwayShown_) {
         opponentAwayShown_ = left;
         const std::string name = multiplayerGameManager != nullptr && multiplayerGameManager->Opponent

@@ -394,7 +394,7 @@ void MultiplayerGameManager::StepReconnect() {
         state.pending = StartAttempt();
     }
     if (gamePlayController) {
-        gamePlayController->onReconnecting(static_cast<int>(std::ceil(ReconnectSecondsLeft())));
+        gamePlayController->onReconnecting(static_cast<int>(std::ceil(ReconnectSecondsLeft() - 1e-6)));
     }
 }
 

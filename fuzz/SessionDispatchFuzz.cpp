@@ -5,7 +5,8 @@
 // number of frames must match a reading of the same lines made here from the protocol's rules: the
 // notices first, then every line in order, each ignored when it does not fit the match's phase,
 // else handled with its values or, when a field is missing or malformed, dropped with the rest of
-// its frame left for the next frame. "RING" reaches the sound manager, which logs what it plays.
+// its frame left for the next frame. "RING" reaches the match's receiver, and a sixth field of
+// "GAME_RESULT" reaches it just before the result.
 #include "common/FleetCodec.h"
 #include "common/FormUrlCodec.h"
 #include "common/MatchResumeCodec.h"
@@ -104,6 +105,10 @@ public:
         }
         calls.push_back(text);
     }
+    void onMatchEndReason(std::string_view word) override {
+        calls.push_back("onMatchEndReason " + std::string(word));
+    }
+    void onRing() override { calls.push_back("onRing"); }
     void onNewMessage(const std::string& message) override { calls.push_back("onNewMessage " + message); }
 };
 
@@ -389,6 +394,9 @@ bool ExpectHandled(const Line& line, Frame& frame) {
         if (!win || !a || !b || !d || !e) {
             return false;
         }
+        if (f.size() > 5) {
+            frame.calls.push_back("onMatchEndReason " + f[5]);
+        }
         frame.calls.push_back("onGameResult " + B(*win) + " " + std::to_string(*a) + " " +
                               std::to_string(*b) + " " + std::to_string(*d) + " " + std::to_string(*e));
     } else if (c == "OPPONENT_SHOT_RESULT" || c == "MY_SHOT_RESULT") {
@@ -422,7 +430,7 @@ bool ExpectHandled(const Line& line, Frame& frame) {
         CheckFleetCodec(line);
         frame.calls.push_back("onShipsPlaced " + Joined(f));
     } else if (c == "RING") {
-        frame.log.push_back("playing ring");
+        frame.calls.push_back("onRing");
     } else if (c == "OPPONENT_AWAY") {
         const auto seconds = f.empty() ? std::nullopt : Integer(f[0]);
         if (!seconds) {

@@ -26,16 +26,17 @@ std::string Printable(std::string_view word) {
     return shown;
 }
 
-const char* ReasonWord(MatchJudge::EndReason reason) {
+// The word the store records and GAME_RESULT ends with.
+std::string_view ReasonWord(MatchJudge::EndReason reason) {
     switch (reason) {
     case MatchJudge::EndReason::FleetSunk:
-        return "sunk";
+        return bf::ProtocolWords::EndFleetSunk;
     case MatchJudge::EndReason::GaveUp:
-        return "give_up";
+        return bf::ProtocolWords::EndGaveUp;
     case MatchJudge::EndReason::Left:
-        return "disconnect";
+        return bf::ProtocolWords::EndLeft;
     case MatchJudge::EndReason::TimedOut:
-        return "timeouts";
+        return bf::ProtocolWords::EndTimedOut;
     }
     return "unknown";
 }
@@ -545,7 +546,7 @@ void GameCoordinator::Settle(Match& match) {
         }
     }
     record.winner = winner;
-    record.result = ReasonWord(outcome.reason);
+    record.result = std::string(ReasonWord(outcome.reason));
     record.shots = match.judge.Shots();
     record.started = match.startedAt;
     record.ended = WallNow();
@@ -586,11 +587,12 @@ void GameCoordinator::Settle(Match& match) {
         player->state = Player::State::Lobby;
         player->match = 0;
         player->account.points = record.pointsAfter[s];
-        transport_.Send(
-            connection,
-            std::string(bf::ProtocolWords::GameResult) + " " + bf::ProtocolFields::BoolWord(seat == winner) +
-                " " + std::to_string(record.pointsBefore[s]) + " " + std::to_string(record.pointsAfter[s]) +
-                " " + std::to_string(record.pointsBefore[o]) + " " + std::to_string(record.pointsAfter[o]));
+        transport_.Send(connection, std::string(bf::ProtocolWords::GameResult) + " " +
+                                        bf::ProtocolFields::BoolWord(seat == winner) + " " +
+                                        std::to_string(record.pointsBefore[s]) + " " +
+                                        std::to_string(record.pointsAfter[s]) + " " +
+                                        std::to_string(record.pointsBefore[o]) + " " +
+                                        std::to_string(record.pointsAfter[o]) + " " + record.result);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/GenericButton.h"
 #include "ui/Palette.h"
 #include "ui/TextInputBehaviour.h"
+#include "ui/TypeScale.h"
 
 #include <string>
 
@@ -74,9 +75,10 @@ ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
     const float rowY = -top + 0.8f;
     auto& field = SceneKit::HitPanel(panel, "MessageField", {-1.4f, rowY, 0}, {9.6f, 1.1f}, Palette::Field,
                                      ControlOrder);
-    auto& inputText = SceneKit::Label(field, "Text", {0, 0, 0}, "", 0.5f, ControlOrder + 1);
+    auto& inputText = SceneKit::Label(field, "Text", {0, 0, 0}, "", TypeScale::Small, ControlOrder + 1);
     inputText.colour = Palette::TextOnAccent;
-    auto& hint = SceneKit::Label(field, "Placeholder", {0, 0, 0}, "Say something...", 0.5f, ControlOrder + 1);
+    auto& hint = SceneKit::Label(field, "Placeholder", {0, 0, 0}, "Say something...", TypeScale::Small,
+                                 ControlOrder + 1);
     hint.colour = Palette::HintOnField;
     auto& input = field.AddComponent<TextInputBehaviour>();
     input.textMesh = &inputText;

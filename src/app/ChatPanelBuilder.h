@@ -31,7 +31,7 @@ public:
     // A bubble's width, its text's wrap width and font size, in layout units.
     static constexpr float BubbleWidth = 640.0f;
     static constexpr float BubbleTextWidth = 580.0f;
-    static constexpr float BubbleFontSize = 40.0f;
+    static constexpr float BubbleFontSize = 48.0f;
     // The longest text the field shows (the value itself is not limited).
     static constexpr int FieldMaxChars = 28;
 

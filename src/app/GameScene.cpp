@@ -5,6 +5,7 @@
 #include "app/SceneKit.h"
 #include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
+#include "board/KeyboardShooting.h"
 #include "match/LoggedIncontroller.h"
 #include "match/StartingMatchController.h"
 #include "net/MultiplayerGameManager.h"
@@ -28,7 +29,7 @@ namespace {
 // Effects played by name, each with the clip of the same name that ClipSynth makes; avatar voices are
 // added per portrait.
 constexpr const char* EffectNames[] = {"ring",      "found_game", "shot_missed", "ship_break_progress",
-                                       "ship_sink", "win_game",   "fail_game"};
+                                       "ship_sink", "win_game",   "fail_game",   "ship_snap_back"};
 // Voice clips per portrait.
 constexpr int VoicesPerAvatar = 4;
 // The match music's volume once faded in.
@@ -133,6 +134,11 @@ void GameScene::WireScreens() {
     placement.gameBoard = &Match->board.gameBoard;
     placement.ReadyButton = &Match->readyButton.Object();
     placement.focus = &Keyboard;
+    // And shot with it while the shooting grid shows.
+    auto& shooting = Match->board.shootingGrid.AddComponent<KeyboardShooting>();
+    shooting.gameBoard = &Match->board.gameBoard;
+    shooting.GridBlocker = &Match->gridBlocker;
+    shooting.focus = &Keyboard;
     auto& lobby = Lobby->lobby;
     lobby.multiplayerGameManager = &Multiplayer;
     lobby.services = &AccountService;
@@ -158,6 +164,7 @@ void GameScene::ListWaysBack() {
                        &match.menuOkButton,
                        &match.backButton,
                        &match.giveUpButton,
+                       &Lobby->serverUnreachableOkButton,
                        &Lobby->stopSearchingButton,
                        &SinglePlayerScreen->leaveButton,
                        &Login->LoginError.ok,

@@ -7,6 +7,7 @@
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/ShrinkToFit.h"
+#include "ui/TypeScale.h"
 
 namespace bf {
 
@@ -15,10 +16,15 @@ namespace {
 // Row units: a row is 80 high and 370 wide, its parts laid out from the left.
 constexpr float RowHeight = 80;
 constexpr float RowWidth = 370;
-constexpr float RowTextSize = 26;
+constexpr float RowTextSize = TypeScale::Large / LeaderboardScreenBuilder::ContentScale;
+// A long name or score shrinks, but never below the smallest size of the type scale.
+constexpr float RowTextMin = TypeScale::Small / LeaderboardScreenBuilder::ContentScale;
+// The place number's box at the row's left end, then the portrait.
+constexpr float PlaceWidth = 40;
+constexpr float AvatarCentre = -RowWidth / 2 + PlaceWidth + 37;
 // The name's box from its left edge, right of the portrait, to the points' box, which ends left of
 // the rank icon.
-constexpr float NameLeft = -RowWidth / 2 + 90;
+constexpr float NameLeft = AvatarCentre + 37 + 10;
 constexpr float PointsRight = RowWidth / 2 - 75;
 constexpr float PointsWidth = 70;
 constexpr float NameWidth = PointsRight - PointsWidth - 8 - NameLeft;
@@ -72,9 +78,24 @@ GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {
     row.AddComponent<LayoutElement>().SetHeight(RowHeight);
     auto& item = row.AddComponent<LeaderboardItem>();
 
+    // The signed-in player's row: a frame in the accent colour around the row.
+    auto& own = SceneKit::Panel(row, "OwnRowMark", {0, 0, 0}, {RowWidth + 8, RowHeight + 8}, SceneKit::Accent,
+                                RowOrder - 1);
+    own.SetActive(false);
+    item.OwnRowMark = &own;
+
+    auto& place = SceneKit::Label(row, "Place", {-RowWidth / 2 + (PlaceWidth - 4) / 2, 0, 0}, "", RowTextSize,
+                                  RowOrder + 1, PlaceWidth - 4);
+    place.align = TextDisplay::Align::Right;
+    auto& fitPlace = place.Object().AddComponent<ShrinkToFit>();
+    fitPlace.text = &place;
+    fitPlace.fullSize = RowTextSize;
+    fitPlace.minSize = RowTextMin;
+    item.Place = &place;
+
     auto& avatar = row.CreateChild("Avatar");
-    avatar.SetLocalPosition({-RowWidth / 2 + 40, 0, 0});
-    item.Avatar = &BasicAvatar::AddTo(avatar, {70, 70}, RowOrder + 1);
+    avatar.SetLocalPosition({AvatarCentre, 0, 0});
+    item.Avatar = &BasicAvatar::AddTo(avatar, {66, 66}, RowOrder + 1);
 
     // A one-line text box is as wide as its text and centred on its object, so an alignment alone
     // would still centre each name on one point. The name and the points get boxes of their own
@@ -87,6 +108,7 @@ GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {
     auto& fit = name.Object().AddComponent<ShrinkToFit>();
     fit.text = &name;
     fit.fullSize = RowTextSize;
+    fit.minSize = RowTextMin;
     item.UsernameTitle = &name;
 
     auto& points = SceneKit::Label(row, "Points", {PointsRight - PointsWidth / 2, 0, 0}, "", RowTextSize,
@@ -95,6 +117,7 @@ GameObject& LeaderboardScreenBuilder::BuildRow(GameObject& parent) {
     auto& fitPoints = points.Object().AddComponent<ShrinkToFit>();
     fitPoints.text = &points;
     fitPoints.fullSize = RowTextSize;
+    fitPoints.minSize = RowTextMin;
     item.Points = &points;
 
     auto& rank = row.CreateChild("RankIcon");

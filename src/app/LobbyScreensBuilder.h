@@ -10,6 +10,7 @@ class BasicRankIcon;
 class GameObject;
 class GenericButton;
 class LoggedIncontroller;
+class SearchIndicator;
 class StartingMatchController;
 class TextDisplay;
 class UpdateRequired;
@@ -37,8 +38,11 @@ public:
         LoggedIncontroller& lobby;
         BasicAvatar& myAvatar;
         BasicRankIcon& myRank;
+        TextDisplay& myUsername;
+        TextDisplay& myRankName;
         TextDisplay& myPoints;
         BasicProgressbar& myProgressbar;
+        TextDisplay& myProgressText;
         GenericButton& randomOpponentButton;
         GenericButton& leaderboardButton;
         GenericButton& settingsButton;
@@ -46,6 +50,7 @@ public:
         GenericButton& logoutButton;
         GameObject& searchGameModal;
         GenericButton& stopSearchingButton;
+        SearchIndicator& searchIndicator;
         GameObject& sessionExpiredMessage;
         GenericButton& sessionExpiredOkButton;
         GameObject& serverUnreachableMessage;

@@ -116,9 +116,10 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
     controller.PasswordTextInput = &password.input;
     auto& loginButton = SceneKit::Button(login, "LoginButton", {0, 2.8f, 0}, WideButton, "Log in", login,
                                          "onLoginClicked", Order + 2);
-    auto& forgot = SceneKit::Button(login, "ForgotPasswordButton", {-2.9f, 0.8f, 0}, {5.2f, 1.4f},
+    // Wide enough for both captions at the body size: neither is drawn smaller than the other.
+    auto& forgot = SceneKit::Button(login, "ForgotPasswordButton", {-3.5f, 0.8f, 0}, {6.6f, 1.4f},
                                     "Forgot password?", login, "onForgotPasswordClicked", Order + 2);
-    auto& create = SceneKit::Button(login, "CreateAccountButton", {2.9f, 0.8f, 0}, {5.2f, 1.4f},
+    auto& create = SceneKit::Button(login, "CreateAccountButton", {3.5f, 0.8f, 0}, {6.6f, 1.4f},
                                     "Create account", login, "onCreateAccountClicked", Order + 2);
     auto loginError =
         BuildMessageBox(login, "MessageBoxLoginError", "", login, "onLoginErrorOkClicked", false);

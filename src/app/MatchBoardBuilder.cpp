@@ -126,6 +126,13 @@ MatchBoardBuilder::Objects MatchBoardBuilder::Build(GameObject& parent) {
         auto& drag = ship.AddComponent<DragShip>();
         drag.boat = ship.GetComponent<BoatHolder>()->boat;
         drag.gameBoard = &gameBoard;
+        // Where the carried ship would land: its footprint, under the ships, tinted by the drag.
+        auto& ghost =
+            Hidden(ShipObject(shipsHolder, "Ghost" + std::to_string(size), size, {}, ShipOrder - 1));
+        auto* ghostArt = ghost.Find("Art")->GetComponent<ImageDisplay>();
+        ghostArt->SetSize({LargePitchX * static_cast<float>(size) - 0.08f, LargePitchY - 0.08f});
+        drag.ghost = &ghost;
+        drag.ghostArt = ghostArt;
         ships[static_cast<std::size_t>(size - 2)] = &ship;
         drags[static_cast<std::size_t>(size - 2)] = &drag;
     }

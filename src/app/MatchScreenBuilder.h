@@ -16,10 +16,12 @@ class GamePlayController;
 class GenericButton;
 class GiveUpButton;
 class LoggedIncontroller;
+class MatchStatus;
 class MenuButton;
 class MultiplayerGameManager;
 class MusicButton;
 class Services;
+class ShakeEffect;
 class TextDisplay;
 class TimerIndicator;
 
@@ -59,6 +61,10 @@ public:
         GamePlayAvatar& avatar;
         TextDisplay& name;
         TextDisplay& energy;
+        // The mark shown beside the portrait while this player shoots.
+        GameObject& turnMark;
+        // Shakes the portrait when this player rings.
+        ShakeEffect& ringShake;
     };
 
     // References to what was built; the scene owns all of it.
@@ -71,6 +77,11 @@ public:
         Panel opponentPanel;
         TimerIndicator& timer;
         BasicProgressbar& timerBar;
+        TextDisplay& timerLabel;
+        // The status line under the board and the missed-turn warning.
+        MatchStatus& status;
+        TextDisplay& statusLine;
+        TextDisplay& missedTurnWarning;
         GameObject& gridBlocker;
         GenericButton& readyButton;
         GenericButton& shuffleButton;
@@ -83,8 +94,10 @@ public:
         MusicButton& music;
         GenericButton& chatButton;
         ChatButton& chatToggle;
+        GameObject& chatUnreadMark;
         GenericButton& alertButton;
         AlertButton& alert;
+        ShakeEffect& bellShake;
         GenericButton& giveUpButton;
         GiveUpButton& giveUp;
         GameObject& giveUpBox;
@@ -95,6 +108,13 @@ public:
         GameObject& victoryTitle;
         GameObject& defeatTitle;
         TextDisplay& resultPoints;
+        TextDisplay& resultEnding;
+        TextDisplay& resultPointsChange;
+        // The result's card, and what replaces it while the player looks at the final boards.
+        GameObject& resultCard;
+        GameObject& boardsView;
+        GenericButton& seeBoardsButton;
+        GenericButton& backToResultButton;
         GenericButton& playAgainButton;
         GenericButton& backButton;
         // The disconnect message and its OK.

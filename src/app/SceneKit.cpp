@@ -5,6 +5,7 @@
 #include "ui/GenericButton.h"
 #include "ui/ShrinkToFit.h"
 #include "ui/TextInputBehaviour.h"
+#include "ui/TypeScale.h"
 
 #include <algorithm>
 
@@ -77,6 +78,7 @@ GenericButton& Button(GameObject& parent, const std::string& name, Vector3 posit
         fit.text = &label;
         fit.fullSize = captionSize;
         fit.width = size.x - captionSize;
+        fit.minSize = TypeScale::Small;
     }
     return Pressable(object, target, message);
 }
@@ -90,6 +92,12 @@ GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 p
     return button;
 }
 
+void MarkDestructive(GenericButton& button) {
+    if (auto* face = button.Object().GetComponent<ImageDisplay>()) {
+        face->colour = Palette::Hit;
+    }
+}
+
 GameObject& Modal(GameObject& parent, const std::string& name, const std::string& text, int drawOrder,
                   float frameY) {
     auto& modal = parent.CreateChild(name);
@@ -99,7 +107,7 @@ GameObject& Modal(GameObject& parent, const std::string& name, const std::string
     HitPanel(modal, "Shade", {0, -frameY, 0}, FullScreen, Shade, drawOrder);
     Panel(modal, "Frame", {0, 0, 0}, ModalFrame, Deck, drawOrder + 1);
     constexpr float margin = 1.5f;
-    Label(modal, "Text", {0, 1.2f, 0}, text, 0.6f, drawOrder + 2, ModalFrame.x - margin);
+    Label(modal, "Text", {0, 1.2f, 0}, text, TypeScale::Body, drawOrder + 2, ModalFrame.x - margin);
     modal.SetActive(false);
     return modal;
 }
@@ -124,7 +132,7 @@ float FrameYBelow(float fieldY, float fieldHeight) {
 GameObject& WaitPopup(GameObject& parent, const std::string& name, const std::string& text, int drawOrder,
                       Vector3 centre, Vector2 size) {
     auto& popup = HitPanel(parent, name, {centre.x, centre.y, centre.z - 2}, size, Shade, drawOrder);
-    Label(popup, "Text", {0, 0, 0}, text, 0.8f, drawOrder + 1);
+    Label(popup, "Text", {0, 0, 0}, text, TypeScale::Large, drawOrder + 1);
     popup.SetActive(false);
     return popup;
 }

@@ -70,6 +70,8 @@ GenericButton& IconButton(GameObject& parent, const std::string& name, Vector3 p
                           const std::string& image, GameObject& target, const std::string& message,
                           int drawOrder = 20);
 
+// Draws a button whose action cannot be undone (delete, give up) in the hit colour.
+void MarkDestructive(GenericButton& button);
 // A modal: a hidden object with a shade over the whole view whose hit shape takes every touch
 // below it, one frame in the middle and a text at the top of the frame. Every box of the client has
 // this frame; the box's own parts are drawn from `drawOrder` up (shade, frame, text, buttons). The

@@ -15,6 +15,7 @@
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
 #include "ui/Palette.h"
+#include "ui/TypeScale.h"
 
 namespace bf {
 
@@ -71,7 +72,7 @@ GameObject& SceneShell::BuildStartSection() {
     bird.AddComponent<BirdAnimationControl>().birdSkeletonAnimation = &skeleton;
 
     // The art's authors and licences, as the licences ask; assets/CREDITS.md has the full list.
-    auto& credits = SceneKit::Label(section, "Credits", {0, -11.6f, 0}, CreditsLine, 0.32f, 1, 14);
+    auto& credits = SceneKit::Label(section, "Credits", {0, -11.6f, 0}, CreditsLine, TypeScale::Small, 1, 14);
     credits.colour = Palette::Hint;
     return section;
 }

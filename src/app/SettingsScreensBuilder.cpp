@@ -8,8 +8,10 @@
 #include "ui/BasicCheckbox.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/GenericButton.h"
+#include "ui/RankNames.h"
 #include "ui/RankPointsRange.h"
 #include "ui/TextInputBehaviour.h"
+#include "ui/TypeScale.h"
 
 #include <string>
 
@@ -41,8 +43,8 @@ BasicCheckbox& Checkbox(GameObject& parent, const std::string& name, float y, co
     // its object whatever its alignment, so it gets a box of its own width.
     constexpr float left = -4.5f;
     constexpr float width = 6;
-    auto& label = SceneKit::Label(parent, name + "Caption", {left + width / 2, y, 0}, caption, 0.7f,
-                                  ElementOrder, width);
+    auto& label = SceneKit::Label(parent, name + "Caption", {left + width / 2, y, 0}, caption,
+                                  TypeScale::Body, ElementOrder, width);
     label.align = TextDisplay::Align::Left;
     constexpr Vector2 size{2.8f, 1.4f};
     // Its right edge lines up with the buttons below.
@@ -74,10 +76,15 @@ SettingsScreensBuilder::RanksListScreen BuildRanksList(GameObject& parent) {
         icon.SetDrawOrder(ElementOrder + 1);
         icon.AddComponent<ImageDisplay>(Vector2{1.6f, 1.6f}, Colour{},
                                         BasicRankIcon::IconImageName(range.RankIndex));
-        SceneKit::Label(row, "Name", {-1.5f, 0, 0}, "Rank " + std::to_string(range.RankIndex + 1), 0.7f,
-                        ElementOrder + 1);
-        SceneKit::Label(row, "Points", {3.5f, 0, 0}, "from " + std::to_string(range.RangeMin) + " points",
-                        0.6f, ElementOrder + 1);
+        // The name in a box of its own from the icon's right, wrapping onto a second line when
+        // long; the points in one that ends at the row's right.
+        auto& name = SceneKit::Label(row, "Name", {-1.5f, 0, 0}, std::string(RankNames::Of(range.RankIndex)),
+                                     TypeScale::Body, ElementOrder + 1, 4.8f);
+        name.align = TextDisplay::Align::Left;
+        auto& points =
+            SceneKit::Label(row, "Points", {3.6f, 0, 0}, "from " + std::to_string(range.RangeMin) + " points",
+                            TypeScale::Body, ElementOrder + 1, 5.4f);
+        points.align = TextDisplay::Align::Right;
         screen.Rows.push_back(&row);
     }
     return screen;
@@ -157,13 +164,16 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
     auto& confirmation =
         SceneKit::Modal(section, "DeleteConfirmationMessageBox",
                         "Delete your account? Your points and your name will be gone for good.", BoxOrder);
+    // Cancel comes first; Delete, which cannot be undone, stands second in the hit colour.
+    auto& cancel = ModalButton(confirmation, "CancelButton", -2.6f, "Cancel", section, "onDeleteCancel");
     auto& confirm =
-        ModalButton(confirmation, "ConfirmButton", -2.6f, "Delete", section, "onDeleteAccountConfirmed");
-    auto& cancel = ModalButton(confirmation, "CancelButton", 2.6f, "Cancel", section, "onDeleteCancel");
+        ModalButton(confirmation, "ConfirmButton", 2.6f, "Delete", section, "onDeleteAccountConfirmed");
+    SceneKit::MarkDestructive(confirm);
 
     controller.DarkScreen = &dark;
     controller.soundsCheckbox = &sounds;
     controller.vibrationsCheckbox = &vibrations;
+    controller.VibrationElements = {&vibrations.Object(), section.Find("VibrationsCheckboxCaption")};
     controller.DeleteConfirmationMessageBox = &confirmation;
     return {section,        controller,    dark, sounds,       vibrations, editProfile, ranks,
             changePassword, deleteAccount, back, confirmation, confirm,    cancel};

@@ -3,10 +3,18 @@
 #include "board/BoatHolder.h"
 #include "board/GameBoard.h"
 #include "common/GameValidator.h"
+#include "platform/Displays.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Scene.h"
+#include "platform/Shape.h"
+#include "sound/SoundManager.h"
+#include "ui/Palette.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace bf {
 namespace {
@@ -33,6 +41,9 @@ void DragShip::OnCreated() {
 
 void DragShip::Update() {
     Input& input = GetScene().GetInput();
+    if (TurnedBySecondaryClick()) {
+        return;
+    }
     Vector2 screen;
     TouchPhase phase = TouchPhase::Stationary;
     if (input.IsMobile()) {
@@ -67,6 +78,7 @@ void DragShip::HandleDrag(Vector3 position, TouchPhase phase) {
     case TouchPhase::Moved:
         if (isDragging) {
             Object().SetPosition(position + offset);
+            ShowGhost();
         }
         break;
     case TouchPhase::Ended:
@@ -97,8 +109,7 @@ void DragShip::Begin(Vector3 point) {
     ++tapCount;
 }
 
-void DragShip::Drop(Vector3 point) {
-    Object().SetPosition(point + offset);
+DragShip::Landing DragShip::LandingHere() const {
     const Vector3 local = Object().LocalPosition();
     const double pitch = (static_cast<double>(boardMaxX) - boardMinX) / 9;
     const std::int32_t column = RoundHalfToEven((local.x - static_cast<double>(boardMinX)) / pitch);
@@ -109,15 +120,95 @@ void DragShip::Drop(Vector3 point) {
     const std::int32_t x = std::clamp(column, 0, horizontal ? std::max(0, 10 - size) : 9);
     const std::int32_t lowestRow = horizontal ? 0 : std::clamp(size - 1, 0, 9);
     const std::int32_t y = 9 - std::clamp(rowFromBottom, lowestRow, 9);
+    return {x, y, horizontal};
+}
 
-    GameBoard::PositionShip(Object(), x, y, horizontal, false);
+bool DragShip::Legal(const Landing& landing) const {
+    if (gameBoard == nullptr) {
+        return true;
+    }
+    // The fleet as it would be, this ship moved and the others where they lie.
+    std::vector<std::shared_ptr<Boat>> fleet;
+    for (const auto& other : gameBoard->GetBoats()) {
+        auto copy = std::make_shared<Boat>(*other);
+        if (other == boat) {
+            copy->X = landing.x;
+            copy->Y = landing.y;
+            copy->IsHorizontal = landing.horizontal;
+        }
+        fleet.push_back(copy);
+    }
+    return GameValidator::ValidateBoatPlacement(fleet);
+}
+
+void DragShip::Drop(Vector3 point) {
+    Object().SetPosition(point + offset);
+    const Landing landing = LandingHere();
+    GameBoard::PositionShip(Object(), landing.x, landing.y, landing.horizontal, false);
     isDragging = false;
+    HideGhost();
 
     if (gameBoard != nullptr && !GameValidator::ValidateBoatPlacement(gameBoard->GetBoats())) {
         GameBoard::PositionShip(Object(), static_cast<std::int32_t>(positionBeforeDrag.x),
                                 static_cast<std::int32_t>(positionBeforeDrag.y), isHorizontalBeforeDrag,
                                 false);
+        PlaySnapBack();
     }
+}
+
+void DragShip::ShowGhost() {
+    if (ghost == nullptr) {
+        return;
+    }
+    const Landing landing = LandingHere();
+    ghostLegal_ = Legal(landing);
+    ghost->SetActive(true);
+    GameBoard::PositionShip(*ghost, landing.x, landing.y, landing.horizontal, false);
+    if (ghostArt != nullptr) {
+        Colour colour = ghostLegal_ ? Palette::Energy : Palette::Hit;
+        colour.a = 0.55f;
+        ghostArt->colour = colour;
+    }
+}
+
+void DragShip::HideGhost() {
+    SetShown(ghost, false);
+}
+
+void DragShip::PlaySnapBack() {
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->PlayOneTimeSoundEffect(SnapBackSound, false, true);
+    }
+}
+
+bool DragShip::TurnedBySecondaryClick() {
+    const Input& input = GetScene().GetInput();
+    if (isDragging || !input.SecondaryClicked()) {
+        return false;
+    }
+    const Vector2 screen = input.SecondaryClickPosition();
+    const Vector3 point = GetScene().MainCamera().ScreenToWorld({screen.x, screen.y, 0});
+    const Shape2D* hit = GetScene().ShapeAt(point.XY());
+    if (hit == nullptr || &hit->Object() != &Object()) {
+        return false;
+    }
+    Turn();
+    return true;
+}
+
+void DragShip::Turn() {
+    if (boat == nullptr) {
+        return;
+    }
+    const bool horizontal = !boat->IsHorizontal;
+    const std::int32_t last = 10 - boat->Size;
+    const Landing turned{horizontal ? std::min(boat->X, last) : boat->X,
+                         horizontal ? boat->Y : std::min(boat->Y, last), horizontal};
+    if (!Legal(turned)) {
+        PlaySnapBack();
+        return;
+    }
+    GameBoard::PositionShip(Object(), turned.x, turned.y, turned.horizontal, false);
 }
 
 bool DragShip::LooksHorizontal() const {
@@ -140,6 +231,7 @@ Routine<> DragShip::TapCountdown() {
 }
 
 void DragShip::OnHidden() {
+    HideGhost();
     if (isDragging && boat != nullptr) {
         GameBoard::PositionShip(Object(), boat->X, boat->Y, boat->IsHorizontal, false);
     }

@@ -11,14 +11,19 @@
 namespace bf {
 
 class GameBoard;
+class ImageDisplay;
 
 // Lets the player pick up a ship of the large board with a finger or the mouse, move it, and drop
 // it onto the nearest cell that keeps it on the board; a drop that breaks the rules puts it back
-// where it lay when the touch began. Two pick-ups within TapWindowSeconds turn it a quarter turn.
+// where it lay when the touch began, with a short sound. While it is carried, a ghost shows where
+// it would land, green where the drop is legal and red where it is not. Two pick-ups within
+// TapWindowSeconds turn it a quarter turn, and so does a right click on it.
 class DragShip : public Component {
 public:
     // How long a tap window stays open, in seconds.
     static constexpr double TapWindowSeconds = 0.2;
+    // The sound of a ship that goes back where it was.
+    static constexpr const char* SnapBackSound = "ship_snap_back";
 
     // The ship follows the pointer.
     bool isDragging = false;
@@ -39,6 +44,16 @@ public:
     // The record's anchor and direction when the current touch began.
     Vector2 positionBeforeDrag;
     bool isHorizontalBeforeDrag = true;
+    // Where the carried ship would land, with its art; set up by the scene (no ghost when null).
+    GameObject* ghost = nullptr;
+    ImageDisplay* ghostArt = nullptr;
+
+    // Whether the ghost says the drop would be legal.
+    bool GhostShowsLegal() const { return ghostLegal_; }
+
+    // Turns the ship a quarter turn about its first cell, pulled back onto the board when its end
+    // would stick out; a turn that breaks the rules leaves it as it was, with the snap-back sound.
+    void Turn();
 
     // Handles this frame's pointer at a scene point (depth already the ship's) in a phase.
     void HandleDrag(Vector3 position, TouchPhase phase);
@@ -51,11 +66,28 @@ protected:
     void OnHidden() override;
 
 private:
+    // A cell and direction the ship could lie in.
+    struct Landing {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        bool horizontal = true;
+    };
+
     void Begin(Vector3 point);
     void Drop(Vector3 point);
+    // Where the ship, standing where it is drawn now, would land.
+    Landing LandingHere() const;
+    // Whether the fleet would be legal with the ship there.
+    bool Legal(const Landing& landing) const;
+    void ShowGhost();
+    void HideGhost();
+    void PlaySnapBack();
+    bool TurnedBySecondaryClick();
     bool LooksHorizontal() const;
     // Closes the tap window after TapWindowSeconds, turning the ship if it was picked up twice.
     Routine<> TapCountdown();
+
+    bool ghostLegal_ = false;
 };
 
 } // namespace bf

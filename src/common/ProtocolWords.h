@@ -47,6 +47,13 @@ inline constexpr std::string_view Ring = "RING";
 // The argument of "SHOOTING_STARTS" that tells a player it shoots first.
 inline constexpr std::string_view YouFirst = "YOU_FIRST";
 
+// The optional sixth field of "GAME_RESULT": how the match ended. A client that reads only the
+// first five fields is unaffected by it.
+inline constexpr std::string_view EndFleetSunk = "sunk";
+inline constexpr std::string_view EndGaveUp = "give_up";
+inline constexpr std::string_view EndLeft = "disconnect";
+inline constexpr std::string_view EndTimedOut = "timeouts";
+
 // The platform words of the AUTH line.
 inline constexpr std::string_view PlatformAndroid = "android";
 inline constexpr std::string_view PlatformOther = "ios";

@@ -1,6 +1,7 @@
 #include "match/AlertButton.h"
 
 #include "net/MultiplayerGameManager.h"
+#include "ui/ShakeEffect.h"
 
 namespace bf {
 
@@ -11,6 +12,9 @@ AlertButton::AlertButton() {
 void AlertButton::onAlertClicked() {
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->Ring();
+    }
+    if (bellShake != nullptr) {
+        bellShake->Shake();
     }
 }
 

@@ -32,7 +32,11 @@ void Chat::onSendMessageClicked() {
 }
 
 void Chat::onNewMessage(const std::string& newMessage) {
-    Object().SetActive(true);
+    if (Object().ActiveSelf() || !MayOpen || MayOpen()) {
+        Object().SetActive(true);
+    } else {
+        SetShown(UnreadMark, true);
+    }
     // The opponent's text may carry control characters; drawn as they stand they would break or
     // reorder the bubble.
     AddBubble(ChatText::Visible(newMessage), true);
@@ -43,6 +47,7 @@ void Chat::onCloseChat() {
 }
 
 void Chat::Reset() {
+    SetShown(UnreadMark, false);
     for (auto* bubble : bubblesList) {
         GetScene().Destroy(bubble->Object());
     }

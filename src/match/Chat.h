@@ -4,12 +4,14 @@
 #include "platform/Component.h"
 #include "platform/Scene.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace bf {
 
 class ChatBubble;
+class GameObject;
 class LayoutElement;
 class MultiplayerGameManager;
 class ScrollView;
@@ -46,6 +48,12 @@ public:
     TextInputBehaviour* SendChatTextInput = nullptr;
     // The bubbles shown, oldest first.
     std::vector<ChatBubble*> bubblesList;
+    // The mark on the chat button that says a line came in while the panel stayed closed; set up by
+    // the scene.
+    GameObject* UnreadMark = nullptr;
+    // Whether an incoming line may open the panel now; when it may not (the user is aiming at the
+    // grid), the unread mark is shown instead. Opens always when unset.
+    std::function<bool()> MayOpen;
 
     // The send button: sends the typed text as it stands, shows it as the user's bubble, clears the field.
     void onSendMessageClicked();

@@ -9,7 +9,11 @@ ChatButton::ChatButton() {
 }
 
 void ChatButton::onChatClicked() {
-    SetShown(ChatObject, !ChatObject->ActiveSelf());
+    const bool open = !ChatObject->ActiveSelf();
+    SetShown(ChatObject, open);
+    if (open) {
+        SetShown(UnreadMark, false);
+    }
 }
 
 } // namespace bf

@@ -14,8 +14,11 @@ public:
 
     // The chat panel; set up by the scene.
     GameObject* ChatObject = nullptr;
+    // The chat panel's unread mark, which opening the panel clears; set up by the scene.
+    GameObject* UnreadMark = nullptr;
 
-    // Shows the chat panel when it is hidden and hides it when it is shown.
+    // Shows the chat panel when it is hidden, clearing the unread mark, and hides it when it is
+    // shown.
     void onChatClicked();
 };
 

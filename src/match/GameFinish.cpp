@@ -1,6 +1,7 @@
 #include "match/GameFinish.h"
 
 #include "account/Services.h"
+#include "match/MatchEnding.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "ui/BasicAvatar.h"
@@ -10,6 +11,28 @@
 #include <string>
 
 namespace bf {
+
+GameFinish::GameFinish() {
+    OnMessage("onSeeBoards", [this] { onSeeBoards(); });
+    OnMessage("onBackToResult", [this] { onBackToResult(); });
+}
+
+void GameFinish::ShowEnding(const std::string& text) {
+    if (Ending != nullptr) {
+        Ending->SetText(text);
+        Ending->Object().SetActive(!text.empty());
+    }
+}
+
+void GameFinish::onSeeBoards() {
+    SetShown(Card, false);
+    SetShown(BoardsView, true);
+}
+
+void GameFinish::onBackToResult() {
+    SetShown(BoardsView, false);
+    SetShown(Card, true);
+}
 
 void GameFinish::Show(bool youWin, int oldPoints, int newPoints, int avatar) {
     Services* user = services;
@@ -25,6 +48,11 @@ void GameFinish::Show(bool youWin, int oldPoints, int newPoints, int avatar) {
     if (AvatarIcon != nullptr) {
         AvatarIcon->SetAvatar(avatar);
     }
+    if (PointsChange != nullptr) {
+        PointsChange->SetText(PointsChangeText(oldPoints, newPoints));
+    }
+    // Every result opens on its card.
+    onBackToResult();
     for (auto* element : VictoryElements) {
         element->SetActive(youWin);
     }

@@ -3,6 +3,7 @@
 #include "platform/Component.h"
 #include "ui/RankPointsRange.h"
 
+#include <string>
 #include <vector>
 
 namespace bf {
@@ -43,8 +44,27 @@ public:
     // The signed-in user's values; set up by the scene.
     Services* services = nullptr;
 
+    // The sentence that says how the match ended; set up by the scene.
+    TextDisplay* Ending = nullptr;
+    // The change of points, "+17" or "-16"; set up by the scene.
+    TextDisplay* PointsChange = nullptr;
+    // The card over the match that holds the result; set up by the scene.
+    GameObject* Card = nullptr;
+    // What stands over the match while the player looks at the final boards instead of the card:
+    // a cover that keeps the grid from being shot and a way back to the card; set up by the scene.
+    GameObject* BoardsView = nullptr;
+
+    // Registers onSeeBoards and onBackToResult, which the result's buttons invoke by name.
+    GameFinish();
+
     // Fills the screen and starts the count; the screen must be shown already.
     void Show(bool youWin, int oldPoints, int newPoints, int avatar);
+    // Says how the match ended (nothing for an empty text).
+    void ShowEnding(const std::string& text);
+
+    // Puts the card aside to show the final boards, and back.
+    void onSeeBoards();
+    void onBackToResult();
 
     // Sets Progress to how far the points have come within the range, in whole percent.
     void setProgress(int points, RankPointsRange range);

@@ -9,6 +9,8 @@
 #include "match/Chat.h"
 #include "match/GameFinish.h"
 #include "match/LoggedIncontroller.h"
+#include "match/MatchEnding.h"
+#include "match/MatchStatus.h"
 #include "match/TimerIndicator.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
@@ -17,6 +19,7 @@
 #include "sound/SoundManager.h"
 #include "ui/GamePlayAvatar.h"
 #include "ui/NavigationMain.h"
+#include "ui/ShakeEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +58,11 @@ GamePlayController::GamePlayController() {
 void GamePlayController::OnShown() {
     // A match opens clean, whatever the last one left on the screen.
     HideLeftovers();
+    givenUp_ = false;
     FillPanels();
+    if (matchStatus != nullptr) {
+        matchStatus->ShowPlacement();
+    }
     if (timerIndicator != nullptr) {
         timerIndicator->StartPlacementCountDown();
     }
@@ -76,6 +83,9 @@ void GamePlayController::FillPanels() {
             Avatar2->usernameTextMesh->SetText(opponent.Username);
         }
         Avatar2->SetAvatar(opponent.Avatar);
+        if (matchStatus != nullptr) {
+            matchStatus->SetOpponentName(opponent.Username);
+        }
     }
     if (auto* user = User(); user != nullptr && Avatar1 != nullptr) {
         if (Avatar1->usernameTextMesh != nullptr) {
@@ -89,6 +99,9 @@ void GamePlayController::onReadyClicked() {
     Session().PlaceShips(gameBoard->GetBoats());
     SetShown(ReadyButton, false);
     SetShown(ShuffleButton, false);
+    if (matchStatus != nullptr) {
+        matchStatus->ShowWaitingForOpponent();
+    }
 }
 
 void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments) {
@@ -104,6 +117,9 @@ void GamePlayController::onShipsPlaced(const std::vector<std::string>& arguments
         gameBoard->PositionShip(boat.Size, boat.X, boat.Y, boat.IsHorizontal, false);
     }
     miniBoard->Setup(gameBoard->GetBoats());
+    if (matchStatus != nullptr) {
+        matchStatus->ShowWaitingForOpponent();
+    }
 }
 
 void GamePlayController::StartShooting(bool youFirst) {
@@ -114,6 +130,11 @@ void GamePlayController::StartShooting(bool youFirst) {
         timerIndicator->StartShootingCountDown();
     } else {
         SetShown(GridBlocker, true);
+    }
+    usersTurn_ = youFirst;
+    shotSent_ = false;
+    if (matchStatus != nullptr) {
+        matchStatus->ShowTurn(youFirst);
     }
     gameBoard->StartShooting();
 }
@@ -135,6 +156,7 @@ void GamePlayController::onUserShoot(GameObject* square) {
     const int row = ProtocolFields::ParseInt(fields[1]);
     const int column = ProtocolFields::ParseInt(fields[2]);
     Session().Shoot(column - 1, row - 1);
+    shotSent_ = true;
     SetShown(GridBlocker, true);
 }
 
@@ -171,7 +193,18 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
         }
         PlayEffect(ShipSinkSound);
         canMyAvatarPlaySound = true;
+        ++shipsSunkByUser_;
     }
+    if (matchStatus != nullptr) {
+        if (shotSent_) {
+            matchStatus->OnOwnShot();
+        } else {
+            matchStatus->OnMissedTurn();
+        }
+        matchStatus->ShowTurn(false);
+    }
+    usersTurn_ = false;
+    shotSent_ = false;
     timerIndicator->StopCountdown();
     // The opponent shoots next. A tap has already shown the blocker, but when the user's time ran
     // out the server shot for them and nothing on this side did.
@@ -198,6 +231,12 @@ void GamePlayController::opponentShotResult(bool hitAnything, int posX, int posY
     }
     if (revealShip) {
         canOpponentAvatarPlaySound = true;
+        ++shipsSunkByOpponent_;
+    }
+    usersTurn_ = true;
+    shotSent_ = false;
+    if (matchStatus != nullptr) {
+        matchStatus->ShowTurn(true);
     }
     timerIndicator->StartShootingCountDown();
     SetShown(GridBlocker, false);
@@ -236,6 +275,12 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
     if (EndGameScreen != nullptr) {
         EndGameScreen->Object().SetActive(true);
         EndGameScreen->Show(youWin, myOldPoints, myNewPoints, user != nullptr ? user->myAvatar : 0);
+        EndGameScreen->ShowEnding(EndingText(youWin));
+    }
+    endWord_.clear();
+    usersTurn_ = false;
+    if (matchStatus != nullptr) {
+        matchStatus->Clear();
     }
     PlayEffect(youWin ? WinGameSound : FailGameSound);
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
@@ -249,7 +294,11 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
 }
 
 void GamePlayController::onDisconnect(const std::string& error) {
-    givenUp_ = false;
+    if (givenUp_) {
+        // The given-up match's connection ended before its result: there is nothing left to hear.
+        ResetAndDisconnectGame();
+        return;
+    }
     // Lost while the lobby still searches: there is no match to leave, so the search ends there,
     // and no message is left waiting on the match screen for the next match.
     if (LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy() && loggedIncontroller != nullptr) {
@@ -322,6 +371,8 @@ void GamePlayController::onMatchResumed(const MatchResumeState& state) {
         Avatar1->Reset();
         Avatar2->Reset();
         FillPanels();
+        shipsSunkByUser_ = 0;
+        shipsSunkByOpponent_ = 0;
     }
     if (state.fleet) {
         for (const auto& boat : *state.fleet) {
@@ -334,6 +385,13 @@ void GamePlayController::onMatchResumed(const MatchResumeState& state) {
     timerIndicator->StopCountdown();
     if (placing) {
         SetShown(GridBlocker, false);
+        if (matchStatus != nullptr) {
+            if (state.fleet) {
+                matchStatus->ShowWaitingForOpponent();
+            } else {
+                matchStatus->ShowPlacement();
+            }
+        }
         if (!state.fleet) {
             timerIndicator->ResumeCountDown(state.millisecondsLeft / 1000.0, true);
         }
@@ -341,6 +399,13 @@ void GamePlayController::onMatchResumed(const MatchResumeState& state) {
     }
     gameBoard->StartShooting();
     ReplayShots(state);
+    // The state does not tell which of the user's shots the server fired: the missed-turn count
+    // starts again from here.
+    if (matchStatus != nullptr) {
+        matchStatus->Clear();
+        matchStatus->ShowTurn(state.myTurn);
+    }
+    usersTurn_ = state.myTurn;
     SetShown(GridBlocker, !state.myTurn);
     if (state.myTurn) {
         timerIndicator->ResumeCountDown(state.millisecondsLeft / 1000.0, false);
@@ -354,6 +419,7 @@ void GamePlayController::ReplayShots(const MatchResumeState& state) {
     for (const auto& shot : state.shots) {
         const auto& r = shot.result;
         if (shot.mine) {
+            shotSent_ = true; // replayed, not a turn that ran out now
             onMyShotResult(r.hitAnything, r.posX, r.posY, r.revealShip, r.revealShipType, r.revealShipX,
                            r.revealShipY, r.isHorizontal);
         } else {
@@ -365,6 +431,41 @@ void GamePlayController::ReplayShots(const MatchResumeState& state) {
     canMyAvatarPlaySound = true;
     canOpponentAvatarPlaySound = true;
     timerIndicator->StopCountdown();
+}
+
+void GamePlayController::onMatchEndReason(std::string_view word) {
+    endWord_ = word;
+}
+
+void GamePlayController::onRing() {
+    if (OpponentRingShake != nullptr) {
+        OpponentRingShake->Shake();
+    }
+    if (BellShake != nullptr) {
+        BellShake->Shake();
+    }
+    // A burst of rings is one sound; the shakes show each.
+    if (Now() - lastRingSound_ < RingSoundGapSeconds) {
+        return;
+    }
+    lastRingSound_ = Now();
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->PlayOneTimeSoundEffect(std::string(RingSound), false, false);
+    }
+}
+
+std::string GamePlayController::EndingText(bool youWin) const {
+    MatchEnding ending = MatchEndingFromWord(endWord_);
+    // An older server names no ending: what the screen saw tells the sinkings and the user's own
+    // turns running out, though not why an opponent lost otherwise.
+    if (ending == MatchEnding::Unknown) {
+        constexpr int fleetSize = 4;
+        const bool sunk = youWin ? shipsSunkByUser_ >= fleetSize : shipsSunkByOpponent_ >= fleetSize;
+        const bool timedOut = !youWin && usersTurn_ && matchStatus != nullptr &&
+                              matchStatus->MissedTurns() == MatchStatus::MissedTurnLimit - 1;
+        ending = sunk ? MatchEnding::FleetSunk : timedOut ? MatchEnding::TimedOut : MatchEnding::Unknown;
+    }
+    return MatchEndingText(youWin, ending);
 }
 
 void GamePlayController::HideLeftovers() {
@@ -406,6 +507,14 @@ void GamePlayController::ResetScreen() {
     timerIndicator->StopCountdown();
     canMyAvatarPlaySound = true;
     canOpponentAvatarPlaySound = true;
+    usersTurn_ = false;
+    shotSent_ = false;
+    shipsSunkByUser_ = 0;
+    shipsSunkByOpponent_ = 0;
+    endWord_.clear();
+    if (matchStatus != nullptr) {
+        matchStatus->Clear();
+    }
     SetShown(GridBlocker, false);
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->Pause(std::string(LevelMusic));

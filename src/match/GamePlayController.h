@@ -16,7 +16,9 @@ class GameFinish;
 class GameObject;
 class GamePlayAvatar;
 class LoggedIncontroller;
+class MatchStatus;
 class MiniBoard;
+class ShakeEffect;
 class MultiplayerGameManager;
 class TextDisplay;
 class Services;
@@ -34,6 +36,9 @@ public:
     static constexpr std::string_view ShipSinkSound = "ship_sink";
     static constexpr std::string_view WinGameSound = "win_game";
     static constexpr std::string_view FailGameSound = "fail_game";
+    static constexpr std::string_view RingSound = "ring";
+    // However many rings arrive, the ring sounds at most once in this many seconds.
+    static constexpr double RingSoundGapSeconds = 2;
 
     // Registers the handlers the scene's buttons invoke by name: onReadyClicked, onUserShoot (with
     // the touched cell), onPlayAgain, onCancelClicked and onDisconnectedClickedOk.
@@ -85,6 +90,14 @@ public:
     // no button, so giving up works meanwhile.
     GameObject* OpponentAwayBanner = nullptr;
     TextDisplay* OpponentAwayText = nullptr;
+    // The line that says whose turn it is and warns of missed turns; set up by the scene.
+    MatchStatus* matchStatus = nullptr;
+    // What shakes when the opponent rings: their portrait and the bell; set up by the scene.
+    ShakeEffect* OpponentRingShake = nullptr;
+    ShakeEffect* BellShake = nullptr;
+
+    // Whether it is the user's turn to shoot, as the screen shows it.
+    bool IsUsersTurn() const { return usersTurn_; }
     // Whether the user gave up and the server's result is still awaited.
     bool AwaitingGivenUpResult() const { return givenUp_; }
 
@@ -116,6 +129,10 @@ public:
                       int opponentNewPoints) override;
     // Shows the disconnect message; the match stays on screen until the user confirms.
     void onDisconnect(const std::string& error) override;
+    // Keeps the server's word for how the match ended, for the result that follows.
+    void onMatchEndReason(std::string_view word) override;
+    // The opponent rang: the portrait and the bell shake, and the ring sounds unless it just did.
+    void onRing() override;
 
     // Shows "Reconnecting..." with the seconds left over the match, which stays as it was.
     void onReconnecting(int secondsLeft) override;
@@ -141,6 +158,8 @@ protected:
     void Update() override;
 
 private:
+    // How the match ended: the server's word when it sent one, else what the screen saw.
+    std::string EndingText(bool youWin) const;
     void HideLeftovers();
     // The two panels' names and portraits.
     void FillPanels();
@@ -158,6 +177,14 @@ private:
     MultiplayerGameManager& Session() const;
     Services* User() const;
 
+    bool usersTurn_ = false;
+    // Whether the user shot in this turn; a result without it is the server's shot for a turn that
+    // ran out.
+    bool shotSent_ = false;
+    int shipsSunkByUser_ = 0;
+    int shipsSunkByOpponent_ = 0;
+    std::string endWord_;
+    double lastRingSound_ = -RingSoundGapSeconds;
     bool givenUp_ = false;
     // A result that arrived before the match screen opened, shown when it does.
     struct PendingResult {

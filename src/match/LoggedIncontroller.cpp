@@ -15,6 +15,7 @@
 #include "ui/BasicProgressbar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/NavigationMain.h"
+#include "ui/RankNames.h"
 #include "ui/RankPointsRange.h"
 
 #include <exception>
@@ -53,11 +54,21 @@ void LoggedIncontroller::ShowUser() {
         myAvatar->SetAvatar(user->myAvatar);
     }
     if (myPoints != nullptr) {
-        myPoints->SetText(std::to_string(points));
+        myPoints->SetText(std::to_string(points) + " points");
+    }
+    if (myUsername != nullptr) {
+        myUsername->SetText(user->myUsername.value_or(""));
     }
     if (myRank != nullptr) {
         myRank->SetRank(points);
-        setProgress(points, myRank->GetCurrentRange(points));
+        const auto range = myRank->GetCurrentRange(points);
+        setProgress(points, range);
+        if (myRankName != nullptr) {
+            myRankName->SetText(std::string(RankNames::Of(range.RankIndex)));
+        }
+        if (myProgressText != nullptr) {
+            myProgressText->SetText(RankNames::ProgressText(points, range));
+        }
     }
 }
 
@@ -70,6 +81,11 @@ void LoggedIncontroller::setProgress(int points, const RankPointsRange& range) {
 
 void LoggedIncontroller::onRandomOpponentClicked() {
     SetShown(SearchGameModal, true);
+    // A connection still open (a given-up match waiting for its result) ends here, with whatever it
+    // left queued, so that nothing of it reaches the new search.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->Disconnect();
+    }
     // The lobby runs no other routine: this leaves at most one search waiting to connect.
     StopAllRoutines();
     StartRoutine(startConnecting());

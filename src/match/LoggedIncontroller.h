@@ -49,6 +49,11 @@ public:
     BasicAvatar* myAvatar = nullptr;
     BasicProgressbar* myProgressbar = nullptr;
     TextDisplay* myPoints = nullptr;
+    // Who is signed in: the user name, the rank's name and the way to the next rank under the bar;
+    // set up by the scene.
+    TextDisplay* myUsername = nullptr;
+    TextDisplay* myRankName = nullptr;
+    TextDisplay* myProgressText = nullptr;
     // The signed-in user's avatar and points; set up by the scene.
     Services* services = nullptr;
     // The avatar selection screen; set up by the scene.
@@ -71,11 +76,12 @@ public:
     void onUpgradeNeeded(const std::string& url) override;
     // Shows the expired-session message and stops the search.
     void onSessionExpired() override;
-    // Hides the expired-session message and goes to the login screen.
+    // Hides the expired-session message and starts a new history at the login screen.
     void onSessionExpiredClickedOk();
     // Hides the message that the game server could not be reached.
     void onServerUnreachableClickedOk();
-    // Forgets the remembered credentials and goes to the login screen.
+    // Forgets the remembered credentials and starts a new history at the login screen, so that
+    // nothing leads back into the account.
     void onLogoutClicked();
     // Navigate to the settings, leaderboard and avatar screens.
     void onSettingsClicked();

@@ -1,12 +1,14 @@
 #include "match/TimerIndicator.h"
 
 #include "account/Services.h"
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "ui/BasicProgressbar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace bf {
 
@@ -86,6 +88,7 @@ Routine<> TimerIndicator::DepleteProgressBar() {
     }
     while (true) {
         const auto elapsed = static_cast<float>(Now() - start);
+        ShowSecondsLeft(duration - elapsed);
         if (!(elapsed < duration)) {
             if (progressbar != nullptr) {
                 progressbar->SetProgress(0);
@@ -111,6 +114,18 @@ void TimerIndicator::SetBarShown(bool shown) {
     if (progressbar != nullptr) {
         progressbar->Object().SetActive(shown);
     }
+    if (label != nullptr) {
+        label->Object().SetActive(shown);
+    }
+}
+
+void TimerIndicator::ShowSecondsLeft(float seconds) {
+    if (label == nullptr) {
+        return;
+    }
+    // Whole seconds rounded up: the label reads 0 only when the time is up.
+    const int whole = seconds > 0 ? static_cast<int>(std::ceil(seconds - 1e-4f)) : 0;
+    label->SetText(std::to_string(whole) + " s left");
 }
 
 } // namespace bf

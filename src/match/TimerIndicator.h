@@ -6,6 +6,7 @@ namespace bf {
 
 class BasicProgressbar;
 class Services;
+class TextDisplay;
 
 // The turn timer of a match: a bar that stays hidden for the first part of the time the server
 // allows for placing the fleet or for a shot, then shows full and empties until the time is up.
@@ -18,6 +19,8 @@ public:
 
     // The bar; shown only while a countdown runs; set up by the scene.
     BasicProgressbar* progressbar = nullptr;
+    // The seconds left beside the bar, "12 s left", shown with it; set up by the scene.
+    TextDisplay* label = nullptr;
     // Source of the server's timer settings; set up by the scene.
     Services* services = nullptr;
     // Length of the visible countdown in seconds, set just before it starts.
@@ -53,6 +56,7 @@ public:
 private:
     Services& Source() const;
     void SetBarShown(bool shown);
+    void ShowSecondsLeft(float seconds);
 };
 
 } // namespace bf

@@ -3,6 +3,7 @@
 #include "common/MatchResumeCodec.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bf {
@@ -38,6 +39,11 @@ public:
     virtual void onOpponentAway(int /*seconds*/) {}
     // "OPPONENT_BACK".
     virtual void onOpponentBack() {}
+    // The sixth field of "GAME_RESULT", when the server sent one, just before onGameResult: how the
+    // match ended.
+    virtual void onMatchEndReason(std::string_view /*word*/) {}
+    // "RING": the opponent rang.
+    virtual void onRing() {}
 };
 
 } // namespace bf

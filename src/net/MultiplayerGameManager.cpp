@@ -346,6 +346,16 @@ void MultiplayerGameManager::Disconnect() {
     }
     lookoutConnected_ = false;
     resume_.reset();
+    // What the closed connection left queued (its last lines, the notice of its loss) belongs to a
+    // connection given up: none of it may reach the next search or match.
+    {
+        std::lock_guard lock(queueMutex_);
+        _executeOnMainThreadQueue.clear();
+        queuedBytes_ = 0;
+    }
+    queueRoom_.notify_all();
+    std::lock_guard lock(noticeMutex_);
+    _executeOnMainThreadQueue2.clear();
 }
 
 double MultiplayerGameManager::ReconnectDelay(int attempt) {
@@ -581,6 +591,9 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         const int opponentOld = ProtocolFields::ParseInt(Field(line, 3));
         const int opponentNew = ProtocolFields::ParseInt(Field(line, 4));
         if (gamePlayController) {
+            if (line.arguments().size() > 5) {
+                gamePlayController->onMatchEndReason(line.arguments()[5]);
+            }
             gamePlayController->onGameResult(youWin, myOld, myNew, opponentOld, opponentNew);
         }
     } else if (command == ProtocolWords::OpponentShotResult) {
@@ -610,7 +623,9 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
             gamePlayController->onShipsPlaced(line.arguments());
         }
     } else if (command == ProtocolWords::Ring) {
-        if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        if (gamePlayController) {
+            gamePlayController->onRing();
+        } else if (auto* sound = SoundManager::GetInstance(GetScene())) {
             sound->PlayOneTimeSoundEffect("ring", false, false);
         }
     } else {

@@ -80,7 +80,8 @@ public:
     void Ring();
     // "CANCEL_MATCHMAKING".
     void CancelFindMatch();
-    // Closes the connection; no notice follows. The next lines are taken as a new connection's.
+    // Closes the connection; no notice follows, and what it left queued (lines, a loss noticed just
+    // before) is dropped. The next lines are taken as a new connection's.
     void Disconnect();
 
     // The current connection, or null.

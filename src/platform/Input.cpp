@@ -23,6 +23,8 @@ void Input::BeginFrame(const InputFrame& frame) {
     text_ = frame.text;
     wheel_ = frame.wheel;
     quit_ = frame.quit;
+    secondaryClick_ = frame.secondaryClick;
+    secondaryClickPosition_ = frame.secondaryClickPosition;
 }
 
 bool Input::KeyPressed(Key key, Modifiers modifiers) const {

@@ -34,6 +34,9 @@ struct InputFrame {
     Vector2 wheel;
     // The window was asked to close.
     bool quit = false;
+    // The secondary (right) mouse button went down since the last frame, and where.
+    bool secondaryClick = false;
+    Vector2 secondaryClickPosition;
 };
 
 // Input as components read it: touches in the platform's order, and the primary mouse button went
@@ -68,6 +71,9 @@ public:
     Vector2 Wheel() const { return wheel_; }
     // Whether the user asked to quit this frame.
     bool QuitRequested() const { return quit_; }
+    // Whether the secondary (right) mouse button went down this frame, and where.
+    bool SecondaryClicked() const { return secondaryClick_; }
+    Vector2 SecondaryClickPosition() const { return secondaryClickPosition_; }
 
     // Whether this is a phone or tablet (touch first) rather than a desktop.
     bool IsMobile() const { return mobile_; }
@@ -85,6 +91,8 @@ private:
     std::string text_;
     Vector2 wheel_;
     bool quit_ = false;
+    bool secondaryClick_ = false;
+    Vector2 secondaryClickPosition_;
 };
 
 } // namespace bf

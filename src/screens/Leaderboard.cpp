@@ -49,16 +49,28 @@ void Leaderboard::OnDestroyed() {
 void Leaderboard::ServicesOnOnGetLeaderboardListCompleted(Services& sender, const ServicesEventArgs&) {
     // The rows are built from the held list even after a failed request: it is the last list that
     // was received, if any. An empty list still ends the wait, leaving the list without rows.
-    const std::vector<Services::UserItem> entries(sender.leaderBoardItemsList.rbegin(),
-                                                  sender.leaderBoardItemsList.rend());
-    for (const auto& entry : entries) {
-        AddRow(entry);
+    const auto& list = sender.leaderBoardItemsList;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        AddRow(list[i], static_cast<int>(i) + 1);
     }
     setContentHeight(totalContentHeight - RowSpacing / 2);
+    HangRowsFromTheTop();
     SetShown(LoadingPopup, false);
 }
 
-void Leaderboard::AddRow(const Services::UserItem& entry) {
+void Leaderboard::HangRowsFromTheTop() {
+    // The rows stand 90 apart from the content's bottom, and a short list would sit at the bottom
+    // of the view with empty space above it: its rows are lifted by that space instead.
+    const float used = RowSpacing * static_cast<float>(addedItems.size()) + RowSpacing / 2;
+    const float lift = std::max(0.0f, MinContentHeight - used);
+    float y = RowSpacing + lift;
+    for (auto* row : addedItems) {
+        setItemPosition(*row, y);
+        y += RowSpacing;
+    }
+}
+
+void Leaderboard::AddRow(const Services::UserItem& entry, int place) {
     if (ContentHolder == nullptr || !LeaderboardItemTemplate) {
         throw std::logic_error("Leaderboard without a content holder or a row template");
     }
@@ -77,6 +89,12 @@ void Leaderboard::AddRow(const Services::UserItem& entry) {
         if (item->RankIcon != nullptr) {
             item->RankIcon->SetRank(entry.points);
         }
+        if (item->Place != nullptr) {
+            item->Place->SetText(std::to_string(place));
+        }
+        const auto* account = AccountService();
+        const bool own = account != nullptr && account->myUsername && entry.username == account->myUsername;
+        SetShown(item->OwnRowMark, own);
     } else {
         GetLog().Write("Leaderboard: the row template has no LeaderboardItem");
     }

@@ -13,7 +13,9 @@ class GameObject;
 
 // The leaderboard screen, on its section: each time it is shown it asks the account service for the
 // best players and, at each reply, adds one row per entry to the scrollable content, the first entry
-// highest. Rows are copies of a template, 90 units apart; the content's height follows them.
+// highest, numbered from 1, the signed-in player's own row marked. Rows are copies of a template,
+// 90 units apart; the content's height follows them, and a list shorter than the view hangs from
+// its top.
 class Leaderboard : public Component {
 public:
     // The distance between two rows, and the position of the lowest one.
@@ -55,7 +57,9 @@ protected:
     void OnDestroyed() override;
 
 private:
-    void AddRow(const Services::UserItem& entry);
+    // Adds the entry's row; place counts the entries from 1, best first.
+    void AddRow(const Services::UserItem& entry, int place);
+    void HangRowsFromTheTop();
 
     Event<Services&, const ServicesEventArgs&>::Subscription subscription_;
 };

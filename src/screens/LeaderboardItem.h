@@ -6,6 +6,7 @@ namespace bf {
 
 class BasicAvatar;
 class BasicRankIcon;
+class GameObject;
 class TextDisplay;
 
 // One row of the leaderboard: the player's portrait, name, points and rank icon. The row template
@@ -20,6 +21,10 @@ public:
     TextDisplay* UsernameTitle = nullptr;
     // The player's points, in decimal.
     TextDisplay* Points = nullptr;
+    // The player's place on the list, from 1.
+    TextDisplay* Place = nullptr;
+    // Shown on the signed-in player's own row only.
+    GameObject* OwnRowMark = nullptr;
 };
 
 } // namespace bf

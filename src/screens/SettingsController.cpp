@@ -1,6 +1,7 @@
 #include "screens/SettingsController.h"
 
 #include "account/Services.h"
+#include "platform/DeviceInfo.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -50,6 +51,11 @@ void SettingsController::OnCreated() {
 
 void SettingsController::OnShown() {
     SetShown(DarkScreen, IsModal);
+    // A desktop cannot vibrate: a choice that changes nothing is not offered.
+    const bool vibrates = GetPlatform().device.supportsVibration;
+    for (auto* element : VibrationElements) {
+        SetShown(element, vibrates);
+    }
 }
 
 void SettingsController::OnDestroyed() {

@@ -4,6 +4,8 @@
 #include "platform/Event.h"
 #include "ui/CheckboxEventArgs.h"
 
+#include <vector>
+
 namespace bf {
 
 class BasicCheckbox;
@@ -29,6 +31,9 @@ public:
     // The two checkboxes; set up by the scene.
     BasicCheckbox* soundsCheckbox = nullptr;
     BasicCheckbox* vibrationsCheckbox = nullptr;
+    // What shows the vibration choice (its checkbox and caption), shown only on a device that can
+    // vibrate; set up by the scene.
+    std::vector<GameObject*> VibrationElements;
     // Asks the user to confirm the deletion of the account; set up by the scene.
     GameObject* DeleteConfirmationMessageBox = nullptr;
     // The login screen, where a deleted account leads; set up by the scene.
@@ -57,14 +62,15 @@ public:
     void onDeleteAccountClicked();
     // Hides the deletion confirmation.
     void onDeleteCancel();
-    // Hides the confirmation, goes to the login screen and only then asks for the deletion; the
+    // Hides the confirmation, starts a new history at the login screen and only then asks for the
+    // deletion; the
     // result is not awaited and the remembered values stay as they are.
     void onDeleteAccountConfirmed();
 
 protected:
     // Subscribes to both checkboxes and clears the sound checkbox when "Sound" is "off".
     void OnCreated() override;
-    // Shows the backdrop only when IsModal.
+    // Shows the backdrop only when IsModal, and the vibration choice only where the device vibrates.
     void OnShown() override;
     // Leaves the checkboxes' events.
     void OnDestroyed() override;

@@ -10,7 +10,7 @@ namespace {
 constexpr double Tau = 6.283185307179586;
 constexpr int VoicesPerAvatar = 4;
 constexpr const char* EffectNames[] = {"ring",      "found_game", "shot_missed", "ship_break_progress",
-                                       "ship_sink", "win_game",   "fail_game"};
+                                       "ship_sink", "win_game",   "fail_game",   "ship_snap_back"};
 
 using Buffer = std::vector<float>;
 
@@ -193,6 +193,14 @@ Buffer Ring() {
         Add(buffer, Tone{at, 0.3, Note(88) * 2.76, Note(88) * 2.76, 0.2, 0.001, 0.06});
         Add(buffer, Tone{at, 0.6, Note(76), Note(76), 0.25, 0.004, 0.35});
     }
+    return buffer;
+}
+
+// A ship that goes back where it was: a short wooden knock, two falling notes.
+Buffer SnapBack() {
+    Buffer buffer;
+    Add(buffer, Tone{0, 0.1, Note(67), Note(62), 0.5, 0.002, 0.04, Wave::Triangle});
+    Add(buffer, Tone{0.08, 0.2, Note(60), Note(55), 0.5, 0.002, 0.06, Wave::Triangle});
     return buffer;
 }
 
@@ -394,6 +402,9 @@ ClipSynth::Clip ClipSynth::Synthesise(std::string_view name) {
     }
     if (name == "fail_game") {
         return Finish(FailGame(), effectPeak, false);
+    }
+    if (name == "ship_snap_back") {
+        return Finish(SnapBack(), effectPeak, false);
     }
     if (name == MusicClip) {
         return Finish(Music(noise), 0.5, true);

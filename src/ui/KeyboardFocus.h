@@ -25,6 +25,9 @@ public:
     // The focused button, or null.
     GenericButton* Focused() const { return focused_; }
 
+    // Drops the focus: the ring goes and Enter presses nothing until Tab or an arrow picks again.
+    void Clear() { Focus(nullptr); }
+
     // Every pressable button of the shown screen, in reading order.
     std::vector<GenericButton*> Pressables() const;
 

@@ -21,7 +21,7 @@ void ShrinkToFit::Update() {
         widest = std::max(widest, metrics.Width(line, fullSize));
     }
     // Widths grow in proportion to the font size.
-    text->fontSize = widest > fit ? fullSize * fit / widest : fullSize;
+    text->fontSize = widest > fit ? std::max(minSize, fullSize * fit / widest) : fullSize;
 }
 
 } // namespace bf

@@ -19,6 +19,9 @@ public:
     float fullSize = 0;
     // The width to fit in; 0: the text's wrap width.
     float width = 0;
+    // The least size it shrinks to, however long the text: past it the text stays readable and
+    // runs over its box instead.
+    float minSize = 0;
 
 protected:
     void Update() override;

@@ -6,6 +6,7 @@
 #include "board/BoatHolder.h"
 #include "board/GameBoard.h"
 #include "board/GridMapping.h"
+#include "board/KeyboardShooting.h"
 #include "common/GameValidator.h"
 #include "match/GameFinish.h"
 #include "platform/AssetCatalogue.h"
@@ -358,26 +359,19 @@ TEST_F(WholeClient, TheKeyboardAloneSignsInSearchesLaysTheFleetAndShoots) {
     ASSERT_TRUE(StepUntil(
         [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
 
-    // The arrows bring the crosshair into the grid and along it; Enter shoots the cell under it.
-    const auto& buttons = match.board.cellButtons;
-    const auto cellOfFocus = [&]() -> int {
-        const auto* focused = client->Keyboard.Focused();
-        const auto at = std::find_if(buttons.begin(), buttons.end(), [&](const GameObject* button) {
-            return focused != nullptr && button == &focused->Object();
-        });
-        return at == buttons.end() ? -1 : static_cast<int>(at - buttons.begin());
-    };
-    for (int presses = 0; presses < 12 && cellOfFocus() < 0; ++presses) {
-        engine.PressKey(Key::Down);
-    }
-    ASSERT_GE(cellOfFocus(), 0) << "the crosshair reached the grid";
-    const int first = cellOfFocus();
-    engine.PressKey(first % 10 < 9 ? Key::Right : Key::Left);
-    const int aimed = cellOfFocus();
-    EXPECT_EQ(aimed, first % 10 < 9 ? first + 1 : first - 1) << "one cell along the row";
+    // The turn begins with the crosshair on the grid's centre; the arrows move it along, and Enter
+    // shoots the cell under it.
+    engine.Step();
+    auto* shooting = match.board.shootingGrid.GetComponent<KeyboardShooting>();
+    ASSERT_NE(shooting, nullptr);
+    EXPECT_TRUE(shooting->Aiming());
+    EXPECT_EQ(client->Keyboard.Focused(), nullptr);
+    engine.PressKey(Key::Right);
+    engine.PressKey(Key::Up);
+    EXPECT_EQ(std::pair(shooting->AimX(), shooting->AimY()), std::pair(5, 3));
     EXPECT_TRUE(engine.renderer.Drew("Top")) << "the crosshair is drawn";
     engine.PressKey(Key::Enter);
-    EXPECT_EQ(NextLine(*peer), "SHOOT " + std::to_string(aimed % 10) + " " + std::to_string(aimed / 10));
+    EXPECT_EQ(NextLine(*peer), "SHOOT 5 3");
 }
 
 } // namespace

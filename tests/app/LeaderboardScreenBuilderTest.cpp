@@ -86,6 +86,38 @@ TEST_F(LeaderboardScreenBuilderTest, AShortListStandsInTheViewBestFirst) {
     EXPECT_GT(engine.ScreenPointOf(Vector3{0, LeaderboardScreenBuilder::ViewBottom, 0}).y, 0);
 }
 
+TEST_F(LeaderboardScreenBuilderTest, RowsHangFromTheTopNumberedWithTheUsersOwnRowMarked) {
+    // The signed-in user is "ann"; the reply's third player is renamed to her.
+    std::string reply = Reply(3);
+    reply.replace(reply.find("player3"), 7, "ann");
+    server.ReplyWith({200, "OK", reply});
+    Open(screen.Section, "Top Scores");
+    ASSERT_TRUE(StepUntil([&] { return !screen.LoadingPopup.ActiveSelf(); }));
+    engine.Step();
+    const float rowHalf = 40 * LeaderboardScreenBuilder::ContentScale;
+    EXPECT_NEAR(RowOf(1).Position().y + rowHalf, ViewTop(), 0.3f) << "the best row stands at the top";
+    for (int entry = 1; entry <= 3; ++entry) {
+        SCOPED_TRACE(entry);
+        const auto* item = RowOf(entry).GetComponent<LeaderboardItem>();
+        ASSERT_NE(item->Place, nullptr);
+        EXPECT_EQ(item->Place->Text(), std::to_string(entry));
+        EXPECT_TRUE(Drawn(item->Place->Object()));
+        EXPECT_EQ(item->OwnRowMark->ActiveInHierarchy(), entry == 3);
+        if (entry > 1) {
+            EXPECT_NEAR(RowOf(entry - 1).Position().y - RowOf(entry).Position().y,
+                        Leaderboard::RowSpacing * LeaderboardScreenBuilder::ContentScale, 1e-3f);
+        }
+    }
+    // The place, the portrait and the name stand apart, left to right (in row units).
+    const auto* first = RowOf(1).GetComponent<LeaderboardItem>();
+    const auto left = [](const TextDisplay& text) {
+        return text.Object().LocalPosition().x - text.Extent().x / 2;
+    };
+    const float portrait = first->Avatar->Object().LocalPosition().x;
+    EXPECT_LT(first->Place->Object().LocalPosition().x + first->Place->Extent().x / 2, portrait - 33);
+    EXPECT_LT(portrait + 33, left(*first->UsernameTitle));
+}
+
 TEST_F(LeaderboardScreenBuilderTest, ALongListShowsItsTopFirst) {
     ShowWith(10);
     for (int entry = 1; entry <= 5; ++entry) {

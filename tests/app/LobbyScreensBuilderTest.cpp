@@ -8,6 +8,7 @@
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "platform/Shape.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "support/ClientStatics.h"
 #include "support/LobbyTestSession.h"
@@ -182,6 +183,73 @@ TEST_F(LobbyScreensBuilderTest, TheLobbyButtonsLeadToTheirScreens) {
         // The target sections have no buttons of their own to see the finger lifted.
         engine.Step();
     }
+}
+
+TEST_F(LobbyScreensBuilderTest, TheLobbySaysWhoIsSignedInTheirRankAndTheWayToTheNext) {
+    built.lobby.services = &session.services;
+    session.services.myUsername = "Ann";
+    struct Case {
+        int points;
+        const char* rank;
+        const char* shown;
+        const char* progress;
+    };
+    for (const Case& c : {Case{1000, "Deckhand", "1000 points", "101 points to Seaman"},
+                          Case{1100, "Deckhand", "1100 points", "1 point to Seaman"},
+                          Case{1250, "Seaman", "1250 points", "51 points to Able Seaman"},
+                          Case{2699, "Captain", "2699 points", "2 points to Admiral"},
+                          Case{2750, "Admiral", "2750 points", "Highest rank"}}) {
+        SCOPED_TRACE(c.points);
+        session.services.myPoints = c.points;
+        built.lobbySection.SetActive(false);
+        built.lobbySection.SetActive(true);
+        EXPECT_EQ(built.myUsername.Text(), "Ann");
+        EXPECT_EQ(built.myRankName.Text(), c.rank);
+        EXPECT_EQ(built.myPoints.Text(), c.shown);
+        EXPECT_EQ(built.myProgressText.Text(), c.progress);
+    }
+    // The labels stand apart, between the portrait and the Play button.
+    const auto box = [](const TextDisplay& text) {
+        const Vector3 at = text.Object().Position();
+        const Vector2 size = text.Extent();
+        return Rect{at.x - size.x / 2, at.y - size.y / 2, size.x, size.y};
+    };
+    const float playTop = built.randomOpponentButton.Object().Position().y + 0.8f;
+    float below = built.myUsername.Object().Position().y + 2;
+    for (const TextDisplay* text :
+         {&built.myUsername, &built.myRankName, &built.myPoints, &built.myProgressText}) {
+        const Rect r = box(*text);
+        EXPECT_LT(r.y + r.height, below) << text->Object().Name();
+        EXPECT_GT(r.y, playTop) << text->Object().Name();
+        below = r.y;
+    }
+}
+
+TEST_F(LobbyScreensBuilderTest, TheSearchHasItsOwnScreenWithATurningSweepAndTheTimeSearched) {
+    Tap(built.randomOpponentButton);
+    ASSERT_TRUE(built.searchGameModal.ActiveInHierarchy());
+    // An opaque screen over the whole lobby: none of its buttons shows through or takes a touch.
+    const auto* backdrop = built.searchGameModal.Find("Backdrop")->GetComponent<ImageDisplay>();
+    EXPECT_FLOAT_EQ(backdrop->colour.a, 1);
+    for (const GenericButton* button : {&built.randomOpponentButton, &built.leaderboardButton}) {
+        const Shape2D* top = engine.scene.ShapeAt(button->Object().Position().XY());
+        EXPECT_TRUE(top != nullptr && &top->Object() == built.searchGameModal.Find("Backdrop"));
+    }
+    auto* sweep = built.searchGameModal.Find("Sight")->Find("Sweep");
+    auto* elapsed = built.searchGameModal.Find("Elapsed")->GetComponent<TextDisplay>();
+    EXPECT_EQ(elapsed->Text(), "Searching for 0:00");
+    const float before = sweep->LocalRotation().z;
+    engine.StepSeconds(0.25);
+    EXPECT_NE(sweep->LocalRotation().z, before) << "the sweep turns";
+    engine.StepSeconds(7);
+    EXPECT_EQ(elapsed->Text(), "Searching for 0:07");
+    engine.StepSeconds(60);
+    EXPECT_EQ(elapsed->Text(), "Searching for 1:07");
+
+    // A new search counts from 0 again.
+    Tap(built.stopSearchingButton);
+    Tap(built.randomOpponentButton);
+    EXPECT_EQ(elapsed->Text(), "Searching for 0:00");
 }
 
 } // namespace

@@ -264,6 +264,9 @@ TEST_F(MatchScreen, ADefeatAndTheLobbyButtonLeaveWithoutANewSearch) {
 }
 
 TEST_F(MatchScreen, GivingUpAsksFirstThenSendsGiveUpClosesAndShowsTheLobbyWithoutAMessage) {
+    // The music's start-up check is over before the match: the frames that wait for the result
+    // below must not see it decide.
+    engine.StepSeconds(0.7);
     OpenMatch();
     FixFleet();
     Tap(match->giveUpButton.Object());
@@ -338,10 +341,11 @@ TEST_F(MatchScreen, TheSoundButtonShowsASilencedSpeakerWhileSoundIsOff) {
     EXPECT_FALSE(shows("IconOff"));
 }
 
-TEST_F(MatchScreen, WhileAChatLineHoldsThePanelOpenEveryCellOfTheGridCanStillBeShot) {
+TEST_F(MatchScreen, WhileTheChatPanelIsOpenEveryCellOfTheGridCanStillBeShot) {
     OpenMatch();
     FixFleet();
     Serve({"SHOOTING_STARTS YOU_FIRST"});
+    Tap(match->chatButton.Object());
     Serve({"CHAT Bo:Watch+your+stern%21"});
     auto& panel = chatPanel->panel;
     ASSERT_TRUE(panel.ActiveInHierarchy());

@@ -264,7 +264,7 @@ TEST_F(PlayerFlows, EveryFormShownAgainStartsEmpty) {
 // shows its points, with no result screen and no defeat sound.
 TEST_F(PlayerFlows, AfterGivingUpTheLobbyShowsThePointsOfTheResult) {
     SignIn();
-    ASSERT_EQ(client->Lobby->myPoints.Text(), "1000");
+    ASSERT_EQ(client->Lobby->myPoints.Text(), "1000 points");
     auto peer = OpenMatch();
     ASSERT_TRUE(peer);
     auto& match = *client->Match;
@@ -273,7 +273,7 @@ TEST_F(PlayerFlows, AfterGivingUpTheLobbyShowsThePointsOfTheResult) {
     EXPECT_EQ(NextLine(*peer), "GIVE_UP");
     ASSERT_TRUE(Shown(client->Lobby->lobbySection));
     peer->SendLine("GAME_RESULT False 1000 984 1250 1266");
-    ASSERT_TRUE(StepUntil([&] { return client->Lobby->myPoints.Text() == "984"; }));
+    ASSERT_TRUE(StepUntil([&] { return client->Lobby->myPoints.Text() == "984 points"; }));
     EXPECT_EQ(client->AccountService.myPoints, 984);
     EXPECT_TRUE(peer->WaitForPeerClose()) << "the connection ends with the result";
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
@@ -303,7 +303,7 @@ TEST_F(PlayerFlows, AResultArrivingOnTheWayToTheMatchIsShownWhenItOpens) {
     EXPECT_TRUE(Shown(match.endGameScreen.Object()));
     Tap(match.backButton);
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
-    EXPECT_EQ(client->Lobby->myPoints.Text(), "1012");
+    EXPECT_EQ(client->Lobby->myPoints.Text(), "1012 points");
 }
 
 // A refused sign-in says why; Escape is the box's OK, and then the login screen's back arrow.
@@ -323,6 +323,30 @@ TEST_F(PlayerFlows, ASignInErrorSaysWhyAndEscapeClosesItsBoxBeforeLeavingTheScre
     EXPECT_TRUE(Shown(login.LoginSection));
     Escape();
     EXPECT_TRUE(Shown(client->StartSection));
+}
+
+// The server gone after a give-up, before its result: the lobby stays as it is, and the next search
+// is not ended by the old connection's loss.
+TEST_F(PlayerFlows, AConnectionLostBeforeTheGivenUpResultLeavesTheNextSearchAlone) {
+    SignIn();
+    auto peer = OpenMatch();
+    ASSERT_TRUE(peer);
+    auto& match = *client->Match;
+    Tap(match.giveUpButton);
+    Tap(match.giveUpConfirmButton);
+    EXPECT_EQ(NextLine(*peer), "GIVE_UP");
+    peer->Close();
+    Tap(client->Lobby->randomOpponentButton);
+    engine.StepSeconds(0.2);
+    auto again = game.NextConnection(5000ms);
+    ASSERT_TRUE(again && again->WaitForHandshake());
+    EXPECT_EQ(NextLine(*again).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*again), "FIND_MATCH");
+    engine.StepSeconds(0.5);
+    EXPECT_TRUE(Shown(client->Lobby->searchGameModal)) << "the search goes on";
+    EXPECT_FALSE(Shown(match.messageDisconnected));
+    again->SendLine("MATCH_FOUND Cy 5 990");
+    ASSERT_TRUE(StepUntil([&] { return Shown(client->Lobby->startingMatchSection); }));
 }
 
 } // namespace

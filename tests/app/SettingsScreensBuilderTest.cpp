@@ -1,10 +1,13 @@
 #include "app/SettingsScreensBuilder.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Displays.h"
 #include "screens/ChangePasswordController.h"
 #include "screens/SettingsController.h"
 #include "support/AccountScreensScene.h"
 #include "ui/BasicCheckbox.h"
 #include "ui/BasicRankIcon.h"
+#include "ui/Palette.h"
+#include "ui/RankNames.h"
 
 #include <functional>
 
@@ -72,9 +75,9 @@ TEST_F(SettingsScreensBuilderTest, EveryControlOfEachScreenIsOnScreenClearOfTheH
         GameObject* section;
         std::size_t buttons;
     };
-    // Settings: two checkboxes and five buttons; change: three fields and a button; reset: a field and a
-    // button.
-    const Case cases[] = {{&screens.Settings.Section, 7},
+    // Settings: the sound checkbox (a desktop cannot vibrate) and five buttons; change: three fields
+    // and a button; reset: a field and a button.
+    const Case cases[] = {{&screens.Settings.Section, 6},
                           {&screens.ChangePassword.Section, 4},
                           {&screens.ResetPassword.Section, 2}};
     for (const auto& c : cases) {
@@ -89,6 +92,36 @@ TEST_F(SettingsScreensBuilderTest, EveryControlOfEachScreenIsOnScreenClearOfTheH
         NavigationMain::Back();
         engine.Step();
     }
+}
+
+TEST_F(SettingsScreensBuilderTest, VibrationsShowOnlyWhereTheDeviceVibrates) {
+    auto& vibrations = screens.Settings.VibrationsCheckbox.Object();
+    auto& caption = *screens.Settings.Section.Find("VibrationsCheckboxCaption");
+    for (const bool vibrates : {false, true, false}) {
+        SCOPED_TRACE(vibrates);
+        engine.platform.device.supportsVibration = vibrates;
+        Open(screens.Settings.Section, "Settings");
+        EXPECT_EQ(vibrations.ActiveInHierarchy(), vibrates);
+        EXPECT_EQ(caption.ActiveInHierarchy(), vibrates);
+        EXPECT_TRUE(screens.Settings.SoundsCheckbox.Object().ActiveInHierarchy());
+        NavigationMain::Back();
+        engine.Step();
+    }
+}
+
+TEST_F(SettingsScreensBuilderTest, TheDeletionBoxPutsCancelFirstAndDrawsDeleteInTheHitColour) {
+    Open(screens.Settings.Section, "Settings");
+    Tap(screens.Settings.DeleteAccountButton);
+    ASSERT_TRUE(screens.Settings.DeleteConfirmationMessageBox.ActiveSelf());
+    const auto& cancel = screens.Settings.DeleteCancelButton.Object();
+    const auto& confirm = screens.Settings.DeleteConfirmButton.Object();
+    EXPECT_LT(cancel.Position().x, confirm.Position().x) << "Cancel is read, and reached by Tab, first";
+    EXPECT_EQ(confirm.GetComponent<ImageDisplay>()->colour, Palette::Hit);
+    EXPECT_EQ(cancel.GetComponent<ImageDisplay>()->colour, Palette::Accent);
+    // Each still does what it says.
+    Tap(screens.Settings.DeleteCancelButton);
+    EXPECT_FALSE(screens.Settings.DeleteConfirmationMessageBox.ActiveSelf());
+    EXPECT_TRUE(screens.Settings.Section.ActiveSelf());
 }
 
 TEST_F(SettingsScreensBuilderTest, AMessageBoxTakesEveryTouchWhileItIsUp) {
@@ -156,7 +189,7 @@ TEST_F(SettingsScreensBuilderTest, TheRanksListShowsTheTenRanksWithTheirIconsAnd
         SCOPED_TRACE(rank);
         const auto& row = *screens.RanksList.Rows[rank];
         EXPECT_EQ(row.Find("Icon")->GetComponent<ImageDisplay>()->image, BasicRankIcon::IconImageName(rank));
-        EXPECT_EQ(row.Find("Name")->GetComponent<TextDisplay>()->Text(), "Rank " + std::to_string(rank + 1));
+        EXPECT_EQ(row.Find("Name")->GetComponent<TextDisplay>()->Text(), RankNames::Of(rank));
         EXPECT_EQ(row.Find("Points")->GetComponent<TextDisplay>()->Text(),
                   "from " + std::to_string(table[rank].RangeMin) + " points");
         const float halfHeight = row.GetComponent<ImageDisplay>()->Size().y / 2;

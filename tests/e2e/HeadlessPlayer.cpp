@@ -136,6 +136,15 @@ std::size_t HeadlessPlayer::LogCount(const std::string& text) const {
     return count;
 }
 
+std::string HeadlessPlayer::LogTail(std::size_t count) const {
+    const auto& lines = engine.platform.log.Lines();
+    std::string tail;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        tail += lines[i] + "\n";
+    }
+    return tail;
+}
+
 bool HeadlessPlayer::LogHolds(const std::string& text) const {
     for (const auto& line : engine.platform.log.Lines()) {
         if (line.find(text) != std::string::npos) {

@@ -62,6 +62,9 @@ public:
     // Whether any log line holds the text.
     bool LogHolds(const std::string& text) const;
 
+    // The last `count` log lines, one a line: for a failure's message.
+    std::string LogTail(std::size_t count = 40) const;
+
     HeadlessEngine engine;
     std::optional<GameScene> client;
 

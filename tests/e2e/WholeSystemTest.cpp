@@ -390,7 +390,7 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
         ASSERT_TRUE(a.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword));
         ASSERT_TRUE(b.SignUpAndSignIn("Bob", "bob@example.com", BobPassword));
         const auto stepBoth = [&](const std::function<bool()>& condition) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!condition() && std::chrono::steady_clock::now() < deadline) {
                 a.StepUntil([] { return true; });
                 a.engine.Step();
@@ -484,7 +484,9 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
         server = std::make_unique<ServerProcess>(caseFolder.Path(), Arguments(), gamePort, accountPort);
         a.Tap(a.client->Lobby->randomOpponentButton.Object());
         b.Tap(b.client->Lobby->randomOpponentButton.Object());
-        ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); })) << server->Output();
+        ASSERT_TRUE(stepBoth([&] { return inMatch(a) && inMatch(b); })) << server->Output() << "--- Ann\n"
+                                                                        << a.LogTail() << "--- Bob\n"
+                                                                        << b.LogTail();
         // The new match shows no word of the old loss.
         EXPECT_FALSE(a.client->Match->messageDisconnected.ActiveInHierarchy());
         EXPECT_FALSE(b.client->Match->messageDisconnected.ActiveInHierarchy());

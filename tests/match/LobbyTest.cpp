@@ -148,14 +148,14 @@ TEST_F(LobbyTest, WhenShownTheLobbyShowsTheUsersAvatarPointsRankAndProgress) {
     lobbySection.SetActive(false);
     lobbySection.SetActive(true);
     EXPECT_EQ(Shown(lobby.myAvatar->Object()), 4);
-    EXPECT_EQ(lobby.myPoints->Text(), "1250");
+    EXPECT_EQ(lobby.myPoints->Text(), "1250 points");
     EXPECT_EQ(Shown(lobby.myRank->Object()), 1) << "1100 to 1300";
     EXPECT_FLOAT_EQ(lobby.myProgressbar->FillSprite->Size().x, 150) << "75 percent of 200";
 
     session.services.myPoints = 2750;
     lobbySection.SetActive(false);
     lobbySection.SetActive(true);
-    EXPECT_EQ(lobby.myPoints->Text(), "2750");
+    EXPECT_EQ(lobby.myPoints->Text(), "2750 points");
     EXPECT_EQ(Shown(lobby.myRank->Object()), 9);
     EXPECT_FLOAT_EQ(lobby.myProgressbar->FillSprite->Size().x, 100);
 }

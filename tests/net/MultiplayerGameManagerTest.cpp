@@ -50,6 +50,10 @@ public:
                         std::to_string(opponentNew));
     }
     void onDisconnect(const std::string& error) override { calls.push_back("onDisconnect " + error); }
+    void onMatchEndReason(std::string_view word) override {
+        calls.push_back("onMatchEndReason " + std::string(word));
+    }
+    void onRing() override { calls.push_back("onRing"); }
     void onNewMessage(const std::string& message) override { calls.push_back("onNewMessage " + message); }
 
 private:
@@ -398,18 +402,35 @@ TEST_F(SessionManager, DestroyingTheManagerClosesTheConnectionWithoutANotice) {
     EXPECT_TRUE(receivers.calls.empty());
 }
 
-TEST_F(SessionManager, ARingPlaysTheRingSound) {
+TEST_F(SessionManager, ARingGoesToTheMatchAndWithoutOneStillSounds) {
     auto& soundObject = engine.scene.CreateObject("SoundManager");
     auto& sound = soundObject.AddComponent<SoundManager>();
     sound.SoundEffects.push_back({"ring", "ring.wav", 0.8f});
     engine.Step();
     auto peer = ConnectAndAuthenticate();
-    peer->SendLine("MATCH_FOUND Ann 0 1000");
+    peer->SendLine("MATCH_FOUND Ann 0 1000"); // a ring comes only within a match
+    peer->SendLine("RING");
+    ASSERT_TRUE(session.StepUntil([&] { return receivers.calls.size() >= 2; }));
+    EXPECT_EQ(receivers.calls, (std::vector<std::string>{"onMatchFound Ann|0|1000", "onRing"}));
+    EXPECT_TRUE(engine.platform.audio.EventsOf("oneshot").empty()) << "the match decides on the sound";
+
+    manager->gamePlayController = nullptr;
     peer->SendLine("RING");
     session.StepUntil([&] { return !engine.platform.audio.EventsOf("oneshot").empty(); });
     const auto shots = engine.platform.audio.EventsOf("oneshot");
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].clip, "ring.wav");
+}
+
+// (A result of five fields names no ending: the dispatch test above expects onGameResult alone.)
+TEST_F(SessionManager, AResultsSixthFieldNamesTheEndingJustBeforeTheResult) {
+    auto peer = ConnectAndAuthenticate();
+    peer->SendLine("MATCH_FOUND Ann 0 1000"); // a result comes only within a match
+    peer->SendLine("GAME_RESULT True 1000 1017 990 974 timeouts");
+    ASSERT_TRUE(session.StepUntil([&] { return receivers.calls.size() >= 3; }));
+    EXPECT_EQ(receivers.calls,
+              (std::vector<std::string>{"onMatchFound Ann|0|1000", "onMatchEndReason timeouts",
+                                        "onGameResult true 1000 1017 990 974"}));
 }
 
 } // namespace

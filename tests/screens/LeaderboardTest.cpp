@@ -7,6 +7,7 @@
 #include "ui/BasicRankIcon.h"
 #include "ui/RankPointsRange.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -91,10 +92,16 @@ protected:
         }
     }
 
+    // Where the lowest row stands for a list of that many rows: 90, lifted so that a list shorter
+    // than the view hangs from its top.
+    static float Lowest(std::size_t rows) {
+        return 90 + std::max(0.0f, 486.1f - (45 + 90.0f * static_cast<float>(rows)));
+    }
+
     LeaderboardScreenBuilder::Objects screen = LeaderboardScreenBuilder::Build(game.Screens, services);
 };
 
-TEST_F(LeaderboardTest, RowsStand90ApartFromTheBottomAndTheContentIsAtLeast486Point1High) {
+TEST_F(LeaderboardTest, RowsStand90ApartHangingFromTheTopAndTheContentIsAtLeast486Point1High) {
     struct Case {
         int entries;
         float height;
@@ -107,7 +114,7 @@ TEST_F(LeaderboardTest, RowsStand90ApartFromTheBottomAndTheContentIsAtLeast486Po
         ShowAndSettle();
         EXPECT_EQ(screen.Controller.addedItems.size(), static_cast<std::size_t>(c.entries));
         EXPECT_EQ(LiveRows(), c.entries);
-        ExpectRows(board, 0, 90);
+        ExpectRows(board, 0, Lowest(board.size()));
         EXPECT_FLOAT_EQ(ContentHeight(), c.height);
         EXPECT_FALSE(screen.LoadingPopup.ActiveSelf());
         const auto request = server.Requests().back();
@@ -139,7 +146,7 @@ TEST_F(LeaderboardTest, EachShowDiscardsTheRowsAndWaitsForItsOwnReply) {
     server.ReplyWith({200, "OK", ListReply(next)});
     ShowAndSettle();
     EXPECT_EQ(LiveRows(), 2);
-    ExpectRows(next, 0, 90);
+    ExpectRows(next, 0, Lowest(next.size()));
     EXPECT_FLOAT_EQ(ContentHeight(), 486.1f);
 }
 
@@ -166,7 +173,7 @@ TEST_F(LeaderboardTest, AFailedRequestShowsTheListHeldFromTheLastSuccess) {
     server.ReplyWith({200, "OK", R"({"hasError":true,"error":"Try later"})"});
     ShowAndSettle();
     EXPECT_EQ(LiveRows(), 2);
-    ExpectRows(board, 0, 90);
+    ExpectRows(board, 0, Lowest(board.size()));
     EXPECT_FALSE(screen.LoadingPopup.ActiveSelf());
 }
 

@@ -1,5 +1,6 @@
 #include "screens/SettingsController.h"
 #include "app/SettingsScreensBuilder.h"
+#include "platform/DeviceInfo.h"
 #include "support/AccountScreensScene.h"
 #include "ui/BasicCheckbox.h"
 
@@ -93,6 +94,8 @@ TEST_F(SettingsControllerTest, FromOffTheFirstToggleTurnsSoundOnAndWritesOn) {
 }
 
 TEST_F(SettingsControllerTest, TheVibrationsCheckboxChangesOnlyItsOwnDisplay) {
+    // Offered only on a device that vibrates.
+    engine.platform.device.supportsVibration = true;
     engine.platform.settings.SetString("Sound", "on");
     Open(settings.Section, "Settings");
     const auto before = engine.platform.settings.Saved();

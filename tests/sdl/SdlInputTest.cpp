@@ -47,6 +47,32 @@ protected:
     std::vector<Key> keys;
 };
 
+TEST_F(SdlInputTest, ARightClickIsASecondaryClickForOneFrameAndPressesNoButton) {
+    const SDL_Point centre = driver.WindowPointOf(*button);
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_RIGHT;
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = 1;
+    event.button.x = centre.x;
+    event.button.y = centre.y;
+    SDL_PushEvent(&event);
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+    driver.Step();
+    const Input& input = scene.GetInput();
+    ASSERT_TRUE(input.SecondaryClicked());
+    const Vector3 at = scene.MainCamera().ScreenToWorld(
+        {input.SecondaryClickPosition().x, input.SecondaryClickPosition().y, 0});
+    EXPECT_NEAR(at.x, button->Position().x, 0.1f);
+    EXPECT_NEAR(at.y, button->Position().y, 0.1f);
+    EXPECT_FALSE(input.MouseButtonHeld());
+    driver.Step();
+    EXPECT_FALSE(input.SecondaryClicked()) << "one frame only";
+    EXPECT_EQ(counter->presses, 0);
+}
+
 TEST_F(SdlInputTest, AClickOrATouchPressesTheButtonUnderItAndNothingElse) {
     const SDL_Point centre = driver.WindowPointOf(*button);
     const SDL_Point beside{centre.x, centre.y + 200};

@@ -7,6 +7,7 @@
 #include "board/BoatHolder.h"
 #include "board/DragShip.h"
 #include "board/GameBoard.h"
+#include "board/KeyboardShooting.h"
 #include "common/Boat.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
@@ -462,36 +463,36 @@ TEST_F(WholeClientOnSdl, PlaysAMatchWithTheKeyboardAlone) {
         [&] { return !match.gridBlocker.ActiveSelf() && match.board.shootingGrid.ActiveInHierarchy(); }));
     driver.Step(60);
 
-    // Tab reaches the grid; the arrows then move the crosshair from cell to cell and Enter shoots.
-    const auto focusedCell = [&]() -> std::optional<std::pair<int, int>> {
-        for (int i = 0; i < 100; ++i) {
-            if (focus.Focused() != nullptr && &focus.Focused()->Object() == match.board.cellButtons[i]) {
-                return std::pair{i % 10, i / 10};
-            }
-        }
-        return std::nullopt;
-    };
-    for (int tabs = 0; tabs < 120 && !focusedCell(); ++tabs) {
-        Press(SDLK_TAB);
-    }
-    ASSERT_TRUE(focusedCell()) << "Tab never reached the grid";
-    while (focusedCell()->first > 2) {
-        Press(SDLK_LEFT);
-    }
-    while (focusedCell()->second > 3) {
-        Press(SDLK_UP);
-    }
-    const auto from = *focusedCell();
+    // The turn begins on the grid at its centre, wherever Tab had left the focus; the arrows move
+    // the crosshair from cell to cell and Enter shoots.
+    auto* shooting = match.board.shootingGrid.GetComponent<KeyboardShooting>();
+    ASSERT_NE(shooting, nullptr);
+    EXPECT_TRUE(shooting->Aiming());
+    EXPECT_EQ(focus.Focused(), nullptr);
+    const auto aim = [&] { return std::pair(shooting->AimX(), shooting->AimY()); };
+    EXPECT_EQ(aim(), std::pair(4, 4));
     Press(SDLK_RIGHT);
-    ASSERT_TRUE(focusedCell());
-    EXPECT_EQ(*focusedCell(), std::pair(from.first + 1, from.second));
     Press(SDLK_DOWN);
-    ASSERT_TRUE(focusedCell());
-    const auto target = *focusedCell();
-    EXPECT_EQ(target, std::pair(from.first + 1, from.second + 1));
-    EXPECT_TRUE(RingDrawnAbove(*focus.Focused()));
+    const auto target = aim();
+    EXPECT_EQ(target, std::pair(5, 5));
+    EXPECT_TRUE(RingDrawnAbove(*match.board.cellButtons[5 + 10 * 5]->GetComponent<GenericButton>()));
     Press(SDLK_RETURN);
-    EXPECT_EQ(NextLine(*peer), "SHOOT " + std::to_string(target.first) + " " + std::to_string(target.second));
+    EXPECT_EQ(NextLine(*peer), "SHOOT 5 5");
+
+    // The next turn starts at the cell shot last; the arrows cross it and every other shot cell.
+    peer->SendLine("MY_SHOT_RESULT False 5 5 False 0 0 0 False");
+    peer->SendLine("OPPONENT_SHOT_RESULT False 0 0 False 0 0 0 False");
+    ASSERT_TRUE(driver.StepUntil([&] { return shooting->AimIsShot() && !match.gridBlocker.ActiveSelf(); }));
+    driver.Step();
+    EXPECT_TRUE(shooting->Aiming());
+    EXPECT_EQ(aim(), std::pair(5, 5));
+    EXPECT_TRUE(shooting->AimIsShot());
+    Press(SDLK_RETURN); // the shot cell: nothing goes out
+    Press(SDLK_LEFT);
+    Press(SDLK_LEFT);
+    EXPECT_EQ(aim(), std::pair(3, 5));
+    Press(SDLK_RETURN);
+    EXPECT_EQ(NextLine(*peer), "SHOOT 3 5") << "Enter on the shot cell sent nothing";
 }
 
 TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
@@ -525,9 +526,9 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
                 }
                 return -1;
             };
-            const int sound = firstInk("SoundsCheckboxCaption");
-            EXPECT_GT(sound, 0);
-            EXPECT_NEAR(sound, firstInk("VibrationsCheckboxCaption"), 3);
+            EXPECT_GT(firstInk("SoundsCheckboxCaption"), 0);
+            // A desktop cannot vibrate: the choice is not drawn at all.
+            EXPECT_EQ(firstInk("VibrationsCheckboxCaption"), -1);
         }
         Snap(name);
         driver.Key(SDLK_ESCAPE);

@@ -40,7 +40,7 @@ double EdgeStep(const ClipSynth::Clip& clip) {
 
 TEST(ClipSynth, EveryClipTheGamePlaysIsAudibleUnclippedOfASensibleLengthAndStartsAndEndsCleanly) {
     const auto names = ClipSynth::ClipNames(12);
-    ASSERT_EQ(names.size(), 7u + 12 * 4 + 1);
+    ASSERT_EQ(names.size(), 8u + 12 * 4 + 1);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         const auto clip = ClipSynth::Synthesise(name);

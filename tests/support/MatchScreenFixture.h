@@ -97,7 +97,7 @@ protected:
         object.AddComponent<AudioSource>();
         sound = &object.AddComponent<SoundManager>();
         for (const char* name : {"shot_missed", "ship_break_progress", "ship_sink", "win_game", "fail_game",
-                                 "ring", "found_game"}) {
+                                 "ring", "found_game", "ship_snap_back"}) {
             sound->SoundEffects.push_back({name, name, 1});
         }
         for (int clip = 1; clip <= 4; ++clip) {

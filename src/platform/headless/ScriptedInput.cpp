@@ -49,6 +49,11 @@ void ScriptedInput::ReleaseMouse() {
     mouse_.mouseHeld = false;
 }
 
+void ScriptedInput::ClickSecondary(Vector2 screen) {
+    once_.secondaryClick = true;
+    once_.secondaryClickPosition = screen;
+}
+
 void ScriptedInput::KeyDown(Key key, Modifiers modifiers) {
     once_.keys.push_back({key, modifiers, true, false});
 }

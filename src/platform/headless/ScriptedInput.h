@@ -20,6 +20,8 @@ public:
     void PressMouse(Vector2 screen);
     void MoveMouse(Vector2 screen);
     void ReleaseMouse();
+    // A press of the secondary (right) mouse button, seen in the next frame.
+    void ClickSecondary(Vector2 screen);
 
     // A key goes down (or up) in the next frame.
     void KeyDown(Key key, Modifiers modifiers = Modifiers::None);

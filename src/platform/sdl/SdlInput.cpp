@@ -111,7 +111,19 @@ bool SdlInput::Handle(const SDL_Event& event) {
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
+        if (event.button.which == SDL_TOUCH_MOUSEID) {
+            return false;
+        }
+        if (event.button.button == SDL_BUTTON_RIGHT) {
+            // Only the press counts: a right click acts at once, nothing is held or dragged.
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                secondaryClick_ = true;
+                secondaryClickPosition_ =
+                    ToScene(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            }
+            return true;
+        }
+        if (event.button.button != SDL_BUTTON_LEFT) {
             return false;
         }
         mouse_ = ToScene(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
@@ -217,6 +229,9 @@ InputFrame SdlInput::NextFrame() {
     }
     frame.mouseHeld = mouseHeld_;
     frame.mousePosition = mouse_;
+    frame.secondaryClick = secondaryClick_;
+    frame.secondaryClickPosition = secondaryClickPosition_;
+    secondaryClick_ = false;
     frame.mouseInside = mouseInside_;
     if (releasePending_) {
         mouseHeld_ = false;

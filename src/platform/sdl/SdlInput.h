@@ -68,6 +68,9 @@ private:
     bool releasePending_ = false;
     bool pressedThisFrame_ = false;
     Vector2 mouse_;
+    // A right-button press since the last frame, and where.
+    bool secondaryClick_ = false;
+    Vector2 secondaryClickPosition_;
     // The pointer has moved over the window and not left it since.
     bool mouseInside_ = false;
     std::vector<KeyEvent> keys_;

@@ -223,8 +223,8 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     Match();
     OneShotEach();
     Line(1, "GIVE_UP");
-    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT False 1000 984 1010 1026");
-    EXPECT_EQ(transport.Take(2).back(), "GAME_RESULT True 1010 1026 1000 984");
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT False 1000 984 1010 1026 give_up");
+    EXPECT_EQ(transport.Take(2).back(), "GAME_RESULT True 1010 1026 1000 984 give_up");
     EXPECT_EQ(store.PointsOf(1), 984);
     EXPECT_EQ(store.PointsOf(2), 1026);
     const auto records = store.Records();
@@ -241,7 +241,7 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     transport.Take(1);
     transport.Take(2);
     coordinator->Closed(2, now);
-    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 984 984 1026 1026");
+    EXPECT_EQ(transport.Take(1).back(), "GAME_RESULT True 984 984 1026 1026 disconnect");
     EXPECT_TRUE(Logged("could not be stored"));
 }
 
@@ -283,6 +283,7 @@ TEST_F(GameCoordinatorTest, AMatchEndedBeforeBothPlayersShotMovesNoPoints) {
     coordinator->Closed(2, now);
     const auto result = transport.Take(1).back();
     EXPECT_TRUE(result.starts_with("GAME_RESULT True 1000 10")) << result;
+    EXPECT_TRUE(result.ends_with(" disconnect")) << result;
     EXPECT_GT(store.PointsOf(1), 1000);
     EXPECT_LT(store.PointsOf(2), 1010);
     EXPECT_EQ(store.Records().back().result, "disconnect");
@@ -401,6 +402,7 @@ TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection
     const auto result = transport.Take(2);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_TRUE(result[0].starts_with("GAME_RESULT True 1010 10")) << result[0];
+    EXPECT_TRUE(result[0].ends_with(" disconnect")) << result[0];
     EXPECT_GT(store.PointsOf(2), 1010);
     EXPECT_EQ(store.Records().at(0).result, "disconnect");
     coordinator->Closed(1, now); // the network's report of the close comes later and changes nothing

@@ -521,28 +521,28 @@ void NetworkClient::CloseLocked() {
     ::shutdown(session_->socket.fd, SHUT_RDWR);
 }
 
-bool NetworkClient::SocketConnected() const {
+NetworkClient::SocketState NetworkClient::TestSocket() const {
     // A readability test that does not wait: poll() counts in milliseconds, so the one microsecond
     // of a socket poll becomes zero, which gives the same answer for a socket at rest.
     pollfd entry{session_->socket.fd, POLLIN, 0};
     const int ready = ::poll(&entry, 1, 0);
     if (ready < 0) {
-        return errno == EINTR;
+        return errno == EINTR ? SocketState::Readable : SocketState::Lost;
     }
     if (ready == 0) {
-        return true;
+        return SocketState::Idle;
     }
     if (entry.revents & (POLLERR | POLLNVAL)) {
-        return false;
+        return SocketState::Lost;
     }
     if (entry.revents & POLLIN) {
         int available = 0;
         if (::ioctl(session_->socket.fd, FIONREAD, &available) < 0) {
-            return false;
+            return SocketState::Lost;
         }
-        return available > 0;
+        return available > 0 ? SocketState::Readable : SocketState::Lost;
     }
-    return (entry.revents & POLLHUP) == 0;
+    return (entry.revents & POLLHUP) == 0 ? SocketState::Readable : SocketState::Lost;
 }
 
 void NetworkClient::HandleServerMessage(std::string_view line) {
@@ -580,6 +580,7 @@ void NetworkClient::ListenForMessages() {
         // The connection test runs once before each line is read, as a blocking line read would: a
         // wait for the rest of a line goes straight back to reading when the socket wakes it.
         bool testBeforeRead = true;
+        int lastWait = 0; // what the last read that stopped short waited for (POLLIN, POLLOUT)
         for (;;) {
             if (IntentionalDisconnecting) {
                 return;
@@ -605,10 +606,19 @@ void NetworkClient::ListenForMessages() {
                 RaiseDisconnect(StreamEndedMessage);
                 break;
             }
-            if (testBeforeRead && !SocketConnected()) {
-                break;
+            if (testBeforeRead) {
+                const auto state = TestSocket();
+                if (state == SocketState::Lost) {
+                    break;
+                }
+                testBeforeRead = false;
+                if (state == SocketState::Idle && lastWait == POLLIN) {
+                    // The session wanted bytes and the socket has none: a read could only fail
+                    // with EAGAIN, so wait first. This is most wake-ups of a busy stream.
+                    PollForever(session_->socket.fd, POLLIN);
+                    continue;
+                }
             }
-            testBeforeRead = false;
 
             // Read what the session has, under the lock, until it needs more from the socket,
             // straight into the splitter's buffer.
@@ -644,6 +654,7 @@ void NetworkClient::ListenForMessages() {
                 }
             }
             splitter.Commit(filled);
+            lastWait = waitFor;
             if (waitFor != 0 && filled == 0) {
                 PollForever(session_->socket.fd, static_cast<short>(waitFor));
             }

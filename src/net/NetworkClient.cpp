@@ -162,6 +162,8 @@ SSL_CTX* SharedContext() {
         SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         // A server that closes TCP without close_notify has ended the stream, as with a plain socket.
         SSL_CTX_set_options(made, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        // Each read takes what the socket holds, not one record's header and then its body.
+        SSL_CTX_set_read_ahead(made, 1);
         SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_set_cert_verify_callback(made, MyRemoteCertificateValidationCallback, nullptr);
         return made;
@@ -580,7 +582,8 @@ void NetworkClient::ListenForMessages() {
         // The connection test runs once before each line is read, as a blocking line read would: a
         // wait for the rest of a line goes straight back to reading when the socket wakes it.
         bool testBeforeRead = true;
-        int lastWait = 0; // what the last read that stopped short waited for (POLLIN, POLLOUT)
+        int lastWait = 0;               // what the last read that stopped short waited for (POLLIN, POLLOUT)
+        bool sessionHoldsBytes = false; // the session read more than the last read took
         for (;;) {
             if (IntentionalDisconnecting) {
                 return;
@@ -606,7 +609,9 @@ void NetworkClient::ListenForMessages() {
                 RaiseDisconnect(StreamEndedMessage);
                 break;
             }
-            if (testBeforeRead) {
+            // Bytes the session already holds (read ahead) are read first, as a blocking line
+            // read would: the socket's state does not matter to them.
+            if (testBeforeRead && !sessionHoldsBytes) {
                 const auto state = TestSocket();
                 if (state == SocketState::Lost) {
                     break;
@@ -652,6 +657,7 @@ void NetworkClient::ListenForMessages() {
                     }
                     break;
                 }
+                sessionHoldsBytes = SSL_has_pending(ssl) == 1;
             }
             splitter.Commit(filled);
             lastWait = waitFor;

@@ -1,8 +1,8 @@
 // libFuzzer target: the game server's handling of what clients send, without the network. The
 // input drives three connections: chunks of bytes cut into lines as the server cuts them (with its
 // length limit), closes, and steps of the game clock. The coordinator must never crash, every line
-// it sends must be one well-formed UTF-8 line, and once every connection is gone nothing of a match
-// or a queue may be left.
+// it sends must be one well-formed UTF-8 line, and once every connection is gone and the reconnect
+// window has passed nothing of a match, a held seat or a queue may be left.
 #include "common/LineSplitter.h"
 #include "common/Utf8.h"
 #include "server/game/GameCoordinator.h"
@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckingTransport transport;
     bfs::GameCoordinator::Options options;
     options.minimumVersion = "2.0";
+    options.reconnectWindow = std::chrono::seconds(30);
     bfs::GameCoordinator coordinator(options, store, transport, {});
     bfs::GameTime now{0};
     std::array<std::optional<bf::LineSplitter>, Connections> open;
@@ -105,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t c = 0; c < Connections; ++c) {
         close(c);
     }
-    if (coordinator.Connections() != 0 || coordinator.MatchesRunning() != 0 || coordinator.Queued() != 0) {
+    // Seats of closed connections are held for the reconnect window; after it nothing is left.
+    coordinator.Advance(now + options.reconnectWindow);
+    if (coordinator.Connections() != 0 || coordinator.MatchesRunning() != 0 || coordinator.Queued() != 0 ||
+        coordinator.SeatsHeld() != 0) {
         std::abort();
     }
     return 0;

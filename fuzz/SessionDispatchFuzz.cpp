@@ -9,6 +9,7 @@
 // "GAME_RESULT" reaches it just before the result.
 #include "common/FleetCodec.h"
 #include "common/FormUrlCodec.h"
+#include "common/MatchResumeCodec.h"
 #include "common/ShotResultCodec.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/GameObject.h"
@@ -86,6 +87,24 @@ public:
                         " " + std::to_string(theirOld) + " " + std::to_string(theirNew));
     }
     void onDisconnect(const std::string& error) override { calls.push_back("onDisconnect " + error); }
+    void onOpponentAway(int seconds) override {
+        calls.push_back("onOpponentAway " + std::to_string(seconds));
+    }
+    void onOpponentBack() override { calls.push_back("onOpponentBack"); }
+    void onMatchResumed(const bf::MatchResumeState& state) override {
+        std::string text =
+            "onMatchResumed " + state.opponentName + "|" + std::to_string(state.opponentAvatar) + "|" +
+            std::to_string(state.opponentPoints) + "|" +
+            (state.phase == bf::MatchResumeState::Phase::Shooting ? "shooting" : "placement") + "|" +
+            B(state.myTurn) + "|" + std::to_string(state.millisecondsLeft) + "|" + B(state.fleet.has_value());
+        for (const auto& shot : state.shots) {
+            const auto& r = shot.result;
+            text += "|" + B(shot.mine) + " " +
+                    Shot(r.hitAnything, r.posX, r.posY, r.revealShip, r.revealShipType, r.revealShipX,
+                         r.revealShipY, r.isHorizontal);
+        }
+        calls.push_back(text);
+    }
     void onMatchEndReason(std::string_view word) override {
         calls.push_back("onMatchEndReason " + std::string(word));
     }
@@ -266,12 +285,19 @@ void CheckFleetCodec(const Line& line) {
 
 // The match's order: searching, placing, fleet fixed, shooting, over. A match line fits one phase
 // (a result and chat any phase of a running match); other lines fit every phase.
-enum class Phase { Searching, Placing, FleetFixed, Shooting, Over };
+// A connection that takes a held match back reads its state from MATCH_RESUME to RESUME_END.
+enum class Phase { Searching, Resuming, Placing, FleetFixed, Shooting, Over };
 
 bool Fits(const std::string& c, Phase phase) {
     const bool running = phase == Phase::Placing || phase == Phase::FleetFixed || phase == Phase::Shooting;
-    if (c == "MATCH_FOUND") {
+    if (c == "MATCH_FOUND" || c == "MATCH_RESUME" || c == "NO_MATCH_HELD") {
         return phase == Phase::Searching;
+    }
+    if (c == "RESUME_FLEET" || c == "RESUME_SHOT" || c == "RESUME_END") {
+        return phase == Phase::Resuming;
+    }
+    if (c == "OPPONENT_AWAY" || c == "OPPONENT_BACK") {
+        return running;
     }
     if (c == "SHIPS_PLACED") {
         return phase == Phase::Placing;
@@ -288,9 +314,37 @@ bool Fits(const std::string& c, Phase phase) {
     return true;
 }
 
+// The match being taken back, as the resume lines so far describe it.
+struct Resumed {
+    std::string start; // the call's text up to the fleet
+    bool shooting = false;
+    bool fleet = false;
+    std::string shots;
+};
+Resumed resumed;
+
+// A word of the resume lines in any letter case.
+bool Word(std::string_view field, std::string_view word) {
+    if (field.size() != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(field[i])) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Phase After(const std::string& c, Phase phase) {
     if (c == "MATCH_FOUND") {
         return Phase::Placing;
+    }
+    if (c == "MATCH_RESUME") {
+        return Phase::Resuming;
+    }
+    if (c == "RESUME_END") {
+        return resumed.shooting ? Phase::Shooting : resumed.fleet ? Phase::FleetFixed : Phase::Placing;
     }
     if (c == "SHIPS_PLACED") {
         return Phase::FleetFixed;
@@ -377,6 +431,54 @@ bool ExpectHandled(const Line& line, Frame& frame) {
         frame.calls.push_back("onShipsPlaced " + Joined(f));
     } else if (c == "RING") {
         frame.calls.push_back("onRing");
+    } else if (c == "OPPONENT_AWAY") {
+        const auto seconds = f.empty() ? std::nullopt : Integer(f[0]);
+        if (!seconds) {
+            return false;
+        }
+        frame.calls.push_back("onOpponentAway " + std::to_string(*seconds));
+    } else if (c == "OPPONENT_BACK") {
+        frame.calls.push_back("onOpponentBack");
+    } else if (c == "MATCH_RESUME") {
+        if (f.size() < 6) {
+            return false;
+        }
+        const auto avatar = Integer(f[1]), points = Integer(f[2]), left = Integer(f[5]);
+        const bool placement = Word(f[3], "PLACEMENT"), shooting = Word(f[3], "SHOOTING");
+        const bool you = Word(f[4], "YOU"), opponent = Word(f[4], "OPPONENT");
+        if (!avatar || !points || !left || *left < 0 || !(placement || shooting) || !(you || opponent)) {
+            return false;
+        }
+        resumed = {bf::FormUrlCodec::Decode(f[0]) + "|" + std::to_string(*avatar) + "|" +
+                       std::to_string(*points) + "|" + (shooting ? "shooting" : "placement") + "|" + B(you) +
+                       "|" + std::to_string(*left),
+                   shooting, false, ""};
+    } else if (c == "RESUME_FLEET") {
+        CheckFleetCodec(line);
+        bool wellFormed = f.size() == bf::FleetCodec::FieldCount;
+        for (std::size_t i = 0; wellFormed && i < f.size(); ++i) {
+            const auto value =
+                i % 4 == 3 ? std::optional<int>(Boolean(f[i]) ? 1 : std::optional<int>()) : Integer(f[i]);
+            wellFormed = value && (i % 4 != 0 || (*value >= 2 && *value <= 5));
+        }
+        if (!wellFormed) {
+            return false;
+        }
+        resumed.fleet = true;
+    } else if (c == "RESUME_SHOT") {
+        if (f.size() < 9 || !(Word(f[0], "MINE") || Word(f[0], "THEIRS"))) {
+            return false;
+        }
+        const Line rest{c, "", std::vector<std::string>(f.begin() + 1, f.end())};
+        const auto shot = ShotFields(rest);
+        if (!shot || !RevealOnBoard(rest) || *Integer(rest.fields[1]) < 0 || *Integer(rest.fields[1]) > 9 ||
+            *Integer(rest.fields[2]) < 0 || *Integer(rest.fields[2]) > 9) {
+            return false;
+        }
+        resumed.shots += "|" + B(Word(f[0], "MINE")) + " " + *shot;
+    } else if (c == "RESUME_END") {
+        frame.log.push_back("The match was taken back");
+        frame.calls.push_back("onMatchResumed " + resumed.start + "|" + B(resumed.fleet) + resumed.shots);
     }
     return true;
 }

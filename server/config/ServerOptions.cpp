@@ -155,6 +155,12 @@ void AddGameOptions(CLI::App& app, ServerConfig& config) {
         ->capture_default_str()
         ->check(NonNegative)
         ->group(group);
+    app.add_option("--reconnect-seconds", config.game.reconnectSeconds,
+                   "Seconds the seat of a player whose connection drops in a match is held (0: the match is "
+                   "lost at once)")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
     app.add_option("--bot-pace", config.game.botPace,
                    "Scales the bots' pauses before placing and shooting (0: none, for tests)")
         ->capture_default_str()

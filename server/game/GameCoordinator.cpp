@@ -2,6 +2,7 @@
 
 #include "common/AccountIdentity.h"
 #include "common/FormUrlCodec.h"
+#include "common/MatchResumeCodec.h"
 #include "common/ProtocolFields.h"
 #include "common/ProtocolWords.h"
 #include "common/Utf8.h"
@@ -110,7 +111,8 @@ struct GameCoordinator::Match {
     SeatOutput output;
     MatchJudge judge;
     std::chrono::sys_seconds startedAt;
-    std::optional<GameTime> filedDeadline; // the judge's deadline as filed in deadlines_
+    std::optional<GameTime> filedDeadline;            // the judge's deadline as filed in deadlines_
+    std::array<std::optional<GameTime>, 2> heldUntil; // a seat held for its account's return
 };
 
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
@@ -228,6 +230,78 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
     Log("connection " + std::to_string(player.id) + ": signed in as account " +
         std::to_string(player.account.id) + (player.account.isBot ? " (bot)" : "") + " on " +
         Printable(platform) + " " + Printable(version));
+    if (held_.count(player.account.id)) {
+        ResumeSeat(player, now);
+    }
+}
+
+void GameCoordinator::SendToSeat(const Match& match, int seat, std::string_view line) {
+    if (const auto connection = match.seats[static_cast<std::size_t>(seat)]) {
+        transport_.Send(connection, line);
+    }
+}
+
+void GameCoordinator::HoldSeat(const Player& player, GameTime now) {
+    auto& match = *matches_.at(player.match);
+    const auto seat = static_cast<std::size_t>(player.seat);
+    match.seats[seat] = 0;
+    match.heldUntil[seat] = now + options_.reconnectWindow;
+    held_[player.account.id] = {player.match, player.seat};
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(options_.reconnectWindow).count();
+    SendToSeat(match, 1 - player.seat,
+               std::string(bf::ProtocolWords::OpponentAway) + " " + std::to_string(seconds));
+    Log("match " + std::to_string(player.match) + ": seat " + std::to_string(player.seat) + " held for " +
+        std::to_string(seconds) + " s");
+}
+
+void GameCoordinator::ResumeSeat(Player& player, GameTime now) {
+    const auto [matchId, seat] = held_.at(player.account.id);
+    held_.erase(player.account.id);
+    auto& match = *matches_.at(matchId);
+    // The clock ran on while the seat was empty: turns that ran out are shot first.
+    match.judge.Advance(now);
+    match.seats[static_cast<std::size_t>(seat)] = player.id;
+    match.heldUntil[static_cast<std::size_t>(seat)].reset();
+    player.state = Player::State::Playing;
+    player.match = matchId;
+    player.seat = seat;
+    auto state = match.judge.ResumeState(seat, now);
+    const auto& opponent = match.accounts[static_cast<std::size_t>(1 - seat)];
+    state.opponentName = opponent.username;
+    state.opponentAvatar = opponent.avatar;
+    state.opponentPoints = opponent.points;
+    for (const auto& line : bf::MatchResumeCodec::Encode(state)) {
+        transport_.Send(player.id, line);
+    }
+    SendToSeat(match, 1 - seat, bf::ProtocolWords::OpponentBack);
+    Log("match " + std::to_string(matchId) + ": seat " + std::to_string(seat) + " taken back by connection " +
+        std::to_string(player.id));
+    SettleIfOver(matchId);
+}
+
+void GameCoordinator::ReleaseExpiredSeats(GameTime now) {
+    std::vector<std::pair<std::uint64_t, int>> expired;
+    for (const auto& [account, seat] : held_) {
+        const auto& until = matches_.at(seat.first)->heldUntil[static_cast<std::size_t>(seat.second)];
+        if (until && now >= *until) {
+            expired.push_back(seat);
+        }
+    }
+    for (const auto& [matchId, seat] : expired) {
+        // Both seats of one match may run out together: the first ends the match.
+        const auto found = matches_.find(matchId);
+        if (found == matches_.end()) {
+            continue;
+        }
+        auto& match = *found->second;
+        const auto until = *match.heldUntil[static_cast<std::size_t>(seat)];
+        // Turns that ran out within the window count before the player is given up.
+        match.judge.Advance(until);
+        match.judge.Leave(seat, until);
+        Log("match " + std::to_string(matchId) + ": seat " + std::to_string(seat) +
+            " not taken back in time");
+        SettleIfOver(matchId);
+    }
 }
 
 void GameCoordinator::Drain() {
@@ -262,6 +336,10 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
         if (queue_.Remove(player.id)) {
             player.state = Player::State::Lobby;
         }
+    } else if (command == bf::ProtocolWords::ResumeMatch) {
+        // A client back after a lost connection asks for its match; a held seat was already given
+        // back at AUTH, so here there is none.
+        transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
             " ignored outside a match");
@@ -301,6 +379,15 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
         judge.GiveUp(seat, now);
     } else if (command == bf::ProtocolWords::Chat || command == bf::ProtocolWords::Ring) {
         Relay(player, command, argsString, now);
+    } else if (command == bf::ProtocolWords::ResumeMatch) {
+        // The seat was given back at AUTH and the state sent then.
+    } else if (command == bf::ProtocolWords::FindMatch) {
+        // A client that does not know the resume lines was given its seat back and is searching
+        // from the lobby: it leaves the match, as a disconnect would, and searches.
+        judge.Leave(seat, now);
+        SettleIfOver(matchId);
+        HandleLobby(player, command, now);
+        return;
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) + " ignored in a match");
     }
@@ -364,8 +451,14 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
     } else if (player->state == Player::State::Playing) {
         const auto matchId = player->match;
         auto& match = *matches_.at(matchId);
-        match.seats[static_cast<std::size_t>(player->seat)] = 0;
-        match.judge.Leave(player->seat, now);
+        match.judge.Advance(now);
+        if (options_.reconnectWindow > GameTime::zero() &&
+            match.judge.CurrentPhase() != MatchJudge::Phase::Over) {
+            HoldSeat(*player, now);
+        } else {
+            match.seats[static_cast<std::size_t>(player->seat)] = 0;
+            match.judge.Leave(player->seat, now);
+        }
         SettleIfOver(matchId);
     }
 }
@@ -447,6 +540,11 @@ void GameCoordinator::Settle(Match& match) {
             record.fleets[s] = fleet->Fields();
         }
     }
+    for (int seat = 0; seat < 2; ++seat) {
+        if (match.heldUntil[static_cast<std::size_t>(seat)]) {
+            held_.erase(match.accounts[static_cast<std::size_t>(seat)].id);
+        }
+    }
     record.winner = winner;
     record.result = std::string(ReasonWord(outcome.reason));
     record.shots = match.judge.Shots();
@@ -508,6 +606,8 @@ void GameCoordinator::Advance(GameTime now) {
     for (const auto id : late) {
         Drop(id, "no AUTH in time");
     }
+
+    ReleaseExpiredSeats(now);
 
     std::vector<std::uint64_t> ids;
     for (auto due = deadlines_.begin(); due != deadlines_.end() && now >= due->first; ++due) {

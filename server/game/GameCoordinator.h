@@ -69,6 +69,10 @@ public:
         GameTime lineInterval{50};
         // A summoned bot that has not joined the queue by then no longer counts as coming.
         GameTime botArrivalLimit{10000};
+        // How long the seat of a player whose connection closed during a match (without GIVE_UP)
+        // is held for a new sign-in of the same account; zero: the player loses at once. The
+        // program sets it from --reconnect-seconds (30 by default).
+        GameTime reconnectWindow{0};
         std::uint32_t seed = 0;
     };
 
@@ -96,6 +100,7 @@ public:
     std::size_t Connections() const { return players_.size(); }
     std::size_t MatchesRunning() const { return matches_.size(); }
     std::size_t Queued() const { return queue_.Size(); }
+    std::size_t SeatsHeld() const { return held_.size(); }
 
 private:
     struct Player;
@@ -116,6 +121,13 @@ private:
     void Pair(GameTime now);
     void SummonBots(GameTime now);
     void Drop(ConnectionId connection, std::string_view why);
+    // Keeps the seat of a player whose connection is gone for the reconnect window.
+    void HoldSeat(const Player& player, GameTime now);
+    // Gives a held seat to the new connection of its account and sends it the match's state.
+    void ResumeSeat(Player& player, GameTime now);
+    // Ends the matches of seats held past their window, as a disconnect ends them.
+    void ReleaseExpiredSeats(GameTime now);
+    void SendToSeat(const Match& match, int seat, std::string_view line);
     void Log(std::string text);
     Player* Find(ConnectionId connection);
 
@@ -140,6 +152,8 @@ private:
     // Every running match's next time limit in time order, so that a tick looks only at the
     // matches that are due; kept current after every call that may move a judge's deadline.
     std::set<std::pair<GameTime, std::uint64_t>> deadlines_;
+    // The seats held for accounts whose connection closed during a match: account, (match, seat).
+    std::unordered_map<std::int64_t, std::pair<std::uint64_t, int>> held_;
 };
 
 } // namespace bfs

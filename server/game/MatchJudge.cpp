@@ -4,6 +4,8 @@
 #include "common/ProtocolWords.h"
 #include "common/ShotResultCodec.h"
 
+#include <algorithm>
+
 namespace bfs {
 
 namespace {
@@ -83,15 +85,7 @@ void MatchJudge::Fire(int seat, int x, int y, bool automatic, GameTime now) {
     }
     shots_.push_back({seat, x, y, size != 0, sunk != 0, automatic, now - startedAt_});
 
-    bf::ShotResult result{size != 0, x, y, sunk != 0};
-    if (sunk != 0) {
-        const auto& ship = fleet.Ship(sunk);
-        result.revealShipType = sunk;
-        result.revealShipX = ship.X;
-        result.revealShipY = ship.Y;
-        result.isHorizontal = ship.IsHorizontal;
-    }
-    const auto fields = bf::ShotResultCodec::Encode(result);
+    const auto fields = bf::ShotResultCodec::Encode(ResultOf(shots_.back()));
     output_.Send(seat, std::string(bf::ProtocolWords::MyShotResult) + " " + fields);
     output_.Send(target, std::string(bf::ProtocolWords::OpponentShotResult) + " " + fields);
 
@@ -152,6 +146,40 @@ void MatchJudge::TimeOut(GameTime at) {
 void MatchJudge::End(int winner, EndReason reason, GameTime now) {
     phase_ = Phase::Over;
     outcome_ = Outcome{winner, reason, now};
+}
+
+bf::ShotResult MatchJudge::ResultOf(const MatchShot& shot) const {
+    bf::ShotResult result{shot.hit, shot.x, shot.y, shot.sunk};
+    if (shot.sunk) {
+        const auto& fleet = *fleets_[static_cast<std::size_t>(1 - shot.shooter)];
+        const int size = fleet.SizeAt(shot.x, shot.y);
+        const auto& ship = fleet.Ship(size);
+        result.revealShipType = size;
+        result.revealShipX = ship.X;
+        result.revealShipY = ship.Y;
+        result.isHorizontal = ship.IsHorizontal;
+    }
+    return result;
+}
+
+bf::MatchResumeState MatchJudge::ResumeState(int seat, GameTime now) const {
+    bf::MatchResumeState state;
+    state.phase = phase_ == Phase::Placement ? bf::MatchResumeState::Phase::Placement
+                                             : bf::MatchResumeState::Phase::Shooting;
+    state.myTurn = phase_ == Phase::Shooting && turn_ == seat;
+    const auto left = deadline_ - settings_.grace - now;
+    state.millisecondsLeft = static_cast<int>(std::max<GameTime::rep>(0, left.count()));
+    if (const auto& fleet = fleets_[static_cast<std::size_t>(seat)]) {
+        bf::FleetCodec::Ships ships;
+        for (int size = 2; size <= 5; ++size) {
+            ships[static_cast<std::size_t>(size - 2)] = fleet->Ship(size);
+        }
+        state.fleet = ships;
+    }
+    for (const auto& shot : shots_) {
+        state.shots.push_back({shot.shooter == seat, ResultOf(shot)});
+    }
+    return state;
 }
 
 std::optional<GameTime> MatchJudge::Deadline() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MatchResumeCodec.h"
 #include "server/game/Fleet.h"
 #include "server/game/GameClock.h"
 #include "server/game/MatchSettings.h"
@@ -66,6 +67,10 @@ public:
     const std::vector<MatchShot>& Shots() const { return shots_; }
     const std::optional<Outcome>& Result() const { return outcome_; }
     GameTime StartedAt() const { return startedAt_; }
+    // What a player taking its seat back is told of the match at `now`: the phase, the turn and the
+    // time left of the running clock as the client counts it (without the grace), its own fleet
+    // and every shot with its result. The opponent's name, avatar and points are the caller's.
+    bf::MatchResumeState ResumeState(int seat, GameTime now) const;
 
 private:
     struct Board {
@@ -79,6 +84,8 @@ private:
     void Fire(int seat, int x, int y, bool automatic, GameTime now);
     void TimeOut(GameTime now);
     void End(int winner, EndReason reason, GameTime now);
+    // A shot as the shot-result lines reported it.
+    bf::ShotResult ResultOf(const MatchShot& shot) const;
 
     MatchSettings settings_;
     Output& output_;

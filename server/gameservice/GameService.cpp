@@ -38,6 +38,7 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
                     .ceiling = config.points.maximum};
     rules.queue.botDelay =
         std::chrono::milliseconds(static_cast<long long>(config.game.botWaitSeconds * 1000));
+    rules.reconnectWindow = std::chrono::seconds(config.game.reconnectSeconds);
     rules.minimumVersion =
         config.accounts.minimumClientVersion.empty() ? "0" : config.accounts.minimumClientVersion;
     if (!config.accounts.clientStoreAddress.empty()) {

@@ -278,6 +278,16 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     controller.timerIndicator = &timer;
     controller.GridBlocker = &blocker;
     controller.MessageDisconnected = &disconnected;
+    // While reconnecting the whole match waits under a shade; the opponent's absence is a strip
+    // between the panels and the board that leaves every button free.
+    auto& reconnecting =
+        SceneKit::WaitPopup(section, "ReconnectingPopup", "Reconnecting...", DisconnectOrder - 20);
+    controller.ReconnectingPopup = &reconnecting;
+    controller.ReconnectingText = reconnecting.Find("Text")->GetComponent<TextDisplay>();
+    auto& away =
+        SceneKit::WaitPopup(section, "OpponentAwayBanner", "", BoxOrder - 10, {0, 6.9f, 0}, {13.5f, 1.6f});
+    controller.OpponentAwayBanner = &away;
+    controller.OpponentAwayText = away.Find("Text")->GetComponent<TextDisplay>();
     controller.Boxes = {&menuBox, &giveUpBox};
     controller.MatchScreen = &section;
     controller.matchStatus = &status;

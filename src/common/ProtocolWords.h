@@ -15,6 +15,9 @@ inline constexpr std::string_view CancelMatchmaking = "CANCEL_MATCHMAKING";
 inline constexpr std::string_view PlaceShips = "PLACE_SHIPS";
 inline constexpr std::string_view Shoot = "SHOOT";
 inline constexpr std::string_view GiveUp = "GIVE_UP";
+// Sent by a client that reconnected during a match, right after "AUTH": answered "NO_MATCH_HELD"
+// when the server holds no seat for it (the seat is taken back by the AUTH itself).
+inline constexpr std::string_view ResumeMatch = "RESUME_MATCH";
 
 // Server to client.
 inline constexpr std::string_view Ping = "PING";
@@ -26,6 +29,16 @@ inline constexpr std::string_view OpponentShotResult = "OPPONENT_SHOT_RESULT";
 inline constexpr std::string_view GameResult = "GAME_RESULT";
 inline constexpr std::string_view UpgradeNeeded = "UPGRADE_NEEDED";
 inline constexpr std::string_view SessionExpired = "SESSION_EXPIRED";
+// The opponent's connection is gone and its seat is held for the given seconds; it is back.
+inline constexpr std::string_view OpponentAway = "OPPONENT_AWAY";
+inline constexpr std::string_view OpponentBack = "OPPONENT_BACK";
+// The state of a held match, sent after "AUTH" to the player taking its seat back
+// (common/MatchResumeCodec), and the answer to "RESUME_MATCH" when no seat is held.
+inline constexpr std::string_view MatchResume = "MATCH_RESUME";
+inline constexpr std::string_view ResumeFleet = "RESUME_FLEET";
+inline constexpr std::string_view ResumeShot = "RESUME_SHOT";
+inline constexpr std::string_view ResumeEnd = "RESUME_END";
+inline constexpr std::string_view NoMatchHeld = "NO_MATCH_HELD";
 
 // Both ways: a chat line and the alert ring are relayed to the opponent.
 inline constexpr std::string_view Chat = "CHAT";

@@ -21,6 +21,8 @@
 #include "ui/NavigationMain.h"
 #include "ui/ShakeEffect.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -57,24 +59,9 @@ void GamePlayController::OnShown() {
     // A match opens clean, whatever the last one left on the screen.
     HideLeftovers();
     givenUp_ = false;
-    if (Avatar2 != nullptr && multiplayerGameManager != nullptr && multiplayerGameManager->Opponent) {
-        const auto& opponent = *multiplayerGameManager->Opponent;
-        if (Avatar2->usernameTextMesh != nullptr) {
-            Avatar2->usernameTextMesh->SetText(opponent.Username);
-        }
-        Avatar2->SetAvatar(opponent.Avatar);
-        if (matchStatus != nullptr) {
-            matchStatus->SetOpponentName(opponent.Username);
-        }
-    }
+    FillPanels();
     if (matchStatus != nullptr) {
         matchStatus->ShowPlacement();
-    }
-    if (auto* user = User(); user != nullptr && Avatar1 != nullptr) {
-        if (Avatar1->usernameTextMesh != nullptr) {
-            Avatar1->usernameTextMesh->SetText(user->myUsername.value_or(""));
-        }
-        Avatar1->SetAvatar(user->myAvatar);
     }
     if (timerIndicator != nullptr) {
         timerIndicator->StartPlacementCountDown();
@@ -86,6 +73,25 @@ void GamePlayController::OnShown() {
     if (const auto pending = std::exchange(pendingResult_, std::nullopt)) {
         onGameResult(pending->youWin, pending->myOld, pending->myNew, pending->opponentOld,
                      pending->opponentNew);
+    }
+}
+
+void GamePlayController::FillPanels() {
+    if (Avatar2 != nullptr && multiplayerGameManager != nullptr && multiplayerGameManager->Opponent) {
+        const auto& opponent = *multiplayerGameManager->Opponent;
+        if (Avatar2->usernameTextMesh != nullptr) {
+            Avatar2->usernameTextMesh->SetText(opponent.Username);
+        }
+        Avatar2->SetAvatar(opponent.Avatar);
+        if (matchStatus != nullptr) {
+            matchStatus->SetOpponentName(opponent.Username);
+        }
+    }
+    if (auto* user = User(); user != nullptr && Avatar1 != nullptr) {
+        if (Avatar1->usernameTextMesh != nullptr) {
+            Avatar1->usernameTextMesh->SetText(user->myUsername.value_or(""));
+        }
+        Avatar1->SetAvatar(user->myAvatar);
     }
 }
 
@@ -241,6 +247,8 @@ void GamePlayController::onGameResult(bool youWin, int myOldPoints, int myNewPoi
     GetLog().Write("myNewPoints=" + std::to_string(myNewPoints) +
                    " opponentNewPoints=" + std::to_string(opponentNewPoints));
     auto* user = User();
+    // A result that ends a wait for the opponent (its seat given up) ends the wait's notice too.
+    HideConnectionNotices();
     const bool inLobby = LoggedInScreen != nullptr && LoggedInScreen->ActiveInHierarchy();
     if (givenUp_ || inLobby) {
         // The player is in the lobby already: only the points change.
@@ -297,7 +305,132 @@ void GamePlayController::onDisconnect(const std::string& error) {
         loggedIncontroller->onSearchLost(error);
         return;
     }
+    HideConnectionNotices();
     SetShown(MessageDisconnected, true);
+}
+
+void GamePlayController::HideConnectionNotices() {
+    SetShown(ReconnectingPopup, false);
+    SetShown(OpponentAwayBanner, false);
+    opponentAwayUntil_ = 0;
+    opponentAwayShown_ = -1;
+}
+
+void GamePlayController::onReconnecting(int secondsLeft) {
+    SetShown(ReconnectingPopup, true);
+    if (ReconnectingText != nullptr) {
+        ReconnectingText->SetText("Reconnecting... " + std::to_string(secondsLeft));
+    }
+}
+
+void GamePlayController::onOpponentAway(int seconds) {
+    opponentAwayUntil_ = Now() + seconds;
+    opponentAwayShown_ = -1;
+    SetShown(OpponentAwayBanner, true);
+    Update();
+}
+
+void GamePlayController::onOpponentBack() {
+    SetShown(OpponentAwayBanner, false);
+    opponentAwayUntil_ = 0;
+    opponentAwayShown_ = -1;
+}
+
+void GamePlayController::Update() {
+    if (opponentAwayUntil_ <= 0 || OpponentAwayText == nullptr) {
+        return;
+    }
+    // Whole seconds, rounded up, less a hair so that the first frame shows the full count.
+    const int left = static_cast<int>(std::ceil(std::max(0.0, opponentAwayUntil_ - Now() - 1e-6)));
+    if (left != opponentAwayShown_) {
+        opponentAwayShown_ = left;
+        const std::string name = multiplayerGameManager != nullptr && multiplayerGameManager->Opponent
+                                     ? multiplayerGameManager->Opponent->Username
+                                     : std::string("your opponent");
+        OpponentAwayText->SetText("Waiting for " + name + " to reconnect... " + std::to_string(left));
+    }
+}
+
+void GamePlayController::onMatchResumed(const MatchResumeState& state) {
+    HideConnectionNotices();
+    SetShown(MessageDisconnected, false);
+    const bool fromLobby = MatchScreen != nullptr && !MatchScreen->ActiveInHierarchy();
+    if (fromLobby) {
+        // The client was started again: the lobby opens the match it had.
+        if (LoggedInScreen == nullptr) {
+            throw std::logic_error("GamePlayController needs the lobby's section");
+        }
+        NavigationMain::NavigateTo(*MatchScreen, *LoggedInScreen, false, "");
+    }
+    FillPanels();
+    const bool placing = state.phase == MatchResumeState::Phase::Placement;
+    // In placement nothing on the screen moved meanwhile, so a fleet still being laid stays as laid.
+    if (!placing || fromLobby) {
+        gameBoard->Reset();
+        miniBoard->Reset();
+        Avatar1->Reset();
+        Avatar2->Reset();
+        FillPanels();
+        shipsSunkByUser_ = 0;
+        shipsSunkByOpponent_ = 0;
+    }
+    if (state.fleet) {
+        for (const auto& boat : *state.fleet) {
+            gameBoard->PositionShip(boat.Size, boat.X, boat.Y, boat.IsHorizontal, false);
+        }
+        miniBoard->Setup(gameBoard->GetBoats());
+    }
+    SetShown(ReadyButton, placing && !state.fleet);
+    SetShown(ShuffleButton, placing && !state.fleet);
+    timerIndicator->StopCountdown();
+    if (placing) {
+        SetShown(GridBlocker, false);
+        if (matchStatus != nullptr) {
+            if (state.fleet) {
+                matchStatus->ShowWaitingForOpponent();
+            } else {
+                matchStatus->ShowPlacement();
+            }
+        }
+        if (!state.fleet) {
+            timerIndicator->ResumeCountDown(state.millisecondsLeft / 1000.0, true);
+        }
+        return;
+    }
+    gameBoard->StartShooting();
+    ReplayShots(state);
+    // The state does not tell which of the user's shots the server fired: the missed-turn count
+    // starts again from here.
+    if (matchStatus != nullptr) {
+        matchStatus->Clear();
+        matchStatus->ShowTurn(state.myTurn);
+    }
+    usersTurn_ = state.myTurn;
+    SetShown(GridBlocker, !state.myTurn);
+    if (state.myTurn) {
+        timerIndicator->ResumeCountDown(state.millisecondsLeft / 1000.0, false);
+    }
+}
+
+void GamePlayController::ReplayShots(const MatchResumeState& state) {
+    replaying_ = true;
+    canMyAvatarPlaySound = false;
+    canOpponentAvatarPlaySound = false;
+    for (const auto& shot : state.shots) {
+        const auto& r = shot.result;
+        if (shot.mine) {
+            shotSent_ = true; // replayed, not a turn that ran out now
+            onMyShotResult(r.hitAnything, r.posX, r.posY, r.revealShip, r.revealShipType, r.revealShipX,
+                           r.revealShipY, r.isHorizontal);
+        } else {
+            opponentShotResult(r.hitAnything, r.posX, r.posY, r.revealShip, r.revealShipType, r.revealShipX,
+                               r.revealShipY, r.isHorizontal);
+        }
+    }
+    replaying_ = false;
+    canMyAvatarPlaySound = true;
+    canOpponentAvatarPlaySound = true;
+    timerIndicator->StopCountdown();
 }
 
 void GamePlayController::onMatchEndReason(std::string_view word) {
@@ -361,6 +494,7 @@ void GamePlayController::LeaveGivenUpMatch() {
 void GamePlayController::ResetScreen() {
     HideLeftovers();
     SetShown(MessageDisconnected, false);
+    HideConnectionNotices();
     gameBoard->Reset();
     miniBoard->Reset();
     Avatar2->Reset();
@@ -414,6 +548,9 @@ void GamePlayController::NavigateToLobby() {
 }
 
 void GamePlayController::PlayEffect(std::string_view soundName) {
+    if (replaying_) {
+        return;
+    }
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->PlayOneTimeSoundEffect(std::string(soundName), false, true);
     }

@@ -20,6 +20,7 @@ class MatchStatus;
 class MiniBoard;
 class ShakeEffect;
 class MultiplayerGameManager;
+class TextDisplay;
 class Services;
 class TimerIndicator;
 
@@ -82,6 +83,13 @@ public:
     bool canOpponentAvatarPlaySound = true;
     // The match screen's section, left when the match ends; set up by the scene.
     GameObject* MatchScreen = nullptr;
+    // Shown over the match while the session manager reconnects: "Reconnecting... 27".
+    GameObject* ReconnectingPopup = nullptr;
+    TextDisplay* ReconnectingText = nullptr;
+    // Shown while the opponent's seat is held: "Waiting for <name> to reconnect... 27". It covers
+    // no button, so giving up works meanwhile.
+    GameObject* OpponentAwayBanner = nullptr;
+    TextDisplay* OpponentAwayText = nullptr;
     // The line that says whose turn it is and warns of missed turns; set up by the scene.
     MatchStatus* matchStatus = nullptr;
     // What shakes when the opponent rings: their portrait and the bell; set up by the scene.
@@ -126,6 +134,16 @@ public:
     // The opponent rang: the portrait and the bell shake, and the ring sounds unless it just did.
     void onRing() override;
 
+    // Shows "Reconnecting..." with the seconds left over the match, which stays as it was.
+    void onReconnecting(int secondsLeft) override;
+    // Rebuilds the match from the state the server kept: the fleet on the board and the mini board,
+    // every shot on the grid and the mini board with the sunk ships, the turn and its countdown. A
+    // match found held while the lobby is shown (the client was restarted) opens the match screen.
+    void onMatchResumed(const MatchResumeState& state) override;
+    // Shows the opponent's absence with a countdown from `seconds`.
+    void onOpponentAway(int seconds) override;
+    void onOpponentBack() override;
+
     // Closes the connection and puts the boards, panels, chat, timer and buttons back for the next match.
     void ResetAndDisconnectGame();
     // After "GIVE_UP": puts the screen back for the next match but keeps the connection, on which
@@ -136,11 +154,23 @@ public:
 protected:
     // Fills the two panels, starts the placement countdown and resumes the match music.
     void OnShown() override;
+    // Counts the opponent's absence down.
+    void Update() override;
 
 private:
     // How the match ended: the server's word when it sent one, else what the screen saw.
     std::string EndingText(bool youWin) const;
     void HideLeftovers();
+    // The two panels' names and portraits.
+    void FillPanels();
+    // Puts the resumed fleet and shots on the boards, without sounds.
+    void ReplayShots(const MatchResumeState& state);
+    void HideConnectionNotices();
+    // While the opponent is away: when its seat is given up (Now() seconds), and the seconds shown.
+    double opponentAwayUntil_ = 0;
+    int opponentAwayShown_ = -1;
+    // Set while resumed shots are put back: no sound plays.
+    bool replaying_ = false;
     void ResetScreen();
     void NavigateToLobby();
     void PlayEffect(std::string_view soundName);

@@ -44,6 +44,11 @@ void LoggedIncontroller::ShowUser() {
         GetLog().Write("Lobby shown without a signed-in user");
         return;
     }
+    // A match the client was closed in (it crashed or was killed) may still be held by the server:
+    // it is taken back straight away.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->LookForHeldMatch();
+    }
     const int points = user->myPoints;
     if (myAvatar != nullptr) {
         myAvatar->SetAvatar(user->myAvatar);

@@ -5,6 +5,7 @@
 #include "platform/GameObject.h"
 #include "ui/BasicProgressbar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,29 @@ Routine<> TimerIndicator::StartShootingCountDownImpl() {
     co_await WaitSeconds{static_cast<double>(settings.SecondsBeforeShootingTimerAppears)};
     _countDownTimer =
         static_cast<float>(settings.MaxSecondsPerShoot - settings.SecondsBeforeShootingTimerAppears);
+    StartCountdown();
+}
+
+void TimerIndicator::ResumeCountDown(double secondsLeft, bool placement) {
+    StopCountdown();
+    StartRoutine(ResumeCountDownImpl(secondsLeft, placement));
+}
+
+Routine<> TimerIndicator::ResumeCountDownImpl(double secondsLeft, bool placement) {
+    const auto settings = Source().ServerSettings;
+    // The bar's whole length, and the time until it is empty.
+    const double visible = placement
+                               ? settings.MaxSecondsForPlacement -
+                                     settings.SecondsBeforePlacementTimerAppears - PlacementMarginSeconds
+                               : settings.MaxSecondsPerShoot - settings.SecondsBeforeShootingTimerAppears;
+    const double untilEmpty = placement ? secondsLeft - PlacementMarginSeconds : secondsLeft;
+    if (untilEmpty <= 0) {
+        co_return;
+    }
+    if (untilEmpty > visible) {
+        co_await WaitSeconds{untilEmpty - visible};
+    }
+    _countDownTimer = static_cast<float>(std::min(visible, untilEmpty));
     StartCountdown();
 }
 

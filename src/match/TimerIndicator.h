@@ -31,6 +31,11 @@ public:
     // Starts the shooting countdown routine.
     void StartShootingCountDown();
 
+    // Starts the placement or the shooting countdown of a match taken back with `secondsLeft` of the
+    // server's time: the bar appears and empties when it would have with the full time.
+    void ResumeCountDown(double secondsLeft, bool placement);
+    Routine<> ResumeCountDownImpl(double secondsLeft, bool placement);
+
     // Ends every routine of the indicator, waiting or running, and hides the bar.
     void StopCountdown();
     // The same as StopCountdown.

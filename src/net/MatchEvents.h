@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MatchResumeCodec.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,16 @@ public:
                               int opponentNewPoints) = 0;
     // A disconnect notice with its message.
     virtual void onDisconnect(const std::string& error) = 0;
+
+    // The connection was lost mid-match and the session manager is reconnecting; called every
+    // frame with the whole seconds left.
+    virtual void onReconnecting(int /*secondsLeft*/) {}
+    // The match taken back after a lost connection (or found held after a restart), in full.
+    virtual void onMatchResumed(const MatchResumeState& /*state*/) {}
+    // "OPPONENT_AWAY": the opponent's connection is gone; its seat is held this many seconds.
+    virtual void onOpponentAway(int /*seconds*/) {}
+    // "OPPONENT_BACK".
+    virtual void onOpponentBack() {}
     // The sixth field of "GAME_RESULT", when the server sent one, just before onGameResult: how the
     // match ended.
     virtual void onMatchEndReason(std::string_view /*word*/) {}

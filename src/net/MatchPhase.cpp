@@ -7,8 +7,14 @@ namespace bf {
 bool MatchPhase::Fits(std::string_view command) const {
     namespace Words = ProtocolWords;
     const bool inMatch = phase_ == Phase::Placing || phase_ == Phase::FleetFixed || phase_ == Phase::Shooting;
-    if (command == Words::MatchFound) {
+    if (command == Words::MatchFound || command == Words::MatchResume || command == Words::NoMatchHeld) {
         return phase_ == Phase::Searching;
+    }
+    if (command == Words::ResumeFleet || command == Words::ResumeShot || command == Words::ResumeEnd) {
+        return phase_ == Phase::Resuming;
+    }
+    if (command == Words::OpponentAway || command == Words::OpponentBack) {
+        return inMatch;
     }
     if (command == Words::ShipsPlaced) {
         return phase_ == Phase::Placing;
@@ -30,6 +36,8 @@ void MatchPhase::Took(std::string_view command) {
     namespace Words = ProtocolWords;
     if (command == Words::MatchFound) {
         phase_ = Phase::Placing;
+    } else if (command == Words::MatchResume) {
+        phase_ = Phase::Resuming;
     } else if (command == Words::ShipsPlaced) {
         phase_ = Phase::FleetFixed;
     } else if (command == Words::ShootingStarts) {

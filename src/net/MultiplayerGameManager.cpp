@@ -12,11 +12,14 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/SettingsStore.h"
 #include "sound/SoundManager.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
@@ -214,7 +217,7 @@ void MultiplayerGameManager::Connect() {
         NetworkClient::Options::FromConfiguration(GetPlatform().configuration, GetLog()), GetLog()));
 }
 
-Routine<> MultiplayerGameManager::ConnectInBackground() {
+std::shared_ptr<MultiplayerGameManager::PendingConnection> MultiplayerGameManager::StartAttempt() {
     JoinConnectors(false);
     auto pending = std::make_shared<PendingConnection>();
     // The configuration is read here, on the main thread; the worker gets its own copy.
@@ -223,6 +226,17 @@ Routine<> MultiplayerGameManager::ConnectInBackground() {
     Log& log = GetLog();
     connectors_.emplace_back(
         pending, std::thread([pending, options = std::move(options), &log] { pending->Make(options, log); }));
+    return pending;
+}
+
+Routine<> MultiplayerGameManager::ConnectInBackground() {
+    // A search takes over from a look for a held match.
+    if (lookout_) {
+        lookout_->Abandon();
+        lookout_.reset();
+    }
+    lookoutConnected_ = false;
+    auto pending = StartAttempt();
     // Ending this routine before the connection is taken (by stopping it, or by a failure below)
     // abandons the attempt.
     struct AbandonOnExit {
@@ -245,6 +259,8 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
         queueByteLimit_ = static_cast<std::size_t>(platform.configuration.GetCount(
             Configuration::ServerQueueBytes, DefaultQueueBytes, 1, 1LL << 40, GetLog()));
     }
+    reconnectSeconds = platform.configuration.GetSeconds(Configuration::ServerReconnectSeconds,
+                                                         DefaultReconnectSeconds, GetLog());
     fresh->OnServerCommandReceived.Subscribe(
         [this](NetworkClient& from, const NetworkEventArgsBase& line) { Enqueue(from, line); });
     fresh->OnDisconnect.Subscribe(
@@ -260,6 +276,7 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     CloseClient();
     client = std::move(fresh);
     phase_.Reset();
+    gaveUp_ = false;
 
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
@@ -300,6 +317,7 @@ void MultiplayerGameManager::Shoot(int x, int y) {
 }
 
 void MultiplayerGameManager::GiveUp() {
+    gaveUp_ = true; // the match is over for the user: a loss now is not worth taking back
     Send(std::string(ProtocolWords::GiveUp));
 }
 
@@ -313,7 +331,21 @@ void MultiplayerGameManager::CancelFindMatch() {
 
 void MultiplayerGameManager::Disconnect() {
     CloseClient();
+    // Leaving a match on purpose (giving up, the lost-connection box) ends it for good.
+    if (InMatch()) {
+        MarkMatchRunning(false);
+    }
     phase_.Reset();
+    if (reconnect_ && reconnect_->pending) {
+        reconnect_->pending->Abandon();
+    }
+    reconnect_.reset();
+    if (lookout_) {
+        lookout_->Abandon();
+        lookout_.reset();
+    }
+    lookoutConnected_ = false;
+    resume_.reset();
     // What the closed connection left queued (its last lines, the notice of its loss) belongs to a
     // connection given up: none of it may reach the next search or match.
     {
@@ -326,6 +358,155 @@ void MultiplayerGameManager::Disconnect() {
     _executeOnMainThreadQueue2.clear();
 }
 
+double MultiplayerGameManager::ReconnectDelay(int attempt) {
+    constexpr double delays[] = {0.5, 1, 2, 4};
+    return delays[std::clamp(attempt, 0, 3)];
+}
+
+double MultiplayerGameManager::ReconnectSecondsLeft() const {
+    return reconnect_ ? std::max(0.0, reconnect_->deadline - Now()) : 0.0;
+}
+
+bool MultiplayerGameManager::InMatch() const {
+    const auto phase = phase_.Current();
+    return phase == MatchPhase::Phase::Placing || phase == MatchPhase::Phase::FleetFixed ||
+           phase == MatchPhase::Phase::Shooting || phase == MatchPhase::Phase::Resuming;
+}
+
+void MultiplayerGameManager::StartReconnecting() {
+    GetLog().Write("The connection to the game server was lost during the match: reconnecting");
+    Reconnect state;
+    state.deadline = Now() + reconnectSeconds;
+    state.nextAttempt = Now() + ReconnectDelay(0);
+    reconnect_ = std::move(state);
+}
+
+void MultiplayerGameManager::StepReconnect() {
+    auto& state = *reconnect_;
+    const double now = Now();
+    if (now >= state.deadline) {
+        GiveUpReconnecting();
+        return;
+    }
+    if (state.pending && state.pending->Done()) {
+        auto pending = std::move(state.pending);
+        try {
+            Adopt(pending->Take());
+            // A seat held for this account is given back at AUTH; this asks in case none is.
+            Send(std::string(ProtocolWords::ResumeMatch));
+            state.awaitingAnswer = true;
+            GetLog().Write("Reconnected to the game server; waiting for the match");
+        } catch (const std::exception& error) {
+            GetLog().Write(std::string("Reconnecting failed: ") + error.what());
+            state.nextAttempt = now + ReconnectDelay(++state.failures);
+        }
+    } else if (!state.pending && !state.awaitingAnswer && now >= state.nextAttempt) {
+        state.pending = StartAttempt();
+    }
+    if (gamePlayController) {
+        gamePlayController->onReconnecting(static_cast<int>(std::ceil(ReconnectSecondsLeft() - 1e-6)));
+    }
+}
+
+void MultiplayerGameManager::GiveUpReconnecting() {
+    GetLog().Write("The match could not be taken back");
+    if (reconnect_ && reconnect_->pending) {
+        reconnect_->pending->Abandon();
+    }
+    reconnect_.reset();
+    resume_.reset();
+    CloseClient();
+    phase_.Reset();
+    MarkMatchRunning(false);
+    if (gamePlayController) {
+        gamePlayController->onDisconnect(std::string(NetworkClient::ConnectionLostMessage));
+    }
+}
+
+void MultiplayerGameManager::MarkMatchRunning(bool running) {
+    auto& settings = GetPlatform().settings;
+    if (running) {
+        settings.SetInt(MatchRunningSetting, 1);
+    } else if (settings.HasKey(MatchRunningSetting)) {
+        settings.DeleteKey(MatchRunningSetting);
+    } else {
+        return;
+    }
+    settings.Save();
+}
+
+void MultiplayerGameManager::LookForHeldMatch() {
+    if (!GetPlatform().settings.HasKey(MatchRunningSetting) || lookout_ || reconnect_ ||
+        (client && !client->Disconnecting() && !client->Lost())) {
+        return; // connected or connecting already: the server tells that connection
+    }
+    lookout_ = StartAttempt();
+}
+
+void MultiplayerGameManager::StepLookout() {
+    if (!lookout_ || !lookout_->Done()) {
+        return;
+    }
+    auto pending = std::move(lookout_);
+    try {
+        Adopt(pending->Take());
+        Send(std::string(ProtocolWords::ResumeMatch));
+        lookoutConnected_ = true;
+    } catch (const std::exception& error) {
+        // Nothing to show: the lobby works as before, and a search connects on its own.
+        GetLog().Write(std::string("No look for a held match: ") + error.what());
+    }
+}
+
+void MultiplayerGameManager::HandleResumeLine(const NetworkEventArgsBase& line) {
+    const auto command = line.Command();
+    if (command == ProtocolWords::OpponentAway) {
+        if (gamePlayController) {
+            gamePlayController->onOpponentAway(ProtocolFields::ParseInt(Field(line, 0)));
+        }
+    } else if (command == ProtocolWords::OpponentBack) {
+        if (gamePlayController) {
+            gamePlayController->onOpponentBack();
+        }
+    } else if (command == ProtocolWords::MatchResume) {
+        resume_ = MatchResumeCodec::DecodeStart(line.arguments());
+    } else if (command == ProtocolWords::ResumeFleet) {
+        MatchResumeCodec::DecodeFleet(line.arguments(), *resume_);
+    } else if (command == ProtocolWords::ResumeShot) {
+        MatchResumeCodec::DecodeShot(line.arguments(), *resume_);
+        // The shots are put on the boards at the end: one that cannot lie there is refused now.
+        const auto& shot = resume_->shots.back().result;
+        if (shot.posX < 0 || shot.posX > 9 || shot.posY < 0 || shot.posY > 9 ||
+            (shot.revealShip && !RevealedShipOnBoard(shot.revealShipType, shot.revealShipX, shot.revealShipY,
+                                                     shot.isHorizontal))) {
+            resume_->shots.pop_back();
+            throw std::invalid_argument("a resumed shot does not lie on the board");
+        }
+    } else if (command == ProtocolWords::ResumeEnd) {
+        const auto state = std::move(*resume_);
+        resume_.reset();
+        reconnect_.reset();
+        lookoutConnected_ = false;
+        phase_.ResumeAt(state.phase == MatchResumeState::Phase::Shooting ? MatchPhase::Phase::Shooting
+                        : state.fleet                                    ? MatchPhase::Phase::FleetFixed
+                                                                         : MatchPhase::Phase::Placing);
+        Opponent.emplace(state.opponentName, state.opponentAvatar, state.opponentPoints);
+        MarkMatchRunning(true);
+        GetLog().Write("The match was taken back");
+        if (gamePlayController) {
+            gamePlayController->onMatchResumed(state);
+        }
+    } else if (command == ProtocolWords::NoMatchHeld) {
+        if (reconnect_) {
+            GiveUpReconnecting();
+        } else if (lookoutConnected_) {
+            lookoutConnected_ = false;
+            MarkMatchRunning(false);
+            CloseClient();
+        }
+    }
+}
+
 void MultiplayerGameManager::Send(const std::string& line) {
     if (client) {
         client->SendMessage(line); // queued: the frame never waits for the network
@@ -334,10 +515,30 @@ void MultiplayerGameManager::Send(const std::string& line) {
 
 void MultiplayerGameManager::Update() {
     while (auto notice = TakeOldest(noticeMutex_, _executeOnMainThreadQueue2)) {
+        if (reconnect_) {
+            // The connection made while reconnecting is gone too: the next attempt follows.
+            if (reconnect_->awaitingAnswer) {
+                reconnect_->awaitingAnswer = false;
+                reconnect_->nextAttempt = Now() + ReconnectDelay(++reconnect_->failures);
+            }
+            continue;
+        }
+        if (lookoutConnected_) {
+            lookoutConnected_ = false; // the look's own connection: nothing was shown
+            continue;
+        }
+        if (InMatch() && !gaveUp_ && reconnectSeconds > 0 && services != nullptr && services->sessionString) {
+            StartReconnecting();
+            continue;
+        }
         if (gamePlayController) {
             gamePlayController->onDisconnect(notice->Message);
         }
     }
+    if (reconnect_) {
+        StepReconnect();
+    }
+    StepLookout();
     // Lines that arrive while this runs are handled in the same pass, up to the queue's limit: a
     // server that never stops sending cannot keep one frame going for ever.
     for (std::size_t handled = 0; handled < queueLineLimit_; ++handled) {
@@ -377,10 +578,13 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
     if (command == ProtocolWords::MatchFound) {
         Opponent.emplace(FormUrlCodec::Decode(Field(line, 0)), ProtocolFields::ParseInt(Field(line, 1)),
                          ProtocolFields::ParseInt(Field(line, 2)));
+        MarkMatchRunning(true);
         if (loggedIncontroller) {
             loggedIncontroller->onMatchFound(line.arguments());
         }
     } else if (command == ProtocolWords::GameResult) {
+        reconnect_.reset(); // a result sent just before the loss ends the match as usual
+        MarkMatchRunning(false);
         const bool youWin = ProtocolFields::ParseBool(Field(line, 0));
         const int myOld = ProtocolFields::ParseInt(Field(line, 1));
         const int myNew = ProtocolFields::ParseInt(Field(line, 2));
@@ -409,6 +613,8 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
             loggedIncontroller->onUpgradeNeeded(url);
         }
     } else if (command == ProtocolWords::SessionExpired) {
+        reconnect_.reset();
+        lookoutConnected_ = false;
         if (loggedIncontroller) {
             loggedIncontroller->onSessionExpired();
         }
@@ -422,6 +628,8 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         } else if (auto* sound = SoundManager::GetInstance(GetScene())) {
             sound->PlayOneTimeSoundEffect("ring", false, false);
         }
+    } else {
+        HandleResumeLine(line);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MatchResumeCodec.h"
 #include "net/ChatEvents.h"
 #include "net/LobbyEvents.h"
 #include "net/MatchEvents.h"
@@ -86,6 +87,24 @@ public:
     // The current connection, or null.
     NetworkClient* Client() const;
 
+    // How long after a connection lost during placement or shooting the manager tries to take the
+    // match back (the game server holds the seat as long by default); 0: the loss is reported at
+    // once (a manager never connected). Set from server.reconnect_seconds at each connection.
+    static constexpr double DefaultReconnectSeconds = 30;
+    double reconnectSeconds = DefaultReconnectSeconds;
+    // The pauses before each attempt to reconnect: 0.5 s, 1 s, 2 s, then every 4 s.
+    static double ReconnectDelay(int attempt);
+    // Whether the manager is reconnecting to take a match back, and the seconds left for it.
+    bool Reconnecting() const { return reconnect_.has_value(); }
+    double ReconnectSecondsLeft() const;
+    // When the client was closed during a match (the setting below is left from it), looks on a
+    // connection of its own, made in the background, whether the game server still holds the
+    // seat: "MATCH_RESUME" takes the user into the match, "NO_MATCH_HELD" or a failure closes the
+    // connection quietly. A search started meanwhile takes over.
+    void LookForHeldMatch();
+    // The setting kept from the start of a match to its end, so that a restarted client knows to look.
+    static constexpr std::string_view MatchRunningSetting = "match_running";
+
     // Queue a received line, or a disconnect notice, for the dispatch of the next frame: what the
     // client's two events do on the reader thread, where a line first waits for room in the queue.
     // These two never wait, so they are safe from any thread, the main thread too: a scene without a
@@ -120,6 +139,22 @@ private:
     void Handle(const NetworkEventArgsBase& line);
     void HandleChat(std::string_view argsString);
     void HandleShotResult(const NetworkEventArgsBase& line, bool mine);
+    // Keeps or clears MatchRunningSetting.
+    void MarkMatchRunning(bool running);
+    // The resume lines and the opponent's absence.
+    void HandleResumeLine(const NetworkEventArgsBase& line);
+    // Whether the current connection's match is in placement or shooting.
+    bool InMatch() const;
+    // Starts a connection attempt on a worker thread.
+    std::shared_ptr<PendingConnection> StartAttempt();
+    // A lost connection during a match: try to take the match back.
+    void StartReconnecting();
+    // One frame of reconnecting: the attempt due, the connection made, or the time up.
+    void StepReconnect();
+    // Gives the match up for lost: the lost-connection notice reaches the match.
+    void GiveUpReconnecting();
+    // One frame of looking for a held match.
+    void StepLookout();
 
     // Filled on the reader thread, emptied on the main thread; each under its own lock.
     std::mutex queueMutex_;
@@ -134,6 +169,23 @@ private:
     std::unique_ptr<NetworkClient> client;
     // The current connection's match, as its lines so far have moved it; main thread only.
     MatchPhase phase_;
+    // Reconnecting after a loss mid-match (main thread only): until when, the next attempt, how
+    // many failed, the attempt under way, and whether a connection made waits for its answer.
+    struct Reconnect {
+        double deadline = 0;
+        double nextAttempt = 0;
+        int failures = 0;
+        std::shared_ptr<PendingConnection> pending;
+        bool awaitingAnswer = false;
+    };
+    std::optional<Reconnect> reconnect_;
+    // The look for a held match after sign-in: its attempt, then whether its connection is current.
+    std::shared_ptr<PendingConnection> lookout_;
+    bool lookoutConnected_ = false;
+    // The resume state being read, from "MATCH_RESUME" to "RESUME_END".
+    std::optional<MatchResumeState> resume_;
+    // GIVE_UP was sent on the current connection.
+    bool gaveUp_ = false;
     // Worker threads of ConnectInBackground, each with its attempt; joined before the manager goes.
     std::vector<std::pair<std::shared_ptr<PendingConnection>, std::thread>> connectors_;
 };

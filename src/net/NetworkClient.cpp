@@ -483,6 +483,26 @@ void NetworkClient::FailWriteLocked(const std::string& reason) {
     CloseLocked();
 }
 
+void NetworkClient::Sever() {
+    std::lock_guard lock(mutex_);
+    ::shutdown(session_->socket.fd, SHUT_RDWR);
+}
+
+int NetworkClient::LocalPort() const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(session_->socket.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    }
+    return 0;
+}
+
 void NetworkClient::Disconnect() {
     IntentionalDisconnecting = true;
     std::lock_guard lock(mutex_);

@@ -101,6 +101,13 @@ public:
     // after subscribing so that such a loss is not missed.
     bool Lost() const { return lost_; }
 
+    // Cuts the connection under the TLS session, as a network that goes away does: no close_notify,
+    // and the loss is reported like any other (the reader raises OnDisconnect). For tests that drop
+    // a connection on purpose.
+    void Sever();
+    // The connection's local TCP port (0 when unknown), for tests that cut it from outside.
+    int LocalPort() const;
+
     // Raised on the reader thread for every received line. The record lives for the call only (the
     // reader reuses its storage for the next line); a handler that keeps it keeps a copy.
     Event<NetworkClient&, const NetworkEventArgsBase&> OnServerCommandReceived;

@@ -29,6 +29,7 @@ public:
     static constexpr std::string_view ServerWriteTimeoutSeconds = "server.write_timeout_seconds";
     static constexpr std::string_view ServerQueueLines = "server.received_queue_lines";
     static constexpr std::string_view ServerQueueBytes = "server.received_queue_bytes";
+    static constexpr std::string_view ServerReconnectSeconds = "server.reconnect_seconds";
     static constexpr std::string_view Version = "app.version";
     static constexpr std::string_view AssetsDirectory = "assets.dir";
 

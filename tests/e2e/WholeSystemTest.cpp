@@ -112,7 +112,11 @@ protected:
         bob.UseClientConfig(server->ClientConfig());
     }
 
-    static std::vector<std::string> Arguments() { return {"--bots", "0", "--concurrent-hashes", "2"}; }
+    // A dropped player's seat is held briefly, so that a test of a player gone for good sees the
+    // end soon.
+    static std::vector<std::string> Arguments() {
+        return {"--bots", "0", "--concurrent-hashes", "2", "--reconnect-seconds", "2"};
+    }
 
     // Runs frames of both clients until the condition holds.
     bool StepBoth(const std::function<bool()>& condition, double wallSeconds = 10) {
@@ -378,6 +382,11 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
         HeadlessPlayer b;
         a.UseClientConfig(server->ClientConfig());
         b.UseClientConfig(server->ClientConfig());
+        // With the server gone the clients' attempts to take the match back fail: they give up
+        // after a second and say the connection was lost.
+        for (HeadlessPlayer* p : {&a, &b}) {
+            p->engine.platform.configuration.Set(Configuration::ServerReconnectSeconds, "1");
+        }
         ASSERT_TRUE(a.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword));
         ASSERT_TRUE(b.SignUpAndSignIn("Bob", "bob@example.com", BobPassword));
         const auto stepBoth = [&](const std::function<bool()>& condition) {

@@ -43,7 +43,10 @@ protected:
     TwoDesktopClients()
         : server(std::make_unique<ServerProcess>(folder.Path() / "server", ServerArguments())) {}
 
-    static std::vector<std::string> ServerArguments() { return {"--bots", "0", "--concurrent-hashes", "2"}; }
+    // A killed client's seat is held briefly, so that its opponent's win comes soon.
+    static std::vector<std::string> ServerArguments() {
+        return {"--bots", "0", "--concurrent-hashes", "2", "--reconnect-seconds", "2"};
+    }
 
     std::unique_ptr<DesktopClient> Start(const std::string& name, int windowX) {
         return std::make_unique<DesktopClient>(
@@ -200,13 +203,15 @@ TEST_F(TwoDesktopClients, TheServerKilledAndRestartedLeavesBothWindowsAbleToMeet
         server = std::make_unique<ServerProcess>(caseFolder.Path(), ServerArguments());
         ann = std::make_unique<DesktopClient>(
             caseFolder.Path() / "Ann", server->ClientConfig(),
+            // With the server gone the attempts to take the match back fail: one second, then the box.
             std::vector<std::string>{"app.profile=" + Profile("Ann", caseFolder),
-                                     "social.google.token=dev:Ann"},
+                                     "social.google.token=dev:Ann", "server.reconnect_seconds=1"},
             0);
         bob = std::make_unique<DesktopClient>(
             caseFolder.Path() / "Bob", server->ClientConfig(),
+            // With the server gone the attempts to take the match back fail: one second, then the box.
             std::vector<std::string>{"app.profile=" + Profile("Bob", caseFolder),
-                                     "social.google.token=dev:Bob"},
+                                     "social.google.token=dev:Bob", "server.reconnect_seconds=1"},
             DesktopClient::Width + 20);
         ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*ann, "Ann"));
         ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*bob, "Bob"));

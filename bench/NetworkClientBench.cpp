@@ -126,7 +126,10 @@ Run ClientRun(bool readFields) {
     bool finished = false;
     auto client = std::make_unique<bf::NetworkClient>(Server().ClientOptions(), log);
     client->OnServerCommandReceived.Subscribe([&](bf::NetworkClient&, const bf::NetworkEventArgsBase& e) {
-        benchmark::DoNotOptimize(e.Command().data());
+        // The whole view, not only its start: a command cut inline is otherwise optimised away.
+        const auto command = e.Command();
+        benchmark::DoNotOptimize(command.data());
+        benchmark::DoNotOptimize(command.size());
         if (readFields) {
             benchmark::DoNotOptimize(e.arguments().data());
         }

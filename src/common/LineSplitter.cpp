@@ -76,7 +76,7 @@ void LineSplitter::Overflow() {
     lf_ = cr_ = Search{};
 }
 
-std::optional<std::string_view> LineSplitter::Next() {
+std::optional<std::string_view> LineSplitter::NextGeneral() {
     if (overflowed_) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +31,26 @@ public:
     void Commit(std::size_t count);
 
     // The next complete line, if one is buffered; valid until the next Append or Finish.
-    std::optional<std::string_view> Next();
+    std::optional<std::string_view> Next() {
+        // The common case, inline: past the stream's start, no CR pending or left in the buffered
+        // bytes, and the next LF close enough. Anything else takes the general path.
+        if (!atStreamStart_ && !skipLf_ && !overflowed_ && cr_.at == std::string::npos &&
+            cr_.searchedTo == end_ && (lf_.at == std::string::npos || lf_.at < start_) && start_ < end_) {
+            const char* base = buffer_.data();
+            if (const void* found = std::memchr(base + start_, '\n', end_ - start_)) {
+                const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+                lf_ = Search{at, end_};
+                if (at - start_ <= maxLineLength_) {
+                    const std::string_view line(base + start_, at - start_);
+                    start_ = at + 1;
+                    return line;
+                }
+            } else {
+                lf_ = Search{std::string::npos, end_};
+            }
+        }
+        return NextGeneral();
+    }
 
     // At the end of the stream: the unterminated rest, if any bytes of it remain. Call after Next
     // has returned nothing.
@@ -48,6 +68,7 @@ private:
         std::size_t at = std::string::npos; // index in buffer_, or npos: none in [.., searchedTo)
         std::size_t searchedTo = 0;
     };
+    std::optional<std::string_view> NextGeneral();
     std::size_t Find(char byte, Search& search);
     static void Shift(Search& search, std::size_t by);
     void Overflow();

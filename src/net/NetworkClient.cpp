@@ -162,6 +162,8 @@ SSL_CTX* SharedContext() {
         SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         // A server that closes TCP without close_notify has ended the stream, as with a plain socket.
         SSL_CTX_set_options(made, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        // Each read takes what the socket holds, not one record's header and then its body.
+        SSL_CTX_set_read_ahead(made, 1);
         SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_set_cert_verify_callback(made, MyRemoteCertificateValidationCallback, nullptr);
         return made;
@@ -541,28 +543,28 @@ void NetworkClient::CloseLocked() {
     ::shutdown(session_->socket.fd, SHUT_RDWR);
 }
 
-bool NetworkClient::SocketConnected() const {
+NetworkClient::SocketState NetworkClient::TestSocket() const {
     // A readability test that does not wait: poll() counts in milliseconds, so the one microsecond
     // of a socket poll becomes zero, which gives the same answer for a socket at rest.
     pollfd entry{session_->socket.fd, POLLIN, 0};
     const int ready = ::poll(&entry, 1, 0);
     if (ready < 0) {
-        return errno == EINTR;
+        return errno == EINTR ? SocketState::Readable : SocketState::Lost;
     }
     if (ready == 0) {
-        return true;
+        return SocketState::Idle;
     }
     if (entry.revents & (POLLERR | POLLNVAL)) {
-        return false;
+        return SocketState::Lost;
     }
     if (entry.revents & POLLIN) {
         int available = 0;
         if (::ioctl(session_->socket.fd, FIONREAD, &available) < 0) {
-            return false;
+            return SocketState::Lost;
         }
-        return available > 0;
+        return available > 0 ? SocketState::Readable : SocketState::Lost;
     }
-    return (entry.revents & POLLHUP) == 0;
+    return (entry.revents & POLLHUP) == 0 ? SocketState::Readable : SocketState::Lost;
 }
 
 void NetworkClient::HandleServerMessage(std::string_view line) {
@@ -600,6 +602,8 @@ void NetworkClient::ListenForMessages() {
         // The connection test runs once before each line is read, as a blocking line read would: a
         // wait for the rest of a line goes straight back to reading when the socket wakes it.
         bool testBeforeRead = true;
+        int lastWait = 0;               // what the last read that stopped short waited for (POLLIN, POLLOUT)
+        bool sessionHoldsBytes = false; // the session read more than the last read took
         for (;;) {
             if (IntentionalDisconnecting) {
                 return;
@@ -625,10 +629,21 @@ void NetworkClient::ListenForMessages() {
                 RaiseDisconnect(StreamEndedMessage);
                 break;
             }
-            if (testBeforeRead && !SocketConnected()) {
-                break;
+            // Bytes the session already holds (read ahead) are read first, as a blocking line
+            // read would: the socket's state does not matter to them.
+            if (testBeforeRead && !sessionHoldsBytes) {
+                const auto state = TestSocket();
+                if (state == SocketState::Lost) {
+                    break;
+                }
+                testBeforeRead = false;
+                if (state == SocketState::Idle && lastWait == POLLIN) {
+                    // The session wanted bytes and the socket has none: a read could only fail
+                    // with EAGAIN, so wait first. This is most wake-ups of a busy stream.
+                    PollForever(session_->socket.fd, POLLIN);
+                    continue;
+                }
             }
-            testBeforeRead = false;
 
             // Read what the session has, under the lock, until it needs more from the socket,
             // straight into the splitter's buffer.
@@ -662,8 +677,10 @@ void NetworkClient::ListenForMessages() {
                     }
                     break;
                 }
+                sessionHoldsBytes = SSL_has_pending(ssl) == 1;
             }
             splitter.Commit(filled);
+            lastWait = waitFor;
             if (waitFor != 0 && filled == 0) {
                 PollForever(session_->socket.fd, static_cast<short>(waitFor));
             }

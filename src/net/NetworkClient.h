@@ -124,7 +124,10 @@ private:
     struct Session; // the socket and the TLS session; defined next to the OpenSSL code
 
     void ListenForMessages();
-    bool SocketConnected() const;
+    // What the pre-read test saw of the socket: the connection is gone, or it is there with or
+    // without bytes waiting.
+    enum class SocketState { Lost, Idle, Readable };
+    SocketState TestSocket() const;
     void HandleServerMessage(std::string_view line);
     void RaiseDisconnect(std::string_view message);
     // The notices of a connection lost without Disconnect: a write failure's reason, if any, then

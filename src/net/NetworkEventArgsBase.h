@@ -39,7 +39,9 @@ public:
     std::string_view Line() const { return line_; }
 
     // The text before the first space; the whole line when it has no space.
-    std::string_view Command() const { return ProtocolFields::Cut(line_).command; }
+    // Every handler reads it to dispatch, so it is cut here, inline, rather than through the
+    // out-of-line ProtocolFields::Cut.
+    std::string_view Command() const { return line_.substr(0, line_.find(' ')); }
 
     // Everything after the first space; the whole line when it has no space.
     std::string_view argsString() const { return ProtocolFields::Cut(line_).rest.value_or(line_); }

@@ -123,18 +123,26 @@ TEST(LineSplitter, LinesUpToTheLimitPassLongerOnesOverflow) {
 }
 
 TEST(LineSplitter, KeepsLinesIntactWhileTheBufferIsCompacted) {
-    // Many chunks cut at odd places: the lines come out whole and in order.
-    std::string stream;
-    std::vector<std::string> expected;
-    for (int i = 0; i < 2000; ++i) {
-        expected.push_back("LINE " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), 'z'));
-        stream += expected.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    // Many chunks cut at odd places: the lines come out whole and in order, with mixed terminators
+    // and with LF only until a late stretch of CR and CR LF (the LF-only stream takes a shorter path).
+    for (const bool mixed : {true, false}) {
+        std::string stream;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 2000; ++i) {
+            expected.push_back("LINE " + std::to_string(i) +
+                               std::string(static_cast<std::size_t>(i % 37), 'z'));
+            const bool anyTerminator = mixed || (i > 1500 && i < 1600);
+            stream += expected.back() + (!anyTerminator ? "\n"
+                                         : i % 3 == 0   ? "\r\n"
+                                         : i % 3 == 1   ? "\n"
+                                                        : "\r");
+        }
+        std::vector<std::string> chunks;
+        for (std::size_t at = 0, size = 1; at < stream.size(); at += size, size = size % 97 + 13) {
+            chunks.push_back(stream.substr(at, size));
+        }
+        EXPECT_EQ(Split(chunks), expected) << (mixed ? "mixed" : "LF only");
     }
-    std::vector<std::string> chunks;
-    for (std::size_t at = 0, size = 1; at < stream.size(); at += size, size = size % 97 + 13) {
-        chunks.push_back(stream.substr(at, size));
-    }
-    EXPECT_EQ(Split(chunks), expected);
 }
 
 // The reader receives straight into the room the splitter offers, usually getting less than it

@@ -254,6 +254,26 @@ TEST(NetworkClient, ServerEndingTheStreamDeliversTheHalfLineThenBothNotices) {
     EXPECT_EQ(spy.Notices(), StreamEnded);
 }
 
+TEST(NetworkClient, ServerEndingALongStreamDeliversEveryLineBeforeTheNotices) {
+    // Far more than one read of the reader: when the end arrives, part of the stream may already be
+    // held by the TLS session rather than the socket, and it must still come out whole.
+    Connected c;
+    NetworkClientSpy spy(*c.client);
+    std::string stream;
+    constexpr int lineCount = 20'000;
+    for (int i = 0; i < lineCount; ++i) {
+        stream += "LINE " + std::to_string(i) + "\n";
+    }
+    c.peer->Send(std::move(stream));
+    c.peer->Close();
+    ASSERT_TRUE(spy.WaitForNotices(2));
+    c.client.reset();
+    const auto lines = spy.LineTexts();
+    ASSERT_EQ(lines.size(), std::size_t{lineCount});
+    EXPECT_EQ(lines.back(), "LINE " + std::to_string(lineCount - 1));
+    EXPECT_EQ(spy.Notices(), StreamEnded);
+}
+
 TEST(NetworkClient, ServerClosingWithoutCloseNotifyIsAnEndNotAnError) {
     // A bare TCP close is an orderly end: the reader either reads the end ("data is null?!?!", "?")
     // or, when the close lands just before its connection test, sees it there ("?"). It must not

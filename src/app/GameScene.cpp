@@ -139,7 +139,7 @@ void GameScene::BuildScreens() {
 void GameScene::BuildSocialScreens() {
     History.emplace(MatchHistoryScreenBuilder::Build(Screens, &AccountService));
     HistoryButton = &MatchHistoryScreenBuilder::LobbyButton(
-        Lobby->lobbySection, "HistoryButton", -10.0f, "History", Art::BattleshipEmblem, History->Section,
+        Lobby->lobbySection, "HistoryButton", -7.8f, "History", Art::BattleshipEmblem, History->Section,
         MatchHistoryScreenBuilder::Title);
     Replay.emplace(MatchReplayScreenBuilder::Build(Screens, &AccountService, &Keyboard));
     History->Controller.openReplay = [this](const MatchHistoryItem& item) {
@@ -147,9 +147,12 @@ void GameScene::BuildSocialScreens() {
         Replay->Controller.Open(item);
     };
     Friends.emplace(FriendsScreenBuilder::Build(Screens, &AccountService));
-    FriendsButton = &MatchHistoryScreenBuilder::LobbyButton(Lobby->lobbySection, "FriendsButton", -12.2f,
+    FriendsButton = &MatchHistoryScreenBuilder::LobbyButton(Lobby->lobbySection, "FriendsButton", -10.0f,
                                                             "Friends", Art::AvatarIcon, Friends->Section,
                                                             FriendsScreenBuilder::Title);
+    // A guest has no account, so no history and no friends.
+    SinglePlayer->OnlineOnly.push_back(&HistoryButton->Object());
+    SinglePlayer->OnlineOnly.push_back(&FriendsButton->Object());
 }
 
 // The friends screen's boxes close before the screen is left.

@@ -114,7 +114,8 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto& settings = button("SettingsButton", -3.4f, "Settings", "onSettingsClicked", Art::SettingsIcon);
     auto& changeProfile =
         button("ChangeProfileButton", -5.6f, "Avatar", "onChangeProfileClicked", Art::AvatarIcon);
-    auto& logout = button("LogoutButton", -7.8f, "Log out", "onLogoutClicked", Art::BackIcon);
+    // Log out stands last, below the History and Friends buttons that the social screens add.
+    auto& logout = button("LogoutButton", -12.2f, "Log out", "onLogoutClicked", Art::BackIcon);
     GenericButton* stop = nullptr;
     SearchIndicator* indicator = nullptr;
     auto& modal = SearchModal(lobbySection, stop, indicator);

@@ -71,8 +71,8 @@ TEST_F(SinglePlayer, AWholeMatchAgainstTheComputerWithoutNetworkOrAccountAndPoin
     player.Tap(match.backButton.Object());
     auto& lobby = *scene.Lobby;
     ASSERT_TRUE(player.StepUntil([&] { return lobby.lobbySection.ActiveInHierarchy(); }));
-    for (const GenericButton* online :
-         {&lobby.settingsButton, &lobby.changeProfileButton, &lobby.logoutButton}) {
+    for (const GenericButton* online : {&lobby.settingsButton, &lobby.changeProfileButton,
+                                        &lobby.logoutButton, scene.HistoryButton, scene.FriendsButton}) {
         EXPECT_FALSE(online->Object().ActiveInHierarchy()) << online->Object().Name();
     }
     EXPECT_TRUE(lobby.randomOpponentButton.Object().ActiveInHierarchy());

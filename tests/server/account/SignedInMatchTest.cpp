@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace bfs::test {
 namespace {
@@ -169,7 +171,13 @@ TEST_F(SignedInMatch, TheFriendsListShowsAFriendOnlineOnlyWhileSignedInToTheGame
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
-            bob->engine.Step();
+            // Bob's frames carry his sign-in; once his seat is gone only the server's notice of
+            // the close is awaited.
+            if (bob) {
+                bob->engine.Step();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
         return true;
     };

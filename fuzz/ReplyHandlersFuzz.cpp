@@ -8,7 +8,8 @@
 // Input: the first byte chooses how the answer arrives (by its low two bits): 0 and 1 a reply with
 // a status below 400 whose body is the rest; 2 a status of 500 with the rest as body; 3 a
 // connection failure whose description is the rest and no body. Its upper six bits choose the
-// request (modulo the number of requests, new ones appended so the seeds keep theirs): one request per input, so that an input costs one handler's run.
+// request (modulo the number of requests, new ones appended so the seeds keep theirs): one request per input,
+// so that an input costs one handler's run.
 #include "account/DB.h"
 #include "account/Services.h"
 #include "platform/GameObject.h"

@@ -6,7 +6,7 @@
 #include "server/account/PasswordHasher.h"
 #include "server/account/SignInBackoff.h"
 #include "server/account/SignInHandlers.h"
-#include "server/account/TaskQueue.h"
+#include "server/http/WorkerPool.h"
 #include "server/store/Store.h"
 
 #include <nlohmann/json.hpp>
@@ -63,8 +63,9 @@ private:
     std::string fallbackUrl_;
     CertificateNames certificateNames_;
     SignInBackoff mails_;
-    // Last, so that the queued work finishes while everything it uses is still there.
-    TaskQueue mailWork_;
+    // Last, so that the queued work finishes while everything it uses is still there; one thread,
+    // so the work runs in the order it was posted.
+    WorkerPool mailWork_{1};
 };
 
 // Text with &, <, >, " and ' written as HTML character references.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/account/Mailer.h"
-#include "server/account/TaskQueue.h"
+#include "server/http/WorkerPool.h"
 
 #include <functional>
 #include <string>
@@ -43,8 +43,9 @@ private:
 
     Relay relay_;
     std::function<void(const std::string&)> log_;
-    // Last, so that it delivers what is queued while the relay and the log are still there.
-    TaskQueue deliveries_;
+    // Last, so that it delivers what is queued while the relay and the log are still there; one
+    // thread, so mails go out in the order they were queued.
+    WorkerPool deliveries_{1};
 };
 
 } // namespace bfs

@@ -34,13 +34,24 @@ asio::ssl::context MakeTlsContext(const GameServer::Options& options) {
     return context;
 }
 
+// The coordinator's store answers come back to this loop, with the game time when they run there.
+GameCoordinator::Options AnsweredOn(GameCoordinator::Options rules, asio::io_context& loop,
+                                    const GameClock& clock) {
+    if (!rules.post) {
+        rules.post = [&loop, &clock](std::function<void(GameTime)> answer) {
+            asio::post(loop, [&clock, answer = std::move(answer)] { answer(clock.Now()); });
+        };
+    }
+    return rules;
+}
+
 } // namespace
 
 GameServer::GameServer(asio::io_context& loop, Options options, PlayerStore& store, const GameClock& clock,
                        std::function<void(std::string_view)> log)
     : loop_(loop), options_(std::move(options)), clock_(clock), log_(std::move(log)),
       tls_(MakeTlsContext(options_)), acceptor_(loop), ticker_(loop), acceptPause_(loop),
-      coordinator_(options_.rules, store, *this, log_) {
+      coordinator_(AnsweredOn(options_.rules, loop, clock), store, *this, log_) {
     boost::system::error_code error;
     const tcp::endpoint endpoint(asio::ip::make_address(options_.bindAddress, error),
                                  static_cast<unsigned short>(options_.port));

@@ -3,7 +3,9 @@
 #include "common/AccountIdentity.h"
 #include "server/store/SqlSchema.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <utility>
 
 namespace bfs {
@@ -119,9 +121,6 @@ const SqlStatement InsertMatch{
     "insert_match", "INSERT INTO matches (player0, player1, fleet0, fleet1, result, winner, "
                     "points_before0, points_before1, points_after0, points_after1, started, ended) "
                     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) RETURNING id"};
-const SqlStatement InsertShot{"insert_shot",
-                              "INSERT INTO match_shots (match_id, seq, shooter, x, y, hit, sunk, automatic, "
-                              "since_start_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"};
 const SqlStatement SelectMatch{"select_match", "SELECT " BF_MATCH_COLUMNS " FROM matches WHERE id = $1"};
 const SqlStatement SelectRecentMatches{
     "select_recent_matches",
@@ -681,46 +680,156 @@ StoreResult<std::vector<Account>> SqlStore::EnsureBots(int count, StoreTime now)
 
 // ---- Matches.
 
-StoreResult<MatchId> SqlStore::RecordMatch(MatchRecord& record, const MatchPointsRule& rule) {
-    return InTransaction<MatchId>([&](SqlConnection& connection) {
-        // Held in the order of the ids, so two transactions over the same two players never wait
-        // on each other the other way round.
-        const int first = record.players[0] <= record.players[1] ? 0 : 1;
-        std::array<int, 2> stored{};
-        for (const int player : {first, 1 - first}) {
-            const SqlRows rows = connection.Run(HoldPoints, {Int(record.players[player])});
-            if (rows.empty()) {
-                throw Failure{StoreError::NotFound, "a player of the match has no account"};
+namespace {
+
+// Statements that insert `rows` shots at once, for 1 to ShotRowsPerStatement rows, made on first
+// use: a match's shots go in a few statements instead of one each (a round trip each on PostgreSQL).
+constexpr std::size_t ShotRowsPerStatement = 50;
+constexpr std::size_t ShotColumns = 9;
+
+const SqlStatement& InsertShots(std::size_t rows) {
+    struct Made {
+        std::array<std::string, ShotRowsPerStatement + 1> names;
+        std::array<std::string, ShotRowsPerStatement + 1> texts;
+        std::array<SqlStatement, ShotRowsPerStatement + 1> statements{};
+    };
+    static const Made made = [] {
+        Made m;
+        for (std::size_t count = 1; count <= ShotRowsPerStatement; ++count) {
+            m.names[count] = "insert_shots_" + std::to_string(count);
+            std::string& sql = m.texts[count];
+            sql = "INSERT INTO match_shots (match_id, seq, shooter, x, y, hit, sunk, automatic, "
+                  "since_start_ms) VALUES ";
+            for (std::size_t row = 0; row < count; ++row) {
+                sql += row == 0 ? "(" : ", (";
+                for (std::size_t column = 0; column < ShotColumns; ++column) {
+                    sql += (column == 0 ? "$" : ", $") + std::to_string(row * ShotColumns + column + 1);
+                }
+                sql += ")";
             }
-            stored[player] = static_cast<int>(CellInt(rows[0][0]));
+            m.statements[count] = SqlStatement{m.names[count].c_str(), m.texts[count].c_str()};
         }
+        return m;
+    }();
+    return made.statements[rows];
+}
+
+void InsertMatchShots(SqlConnection& connection, MatchId id, const std::vector<MatchShot>& shots) {
+    for (std::size_t first = 0; first < shots.size(); first += ShotRowsPerStatement) {
+        const std::size_t count = std::min(ShotRowsPerStatement, shots.size() - first);
+        std::vector<SqlValue> values;
+        values.reserve(count * ShotColumns);
+        for (std::size_t seq = first; seq < first + count; ++seq) {
+            const MatchShot& shot = shots[seq];
+            for (const std::int64_t value :
+                 {std::int64_t{id}, static_cast<std::int64_t>(seq), std::int64_t{shot.shooter},
+                  std::int64_t{shot.x}, std::int64_t{shot.y}, std::int64_t{shot.hit ? 1 : 0},
+                  std::int64_t{shot.sunk ? 1 : 0}, std::int64_t{shot.automatic ? 1 : 0},
+                  static_cast<std::int64_t>(shot.sinceStart.count())}) {
+                values.emplace_back(value);
+            }
+        }
+        connection.Run(InsertShots(count), values);
+    }
+}
+
+bool HoldsNul(const MatchRecord& record) {
+    for (const std::string_view text :
+         {std::string_view(record.fleets[0]), std::string_view(record.fleets[1]),
+          std::string_view(record.result)}) {
+        if (text.find('\0') != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the matches inside the connection's open transaction. Every player of the batch is read and
+// held first, in the order of the ids, so two batches over the same players never wait on each other
+// the other way round; each match then starts from the points the ones before it left. A match that
+// cannot be stored (an account gone, a NUL in a text) is marked and written not at all; any other
+// failure throws and the caller rolls everything back.
+void WriteMatches(SqlConnection& connection, std::span<MatchWrite> writes) {
+    std::map<AccountId, std::optional<int>> points;
+    for (const MatchWrite& write : writes) {
+        points[write.record.players[0]];
+        points[write.record.players[1]];
+    }
+    for (auto& [id, held] : points) {
+        const SqlRows rows = connection.Run(HoldPoints, {Int(id)});
+        if (!rows.empty()) {
+            held = static_cast<int>(CellInt(rows[0][0]));
+        }
+    }
+    for (MatchWrite& write : writes) {
+        MatchRecord& record = write.record;
+        auto& first = points[record.players[0]];
+        auto& second = points[record.players[1]];
+        if (!first || !second) {
+            write.stored = StoreResult<MatchId>(StoreError::NotFound, "a player of the match has no account");
+            continue;
+        }
+        if (HoldsNul(record)) {
+            write.stored = StoreResult<MatchId>(StoreError::Conflict, "a text holds a NUL byte");
+            continue;
+        }
+        const std::array<int, 2> stored{*first, *second};
         const auto earlier = CellInt(
             OnlyRow(connection.Run(CountPairMatches, {Int(record.players[0]), Int(record.players[1]),
                                                       Seconds(record.ended - std::chrono::hours(24))}))[0]);
-        const auto after = rule(stored, static_cast<int>(earlier));
+        const auto after = write.rule(stored, static_cast<int>(earlier));
         for (int player = 0; player < 2; ++player) {
             connection.Run(SetPoints, {Int(record.players[player]), Int(after[player])});
         }
+        *first = after[0];
+        *second = after[1];
         record.pointsBefore = stored;
         record.pointsAfter = after;
-        CheckText(record.fleets[0]);
-        CheckText(record.fleets[1]);
-        CheckText(record.result);
         const SqlValue winner = record.winner ? Int(*record.winner) : SqlValue(nullptr);
         const MatchId id = CellInt(OnlyRow(connection.Run(
             InsertMatch, {Int(record.players[0]), Int(record.players[1]), Text(record.fleets[0]),
                           Text(record.fleets[1]), Text(record.result), winner, Int(record.pointsBefore[0]),
                           Int(record.pointsBefore[1]), Int(record.pointsAfter[0]), Int(record.pointsAfter[1]),
                           Seconds(record.started), Seconds(record.ended)}))[0]);
-        for (std::size_t seq = 0; seq < record.shots.size(); ++seq) {
-            const MatchShot& shot = record.shots[seq];
-            connection.Run(InsertShot,
-                           {Int(id), Int(static_cast<std::int64_t>(seq)), Int(shot.shooter), Int(shot.x),
-                            Int(shot.y), Int(shot.hit ? 1 : 0), Int(shot.sunk ? 1 : 0),
-                            Int(shot.automatic ? 1 : 0), Int(shot.sinceStart.count())});
-        }
-        return id;
+        InsertMatchShots(connection, id, record.shots);
+        write.stored = id;
+    }
+}
+
+} // namespace
+
+StoreResult<MatchId> SqlStore::RecordMatch(MatchRecord& record, const MatchPointsRule& rule) {
+    MatchWrite write{std::move(record), rule};
+    RecordMatches(std::span(&write, 1));
+    record = std::move(write.record);
+    return write.stored;
+}
+
+void SqlStore::RecordMatches(std::span<MatchWrite> writes) {
+    if (writes.empty()) {
+        return;
+    }
+    const auto whole = InTransaction<Done>([&](SqlConnection& connection) {
+        WriteMatches(connection, writes);
+        return Done{};
     });
+    if (whole) {
+        return;
+    }
+    if (writes.size() == 1) {
+        writes[0].stored = StoreResult<MatchId>(whole.Error(), whole.Detail());
+        return;
+    }
+    // Rolled back whole: each match on its own, so that only one that cannot be written fails.
+    for (MatchWrite& write : writes) {
+        const auto alone = InTransaction<Done>([&](SqlConnection& connection) {
+            WriteMatches(connection, std::span(&write, 1));
+            return Done{};
+        });
+        if (!alone) {
+            write.stored = StoreResult<MatchId>(alone.Error(), alone.Detail());
+        }
+    }
 }
 
 // A match record from a row of BF_MATCH_COLUMNS, without its shots.

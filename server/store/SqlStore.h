@@ -65,6 +65,7 @@ public:
 
     using Store::RecordMatch;
     StoreResult<MatchId> RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
+    void RecordMatches(std::span<MatchWrite> writes) override;
     StoreResult<MatchRecord> FindMatch(MatchId id) override;
     StoreResult<std::vector<MatchSummary>> RecentMatches(AccountId id, int limit) override;
 

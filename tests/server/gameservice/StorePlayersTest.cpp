@@ -162,7 +162,10 @@ TEST(StorePlayersQueue, MatchesWaitUpToTheLimitThenGoInOneBatch) {
         match.result = "sunk";
         match.winner = 0;
         players->RecordMatch(
-            match, [](const std::array<int, 2>& p, int) { return std::array<int, 2>{p[0] + 10, p[1] - 10}; },
+            match,
+            [](const std::array<int, 2>& p, int) {
+                return std::array<int, 2>{p[0] + 10, p[1] - 10};
+            },
             [&](std::optional<StoredPoints> stored) {
                 std::lock_guard lock(mutex);
                 answers.push_back(stored);

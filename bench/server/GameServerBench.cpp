@@ -15,9 +15,15 @@
 //   build/release/server/GameServerBench [matches] [load processes]
 #include "common/LineSplitter.h"
 #include "server/bots/BotSimulation.h"
+#include "server/crypto/Tokens.h"
+#include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
 #include "server/line/LineConnection.h"
 #include "server/matchsupport/MemoryPlayerStore.h"
+#include "server/store/PostgresStore.h"
+#include "server/store/SqliteStore.h"
+#include "server/support/PostgresCluster.h"
+#include "server/support/TempFolder.h"
 #include "support/TlsTestServer.h"
 
 #include <openssl/ssl.h>
@@ -27,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +45,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <spawn.h>
 #include <sstream>
@@ -606,6 +614,78 @@ private:
     std::thread thread_;
 };
 
+// The loaded run again on a server over a real store (sessions looked up and results written for
+// real, off the loop), for comparing its shot latency with the in-memory run's.
+struct StoreRun {
+    LoadRun loaded;
+    std::size_t written = 0;
+    std::size_t batches = 0;
+    std::string failure;
+};
+
+StoreRun RunOnStore(const char* self, int matches, int processes, const GameServer::Options& options,
+                    Store& store) {
+    StoreRun run;
+    // The load players' accounts and sessions, made on a few threads (a durable store commits each).
+    const int players = 2 * matches;
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::atomic<int> next{0};
+    std::mutex failureMutex;
+    std::vector<std::thread> makers;
+    for (int t = 0; t < 4; ++t) {
+        makers.emplace_back([&] {
+            for (int i = next++; i < players; i = next++) {
+                const auto account = store.CreateAccount({"player" + std::to_string(i) + "@load.test",
+                                                          "Player " + std::to_string(i),
+                                                          "",
+                                                          0,
+                                                          true,
+                                                          {}},
+                                                         now);
+                if (!account || !store.CreateSession({TokenDigest("S" + std::to_string(i)), account->id, now,
+                                                      now + std::chrono::hours(24)})) {
+                    std::lock_guard lock(failureMutex);
+                    run.failure = "accounts: " + account.Detail();
+                }
+            }
+        });
+    }
+    for (auto& maker : makers) {
+        maker.join();
+    }
+    if (!run.failure.empty()) {
+        return run;
+    }
+    StorePlayers storePlayers(store, [](std::string_view) {});
+    asio::io_context loop;
+    SteadyGameClock clock;
+    GameServer server(loop, options, storePlayers, clock, [](std::string_view) {});
+    LoopThread serverThread(loop);
+    run.loaded = Drive(self, server.Port(), 0, players, 50, processes, false, [] {});
+    serverThread.Run([&] { server.Stop(); });
+    serverThread.Finish();
+    storePlayers.Stop();
+    run.written = storePlayers.Writer().MatchesWritten();
+    run.batches = storePlayers.Writer().BatchesWritten();
+    return run;
+}
+
+void PrintStoreRun(const char* name, StoreRun& run, double memoryP99, int matches) {
+    if (!run.failure.empty()) {
+        std::printf("  %s: not run (%s)\n", name, run.failure.c_str());
+        return;
+    }
+    auto& shots = run.loaded.shots;
+    const double p99 = shots.Percentile(0.99);
+    std::printf("  %-26s median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots; p99 %+.1f%% beside the "
+                "in-memory run's %.3f ms, target within 10%%: %s)\n",
+                name, shots.Percentile(0.5), p99, shots.Max(), shots.values.size(),
+                memoryP99 > 0 ? 100 * (p99 - memoryP99) / memoryP99 : 0.0, memoryP99,
+                p99 <= memoryP99 * 1.1 ? "met" : "missed");
+    std::printf("    %zu of %d match records written in %zu transactions\n", run.written, matches,
+                run.batches);
+}
+
 int RunBenchmark(const char* self, int matches, int processes) {
     // As in the server program: a write to a connection its peer has closed fails, it does not end
     // the process (the echo writes to partners that may have gone).
@@ -668,7 +748,6 @@ int RunBenchmark(const char* self, int matches, int processes) {
         echo.Stop();
     });
     echoThread.Finish();
-    std::filesystem::remove_all(folder);
 
     std::printf("game server: %d concurrent matches (%d TLS connections) on loopback, in-memory store\n",
                 matches, 2 * matches);
@@ -720,11 +799,47 @@ int RunBenchmark(const char* self, int matches, int processes) {
                 open ? static_cast<double>(residentLoaded - residentBefore) / static_cast<double>(open) : 0.0,
                 residentLoaded, open, residentBefore);
 
+    // The same load over real stores: SQLite in a data folder and a PostgreSQL node started here
+    // with its default durability (each commit flushed).
+    std::printf("  SHOOT -> MY_SHOT_RESULT over a real store (the same load; sessions looked up and results "
+                "written off the loop):\n");
+    {
+        TempFolder data("bf-bench-sqlite");
+        SqliteStore::Options sqlite;
+        sqlite.path = (data.Path() / "brinefleet.sqlite3").string();
+        auto opened = SqliteStore::Open(sqlite);
+        StoreRun run;
+        if (opened) {
+            run = RunOnStore(self, matches, processes, options, **opened);
+        } else {
+            run.failure = opened.Detail();
+        }
+        PrintStoreRun("SQLite store, data folder", run, loaded.shots.Percentile(0.99), matches);
+    }
+    {
+        StoreRun run;
+        const auto binaries = PostgresCluster::FindBinaries();
+        if (!binaries) {
+            run.failure = "the PostgreSQL server binaries are not installed";
+            PrintStoreRun("PostgreSQL store", run, 0, matches);
+        } else {
+            PostgresCluster cluster(*binaries, PostgresCluster::Durability::AsProduction);
+            auto opened = PostgresStore::Open({cluster.ConnectionString(cluster.CreateDatabase()), 4});
+            if (opened) {
+                run = RunOnStore(self, matches, processes, options, **opened);
+            } else {
+                run.failure = opened.Detail();
+            }
+            PrintStoreRun("PostgreSQL store", run, loaded.shots.Percentile(0.99), matches);
+        }
+    }
+
     std::printf("shots to sink a fleet, average over 1,000 random boards\n");
     const double random = BotSimulation::AverageShots(std::nullopt, 1000, 1);
     const double easy = BotSimulation::AverageShots(BotLevel::Easy, 1000, 1);
     const double hard = BotSimulation::AverageShots(BotLevel::Hard, 1000, 1);
     std::printf("  random shooter (baseline) %6.2f   (expected 14 x 101 / 15 = 94.27)\n", random);
+    std::filesystem::remove_all(folder);
     std::printf("  easy bot                  %6.2f\n", easy);
     std::printf("  hard bot                  %6.2f\n", hard);
     return 0;

@@ -684,7 +684,7 @@ namespace {
 
 // Statements that insert `rows` shots at once, for 1 to ShotRowsPerStatement rows, made on first
 // use: a match's shots go in a few statements instead of one each (a round trip each on PostgreSQL).
-constexpr std::size_t ShotRowsPerStatement = 50;
+constexpr std::size_t ShotRowsPerStatement = 100;
 constexpr std::size_t ShotColumns = 9;
 
 const SqlStatement& InsertShots(std::size_t rows) {

@@ -12,10 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,9 +114,16 @@ std::array<int, 2> Rated(const std::array<int, 2>& stored, int) {
     return {stored[0] + 16, stored[1] - 16};
 }
 
-// The rates of the last run of each benchmark, for the summary printed after the table.
-std::map<std::string, double>& Rates() {
-    static std::map<std::string, double> rates;
+// The rates of the last run of each benchmark, for the summary printed after the table: what every
+// thread of the run wrote over the longest thread's time.
+struct Rate {
+    std::size_t written = 0;
+    double seconds = 0;
+    int threads = 0;
+};
+std::mutex ratesMutex;
+std::map<std::string, Rate>& Rates() {
+    static std::map<std::string, Rate> rates;
     return rates;
 }
 
@@ -124,7 +133,7 @@ void WriteMatches(benchmark::State& state, const char* name, Prepared& (*open)()
         state.SkipWithError(prepared.whyNot.c_str());
         return;
     }
-    std::mt19937 random(7);
+    std::mt19937 random(7 + static_cast<unsigned>(state.thread_index()));
     std::size_t written = 0;
     std::size_t failed = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -151,7 +160,14 @@ void WriteMatches(benchmark::State& state, const char* name, Prepared& (*open)()
         benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
     state.counters["failed"] = static_cast<double>(failed);
     // Includes the paused set-up of the records, a small share beside a disk commit.
-    Rates()[name] = static_cast<double>(written) / seconds;
+    std::lock_guard lock(ratesMutex);
+    auto& rate = Rates()[name];
+    if (rate.threads >= state.threads()) {
+        rate = {}; // a new run of the same benchmark
+    }
+    rate.written += written;
+    rate.seconds = std::max(rate.seconds, seconds);
+    ++rate.threads;
 }
 
 void SqliteOnePerTransaction(benchmark::State& state) {
@@ -167,24 +183,40 @@ void PostgresBatched(benchmark::State& state) {
     WriteMatches(state, "PostgresBatched", Postgres, true);
 }
 
+// Four servers' writers at once on the PostgreSQL node, each on its own connection.
+void PostgresOnePerTransaction4(benchmark::State& state) {
+    WriteMatches(state, "PostgresOnePerTransaction4", Postgres, false);
+}
+void PostgresBatched4(benchmark::State& state) {
+    WriteMatches(state, "PostgresBatched4", Postgres, true);
+}
+
 BENCHMARK(SqliteOnePerTransaction)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(SqliteBatched)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(PostgresOnePerTransaction)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(PostgresBatched)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PostgresOnePerTransaction4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Threads(4);
+BENCHMARK(PostgresBatched4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Threads(4);
 
 void PrintSummary() {
     auto& rates = Rates();
+    const auto perSecond = [&](const std::string& name) {
+        const auto& rate = rates[name];
+        return rate.seconds > 0 ? static_cast<double>(rate.written) / rate.seconds : 0.0;
+    };
     const auto line = [&](const char* store, const std::string& one, const std::string& batched) {
         if (!rates.count(one) || !rates.count(batched)) {
             return;
         }
         std::printf("store write rate, %s: %.0f match records/s in batches of %d beside %.0f/s one per "
                     "transaction (x%.1f); %d shots each\n",
-                    store, rates[batched], MatchesPerIteration, rates[one], rates[batched] / rates[one],
-                    ShotsPerMatch);
+                    store, perSecond(batched), MatchesPerIteration, perSecond(one),
+                    perSecond(batched) / perSecond(one), ShotsPerMatch);
     };
-    line("SQLite (WAL, synchronous=NORMAL)", "SqliteOnePerTransaction", "SqliteBatched");
-    line("PostgreSQL 15 (fsync and synchronous_commit on)", "PostgresOnePerTransaction", "PostgresBatched");
+    line("SQLite (WAL, synchronous=NORMAL), one writer", "SqliteOnePerTransaction", "SqliteBatched");
+    line("PostgreSQL 15 (fsync and synchronous_commit on), one writer", "PostgresOnePerTransaction",
+         "PostgresBatched");
+    line("PostgreSQL 15, four writers at once", "PostgresOnePerTransaction4", "PostgresBatched4");
 }
 
 } // namespace

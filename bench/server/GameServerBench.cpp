@@ -3,7 +3,9 @@
 // TLS connections and plays 1,000 matches at once. It prints the SHOOT -> "MY_SHOT_RESULT"
 // latency beside that of one match played alone first, the server's CPU time per match and its
 // memory per connection beside the process's memory before the connections. Then the bots' average
-// shots to sink a fleet over 1,000 simulated boards, beside a random shooter's.
+// shots to sink a fleet over 1,000 simulated boards, beside a random shooter's. The loaded run is
+// made again over a SQLite store in a data folder and over a PostgreSQL node (sessions looked up and
+// match results written for real, off the loop), each shot p99 printed beside the in-memory run's.
 //
 // Beside the shot latency it prints a bare TLS echo's under the same load (the floor of loopback,
 // TLS and this machine), the latencies of the shots after each player's first apart from the first
@@ -735,6 +737,34 @@ int RunBenchmark(const char* self, int matches, int processes) {
     serverThread.Run([&] { server.Stop(); });
     serverThread.Finish();
 
+    // The same load over real stores, right after the in-memory run so that the machine's load is
+    // as alike as can be: SQLite in a data folder and a PostgreSQL node started here with its
+    // default durability (each commit flushed).
+    StoreRun sqliteRun;
+    {
+        TempFolder data("bf-bench-sqlite");
+        SqliteStore::Options sqlite;
+        sqlite.path = (data.Path() / "brinefleet.sqlite3").string();
+        auto opened = SqliteStore::Open(sqlite);
+        if (opened) {
+            sqliteRun = RunOnStore(self, matches, processes, options, **opened);
+        } else {
+            sqliteRun.failure = opened.Detail();
+        }
+    }
+    StoreRun postgresRun;
+    if (const auto binaries = PostgresCluster::FindBinaries()) {
+        PostgresCluster cluster(*binaries, PostgresCluster::Durability::AsProduction);
+        auto opened = PostgresStore::Open({cluster.ConnectionString(cluster.CreateDatabase()), 4});
+        if (opened) {
+            postgresRun = RunOnStore(self, matches, processes, options, **opened);
+        } else {
+            postgresRun.failure = opened.Detail();
+        }
+    } else {
+        postgresRun.failure = "the PostgreSQL server binaries are not installed";
+    }
+
     // Baseline: the same connections, generator and shot rate (each echo player shoots every think,
     // a game player every other one, so the echo players think twice as long) with no game.
     asio::io_context echoLoop;
@@ -799,40 +829,10 @@ int RunBenchmark(const char* self, int matches, int processes) {
                 open ? static_cast<double>(residentLoaded - residentBefore) / static_cast<double>(open) : 0.0,
                 residentLoaded, open, residentBefore);
 
-    // The same load over real stores: SQLite in a data folder and a PostgreSQL node started here
-    // with its default durability (each commit flushed).
     std::printf("  SHOOT -> MY_SHOT_RESULT over a real store (the same load; sessions looked up and results "
                 "written off the loop):\n");
-    {
-        TempFolder data("bf-bench-sqlite");
-        SqliteStore::Options sqlite;
-        sqlite.path = (data.Path() / "brinefleet.sqlite3").string();
-        auto opened = SqliteStore::Open(sqlite);
-        StoreRun run;
-        if (opened) {
-            run = RunOnStore(self, matches, processes, options, **opened);
-        } else {
-            run.failure = opened.Detail();
-        }
-        PrintStoreRun("SQLite store, data folder", run, loaded.shots.Percentile(0.99), matches);
-    }
-    {
-        StoreRun run;
-        const auto binaries = PostgresCluster::FindBinaries();
-        if (!binaries) {
-            run.failure = "the PostgreSQL server binaries are not installed";
-            PrintStoreRun("PostgreSQL store", run, 0, matches);
-        } else {
-            PostgresCluster cluster(*binaries, PostgresCluster::Durability::AsProduction);
-            auto opened = PostgresStore::Open({cluster.ConnectionString(cluster.CreateDatabase()), 4});
-            if (opened) {
-                run = RunOnStore(self, matches, processes, options, **opened);
-            } else {
-                run.failure = opened.Detail();
-            }
-            PrintStoreRun("PostgreSQL store", run, loaded.shots.Percentile(0.99), matches);
-        }
-    }
+    PrintStoreRun("SQLite store, data folder", sqliteRun, loaded.shots.Percentile(0.99), matches);
+    PrintStoreRun("PostgreSQL store", postgresRun, loaded.shots.Percentile(0.99), matches);
 
     std::printf("shots to sink a fleet, average over 1,000 random boards\n");
     const double random = BotSimulation::AverageShots(std::nullopt, 1000, 1);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace bfs {
@@ -108,15 +110,6 @@ const SqlStatement SelectBots{"select_bots", "SELECT " BF_ACCOUNT_COLUMNS
 #define BF_MATCH_COLUMNS                                                                                     \
     "id, player0, player1, fleet0, fleet1, result, winner, points_before0, points_before1, points_after0, "  \
     "points_after1, started, ended"
-// Reads a player's points and holds the row until the transaction ends (PostgreSQL locks an updated
-// row; SQLite's write lock is held from the start), so two matches of one player ending at once are
-// rated one after the other.
-const SqlStatement HoldPoints{"hold_points",
-                              "UPDATE accounts SET points = points WHERE id = $1 RETURNING points"};
-const SqlStatement SetPoints{"set_points", "UPDATE accounts SET points = $2 WHERE id = $1"};
-const SqlStatement CountPairMatches{"count_pair_matches",
-                                    "SELECT COUNT(*) FROM matches WHERE ended >= $3 AND "
-                                    "((player0 = $1 AND player1 = $2) OR (player0 = $2 AND player1 = $1))"};
 const SqlStatement InsertMatch{
     "insert_match", "INSERT INTO matches (player0, player1, fleet0, fleet1, result, winner, "
                     "points_before0, points_before1, points_after0, points_after1, started, ended) "
@@ -682,55 +675,128 @@ StoreResult<std::vector<Account>> SqlStore::EnsureBots(int count, StoreTime now)
 
 namespace {
 
-// Statements that insert `rows` shots at once, for 1 to ShotRowsPerStatement rows, made on first
-// use: a match's shots go in a few statements instead of one each (a round trip each on PostgreSQL).
-constexpr std::size_t ShotRowsPerStatement = 100;
-constexpr std::size_t ShotColumns = 9;
-
-const SqlStatement& InsertShots(std::size_t rows) {
-    struct Made {
-        std::array<std::string, ShotRowsPerStatement + 1> names;
-        std::array<std::string, ShotRowsPerStatement + 1> texts;
-        std::array<SqlStatement, ShotRowsPerStatement + 1> statements{};
-    };
-    static const Made made = [] {
-        Made m;
-        for (std::size_t count = 1; count <= ShotRowsPerStatement; ++count) {
-            m.names[count] = "insert_shots_" + std::to_string(count);
-            std::string& sql = m.texts[count];
-            sql = "INSERT INTO match_shots (match_id, seq, shooter, x, y, hit, sunk, automatic, "
-                  "since_start_ms) VALUES ";
-            for (std::size_t row = 0; row < count; ++row) {
-                sql += row == 0 ? "(" : ", (";
-                for (std::size_t column = 0; column < ShotColumns; ++column) {
-                    sql += (column == 0 ? "$" : ", $") + std::to_string(row * ShotColumns + column + 1);
-                }
-                sql += ")";
-            }
-            m.statements[count] = SqlStatement{m.names[count].c_str(), m.texts[count].c_str()};
-        }
-        return m;
-    }();
-    return made.statements[rows];
+// Statements whose text depends on how many values they take, made on first use and kept for the
+// process (node-based maps: what is handed out never moves). Callers keep the shapes few, so that
+// each connection prepares only a handful of them.
+const SqlStatement& Generated(const std::string& name, const std::function<std::string()>& sql) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> texts;
+    static std::map<std::string, SqlStatement> statements;
+    std::lock_guard lock(mutex);
+    if (const auto found = statements.find(name); found != statements.end()) {
+        return found->second;
+    }
+    const auto& text = texts.emplace(name, sql()).first->second;
+    const auto& key = texts.find(name)->first;
+    return statements.emplace(name, SqlStatement{key.c_str(), text.c_str()}).first->second;
 }
 
-void InsertMatchShots(SqlConnection& connection, MatchId id, const std::vector<MatchShot>& shots) {
-    for (std::size_t first = 0; first < shots.size(); first += ShotRowsPerStatement) {
-        const std::size_t count = std::min(ShotRowsPerStatement, shots.size() - first);
-        std::vector<SqlValue> values;
-        values.reserve(count * ShotColumns);
-        for (std::size_t seq = first; seq < first + count; ++seq) {
-            const MatchShot& shot = shots[seq];
-            for (const std::int64_t value :
-                 {std::int64_t{id}, static_cast<std::int64_t>(seq), std::int64_t{shot.shooter},
-                  std::int64_t{shot.x}, std::int64_t{shot.y}, std::int64_t{shot.hit ? 1 : 0},
-                  std::int64_t{shot.sunk ? 1 : 0}, std::int64_t{shot.automatic ? 1 : 0},
-                  static_cast<std::int64_t>(shot.sinceStart.count())}) {
-                values.emplace_back(value);
-            }
-        }
-        connection.Run(InsertShots(count), values);
+// "$first, $first+1, ..., $first+count-1".
+std::string Placeholders(std::size_t first, std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) {
+        list += (i == 0 ? "$" : ", $") + std::to_string(first + i);
     }
+    return list;
+}
+
+// Lists of ids are padded to one of these lengths by repeating their last entry (which changes
+// nothing in an IN list or a CASE), so that three shapes serve every batch.
+constexpr std::array<std::size_t, 3> ListSizes{8, 32, 128};
+
+std::size_t PaddedSize(std::size_t count) {
+    for (const auto size : ListSizes) {
+        if (count <= size) {
+            return size;
+        }
+    }
+    return ListSizes.back();
+}
+
+// Reads and holds the points of up to 128 accounts, in id order (PostgreSQL locks the rows in the
+// order they are returned; SQLite's write lock is held from the start of the transaction).
+const SqlStatement& HoldPointsOf(std::size_t padded, const std::string& lockRows) {
+    return Generated("hold_points_" + std::to_string(padded) + (lockRows.empty() ? "" : "_locked"), [&] {
+        return "SELECT id, points FROM accounts WHERE id IN (" + Placeholders(1, padded) + ") ORDER BY id" +
+               lockRows;
+    });
+}
+
+// The matches since $1 of up to 128 accounts, for counting each pair's matches of the day.
+const SqlStatement& RecentPairsOf(std::size_t padded) {
+    return Generated("recent_pairs_" + std::to_string(padded), [&] {
+        const auto players = Placeholders(2, padded);
+        return "SELECT id, player0, player1, ended FROM matches WHERE ended >= $1 AND (player0 IN (" +
+               players + ") OR player1 IN (" + players + "))";
+    });
+}
+
+// Sets the points of up to 128 accounts: $1 id, $2 points, $3 id, $4 points, ...
+const SqlStatement& SetPointsOf(std::size_t padded) {
+    return Generated("set_points_" + std::to_string(padded), [&] {
+        std::string cases;
+        std::string ids;
+        for (std::size_t i = 0; i < padded; ++i) {
+            cases += " WHEN $" + std::to_string(2 * i + 1) + " THEN CAST($" + std::to_string(2 * i + 2) +
+                     " AS INTEGER)";
+            ids += (i == 0 ? "$" : ", $") + std::to_string(2 * i + 1);
+        }
+        return "UPDATE accounts SET points = CASE id" + cases + " END WHERE id IN (" + ids + ")";
+    });
+}
+
+// Inserts `rows` shots (1, 10, 100 or 1000); a batch's shots go in the fewest of these.
+constexpr std::size_t ShotColumns = 9;
+constexpr std::array<std::size_t, 4> ShotRows{1000, 100, 10, 1};
+
+const SqlStatement& InsertShots(std::size_t rows) {
+    return Generated("insert_shots_" + std::to_string(rows), [&] {
+        std::string sql = "INSERT INTO match_shots (match_id, seq, shooter, x, y, hit, sunk, automatic, "
+                          "since_start_ms) VALUES ";
+        for (std::size_t row = 0; row < rows; ++row) {
+            sql += (row == 0 ? "(" : ", (") + Placeholders(row * ShotColumns + 1, ShotColumns) + ")";
+        }
+        return sql;
+    });
+}
+
+// One shot row as the shot statements take it.
+struct ShotRow {
+    MatchId match;
+    std::size_t seq;
+    const MatchShot* shot;
+};
+
+void InsertShotRows(SqlConnection& connection, const std::vector<ShotRow>& rows) {
+    std::size_t next = 0;
+    for (const std::size_t size : ShotRows) {
+        while (rows.size() - next >= size) {
+            std::vector<SqlValue> values;
+            values.reserve(size * ShotColumns);
+            for (std::size_t i = next; i < next + size; ++i) {
+                const MatchShot& shot = *rows[i].shot;
+                for (const std::int64_t value :
+                     {std::int64_t{rows[i].match}, static_cast<std::int64_t>(rows[i].seq),
+                      std::int64_t{shot.shooter}, std::int64_t{shot.x}, std::int64_t{shot.y},
+                      std::int64_t{shot.hit ? 1 : 0}, std::int64_t{shot.sunk ? 1 : 0},
+                      std::int64_t{shot.automatic ? 1 : 0},
+                      static_cast<std::int64_t>(shot.sinceStart.count())}) {
+                    values.emplace_back(value);
+                }
+            }
+            connection.Run(InsertShots(size), values);
+            next += size;
+        }
+    }
+}
+
+// A list of ids as parameters from `first` on, padded to its statement's length.
+std::vector<SqlValue> IdList(std::vector<SqlValue> values, const std::vector<AccountId>& ids,
+                             std::size_t padded) {
+    for (std::size_t i = 0; i < padded; ++i) {
+        values.emplace_back(ids[std::min(i, ids.size() - 1)]);
+    }
+    return values;
 }
 
 bool HoldsNul(const MatchRecord& record) {
@@ -744,28 +810,63 @@ bool HoldsNul(const MatchRecord& record) {
     return false;
 }
 
-// Writes the matches inside the connection's open transaction. Every player of the batch is read and
-// held first, in the order of the ids, so two batches over the same players never wait on each other
-// the other way round; each match then starts from the points the ones before it left. A match that
-// cannot be stored (an account gone, a NUL in a text) is marked and written not at all; any other
-// failure throws and the caller rolls everything back.
-void WriteMatches(SqlConnection& connection, std::span<MatchWrite> writes) {
-    std::map<AccountId, std::optional<int>> points;
+// Writes the matches inside the connection's open transaction, in few statements whatever their
+// number: every player of the batch is read and held first, in the order of the ids, so two batches
+// over the same players never wait on each other the other way round; the pairs' matches of the day
+// are read at once; each match is then rated in turn from the points the ones before it left (and
+// counts those among its pair's), and inserted; then all the shots and all the new points go in. A
+// match that cannot be stored (an account gone, a NUL in a text) is marked and written not at all;
+// any other failure throws and the caller rolls everything back.
+void WriteMatches(SqlConnection& connection, std::span<MatchWrite> writes, const std::string& lockRows) {
+    std::vector<AccountId> ids;
     for (const MatchWrite& write : writes) {
-        points[write.record.players[0]];
-        points[write.record.players[1]];
+        ids.push_back(write.record.players[0]);
+        ids.push_back(write.record.players[1]);
     }
-    for (auto& [id, held] : points) {
-        const SqlRows rows = connection.Run(HoldPoints, {Int(id)});
-        if (!rows.empty()) {
-            held = static_cast<int>(CellInt(rows[0][0]));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::map<AccountId, int> points;
+    for (std::size_t first = 0; first < ids.size(); first += ListSizes.back()) {
+        const std::vector<AccountId> chunk(
+            ids.begin() + static_cast<std::ptrdiff_t>(first),
+            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + ListSizes.back())));
+        const auto padded = PaddedSize(chunk.size());
+        for (const SqlRow& row : connection.Run(HoldPointsOf(padded, lockRows), IdList({}, chunk, padded))) {
+            points[CellInt(row[0])] = static_cast<int>(CellInt(row[1]));
         }
     }
+    // The pairs' matches ended within a day of the earliest end in the batch.
+    StoreTime earliest = StoreTime::max();
+    for (const MatchWrite& write : writes) {
+        earliest = std::min(earliest, write.record.ended);
+    }
+    struct Ended {
+        std::pair<AccountId, AccountId> pair;
+        StoreTime ended;
+    };
+    const auto Pair = [](AccountId a, AccountId b) {
+        return std::pair<AccountId, AccountId>{std::min(a, b), std::max(a, b)};
+    };
+    // By match id: a match between players of two chunks comes back from both reads.
+    std::map<MatchId, Ended> recent;
+    for (std::size_t first = 0; first < ids.size(); first += ListSizes.back()) {
+        const std::vector<AccountId> chunk(
+            ids.begin() + static_cast<std::ptrdiff_t>(first),
+            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + ListSizes.back())));
+        const auto padded = PaddedSize(chunk.size());
+        for (const SqlRow& row :
+             connection.Run(RecentPairsOf(padded),
+                            IdList({Seconds(earliest - std::chrono::hours(24))}, chunk, padded))) {
+            recent[CellInt(row[0])] = {Pair(CellInt(row[1]), CellInt(row[2])), CellTime(row[3])};
+        }
+    }
+
+    std::vector<ShotRow> shots;
     for (MatchWrite& write : writes) {
         MatchRecord& record = write.record;
-        auto& first = points[record.players[0]];
-        auto& second = points[record.players[1]];
-        if (!first || !second) {
+        const auto first = points.find(record.players[0]);
+        const auto second = points.find(record.players[1]);
+        if (first == points.end() || second == points.end()) {
             write.stored = StoreResult<MatchId>(StoreError::NotFound, "a player of the match has no account");
             continue;
         }
@@ -773,16 +874,15 @@ void WriteMatches(SqlConnection& connection, std::span<MatchWrite> writes) {
             write.stored = StoreResult<MatchId>(StoreError::Conflict, "a text holds a NUL byte");
             continue;
         }
-        const std::array<int, 2> stored{*first, *second};
-        const auto earlier = CellInt(
-            OnlyRow(connection.Run(CountPairMatches, {Int(record.players[0]), Int(record.players[1]),
-                                                      Seconds(record.ended - std::chrono::hours(24))}))[0]);
+        const auto pair = Pair(record.players[0], record.players[1]);
+        const auto since = record.ended - std::chrono::hours(24);
+        const auto earlier = std::count_if(recent.begin(), recent.end(), [&](const auto& each) {
+            return each.second.pair == pair && each.second.ended >= since;
+        });
+        const std::array<int, 2> stored{first->second, second->second};
         const auto after = write.rule(stored, static_cast<int>(earlier));
-        for (int player = 0; player < 2; ++player) {
-            connection.Run(SetPoints, {Int(record.players[player]), Int(after[player])});
-        }
-        *first = after[0];
-        *second = after[1];
+        first->second = after[0];
+        second->second = after[1];
         record.pointsBefore = stored;
         record.pointsAfter = after;
         const SqlValue winner = record.winner ? Int(*record.winner) : SqlValue(nullptr);
@@ -791,8 +891,24 @@ void WriteMatches(SqlConnection& connection, std::span<MatchWrite> writes) {
                           Text(record.fleets[1]), Text(record.result), winner, Int(record.pointsBefore[0]),
                           Int(record.pointsBefore[1]), Int(record.pointsAfter[0]), Int(record.pointsAfter[1]),
                           Seconds(record.started), Seconds(record.ended)}))[0]);
-        InsertMatchShots(connection, id, record.shots);
+        recent[id] = {pair, record.ended};
+        for (std::size_t seq = 0; seq < record.shots.size(); ++seq) {
+            shots.push_back({id, seq, &record.shots[seq]});
+        }
         write.stored = id;
+    }
+    InsertShotRows(connection, shots);
+    const std::vector<std::pair<AccountId, int>> moved(points.begin(), points.end());
+    for (std::size_t first = 0; first < moved.size(); first += ListSizes.back()) {
+        const std::size_t count = std::min(moved.size() - first, ListSizes.back());
+        const auto padded = PaddedSize(count);
+        std::vector<SqlValue> values;
+        for (std::size_t i = 0; i < padded; ++i) {
+            const auto& [id, value] = moved[first + std::min(i, count - 1)];
+            values.emplace_back(Int(id));
+            values.emplace_back(Int(value));
+        }
+        connection.Run(SetPointsOf(padded), values);
     }
 }
 
@@ -810,7 +926,7 @@ void SqlStore::RecordMatches(std::span<MatchWrite> writes) {
         return;
     }
     const auto whole = InTransaction<Done>([&](SqlConnection& connection) {
-        WriteMatches(connection, writes);
+        WriteMatches(connection, writes, dialect_.lockRows);
         return Done{};
     });
     if (whole) {
@@ -823,7 +939,7 @@ void SqlStore::RecordMatches(std::span<MatchWrite> writes) {
     // Rolled back whole: each match on its own, so that only one that cannot be written fails.
     for (MatchWrite& write : writes) {
         const auto alone = InTransaction<Done>([&](SqlConnection& connection) {
-            WriteMatches(connection, std::span(&write, 1));
+            WriteMatches(connection, std::span(&write, 1), dialect_.lockRows);
             return Done{};
         });
         if (!alone) {

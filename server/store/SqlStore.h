@@ -20,6 +20,7 @@ public:
     struct Dialect {
         std::string name;         // "sqlite" or "postgresql", for log lines
         std::string autoIdColumn; // an integer primary key that numbers itself
+        std::string lockRows;     // what a SELECT ends with to hold its rows to the end of the transaction
     };
 
     ~SqlStore() override;

@@ -174,7 +174,7 @@ private:
 
 SqliteStore::SqliteStore(const Options& options)
     : SqlStore(
-          Dialect{"sqlite", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+          Dialect{"sqlite", "INTEGER PRIMARY KEY AUTOINCREMENT", ""},
           [options] { return std::make_unique<SqliteConnection>(options); }, options.connections) {}
 
 StoreResult<std::unique_ptr<SqliteStore>> SqliteStore::Open(const Options& options) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -574,6 +575,40 @@ TYPED_TEST(StoreTest, RecordMatchesWritesABatchAsOneMatchAfterAnother) {
             << "shot " << i;
     }
     EXPECT_EQ(this->store->FindMatch(*batch[0].stored)->shots.size(), 3u);
+}
+
+// A batch of more players than one statement lists (150) is read in parts; a match between players
+// of two parts counts once among its pair's matches of the day.
+TYPED_TEST(StoreTest, ABatchOfManyPlayersCountsEachEarlierMatchOnce) {
+    std::vector<AccountId> players;
+    for (int i = 0; i < 150; ++i) {
+        players.push_back(this->Create("P" + std::to_string(i)).id);
+    }
+    std::vector<int> earlier;
+    const MatchPointsRule rule = [&](const std::array<int, 2>& stored, int pairMatches) {
+        earlier.push_back(pairMatches);
+        return std::array<int, 2>{stored[0] + 1, stored[1] - 1};
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<MatchWrite> batch;
+        for (std::size_t i = 0; i < 75; ++i) {
+            MatchRecord match;
+            match.players = {players[i], players[149 - i]};
+            match.result = "sunk";
+            match.started = T0;
+            match.ended = T0 + std::chrono::minutes(round);
+            batch.push_back({match, rule});
+        }
+        this->store->RecordMatches(batch);
+        for (const auto& write : batch) {
+            ASSERT_TRUE(write.stored.Ok()) << write.stored.Detail();
+        }
+    }
+    ASSERT_EQ(earlier.size(), 150u);
+    EXPECT_EQ(std::count(earlier.begin(), earlier.begin() + 75, 0), 75);
+    EXPECT_EQ(std::count(earlier.begin() + 75, earlier.end(), 1), 75);
+    EXPECT_EQ(this->store->FindAccount(players[0])->points, 1002);
+    EXPECT_EQ(this->store->FindAccount(players[149])->points, 998);
 }
 
 // Batches on several threads over the same players, seated either way round, wait for each other

@@ -616,23 +616,24 @@ private:
     std::thread thread_;
 };
 
-// The loaded run again on a server over a real store (sessions looked up and results written for
-// real, off the loop), for comparing its shot latency with the in-memory run's.
-struct StoreRun {
-    LoadRun loaded;
-    std::size_t written = 0;
-    std::size_t batches = 0;
-    std::string failure;
+// The loaded run again over each store in turn, in rounds (in memory, SQLite, PostgreSQL, then
+// again), so that the machine's changing load falls on all three alike: sessions are looked up and
+// results written for real, off the loop.
+struct StoreRounds {
+    static constexpr int Rounds = 3;
+    std::array<std::vector<double>, 3> p99; // in memory, SQLite, PostgreSQL: one per round
+    std::array<std::vector<double>, 3> median;
+    std::array<std::size_t, 3> written{};
+    std::array<std::size_t, 3> batches{};
+    std::array<std::string, 3> failure;
 };
 
-StoreRun RunOnStore(const char* self, int matches, int processes, const GameServer::Options& options,
-                    Store& store) {
-    StoreRun run;
-    // The load players' accounts and sessions, made on a few threads (a durable store commits each).
-    const int players = 2 * matches;
+// Makes the load players' accounts and sessions, on a few threads (a durable store commits each).
+std::string AddLoadPlayers(Store& store, int players) {
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     std::atomic<int> next{0};
     std::mutex failureMutex;
+    std::string failure;
     std::vector<std::thread> makers;
     for (int t = 0; t < 4; ++t) {
         makers.emplace_back([&] {
@@ -647,7 +648,7 @@ StoreRun RunOnStore(const char* self, int matches, int processes, const GameServ
                 if (!account || !store.CreateSession({TokenDigest("S" + std::to_string(i)), account->id, now,
                                                       now + std::chrono::hours(24)})) {
                     std::lock_guard lock(failureMutex);
-                    run.failure = "accounts: " + account.Detail();
+                    failure = "accounts: " + account.Detail();
                 }
             }
         });
@@ -655,37 +656,115 @@ StoreRun RunOnStore(const char* self, int matches, int processes, const GameServ
     for (auto& maker : makers) {
         maker.join();
     }
-    if (!run.failure.empty()) {
-        return run;
-    }
-    StorePlayers storePlayers(store, [](std::string_view) {});
-    asio::io_context loop;
-    SteadyGameClock clock;
-    GameServer server(loop, options, storePlayers, clock, [](std::string_view) {});
-    LoopThread serverThread(loop);
-    run.loaded = Drive(self, server.Port(), 0, players, 50, processes, false, [] {});
-    serverThread.Run([&] { server.Stop(); });
-    serverThread.Finish();
-    storePlayers.Stop();
-    run.written = storePlayers.Writer().MatchesWritten();
-    run.batches = storePlayers.Writer().BatchesWritten();
-    return run;
+    return failure;
 }
 
-void PrintStoreRun(const char* name, StoreRun& run, double memoryP99, int matches) {
-    if (!run.failure.empty()) {
-        std::printf("  %s: not run (%s)\n", name, run.failure.c_str());
-        return;
+LoadRun RunLoaded(const char* self, int matches, int processes, const GameServer::Options& options,
+                  PlayerStore& players) {
+    asio::io_context loop;
+    SteadyGameClock clock;
+    GameServer server(loop, options, players, clock, [](std::string_view) {});
+    LoopThread serverThread(loop);
+    auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, processes, false, [] {});
+    serverThread.Run([&] { server.Stop(); });
+    serverThread.Finish();
+    return loaded;
+}
+
+StoreRounds RunStoreRounds(const char* self, int matches, int processes, const GameServer::Options& options) {
+    StoreRounds rounds;
+    test::MemoryPlayerStore memory;
+    for (int i = 0; i < 2 * matches; ++i) {
+        memory.Add({i + 1, "player" + std::to_string(i) + "@load.test", "Player " + std::to_string(i), 0,
+                    1000, false},
+                   "S" + std::to_string(i));
     }
-    auto& shots = run.loaded.shots;
-    const double p99 = shots.Percentile(0.99);
-    std::printf("  %-26s median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots; p99 %+.1f%% beside the "
-                "in-memory run's %.3f ms, target within 10%%: %s)\n",
-                name, shots.Percentile(0.5), p99, shots.Max(), shots.values.size(),
-                memoryP99 > 0 ? 100 * (p99 - memoryP99) / memoryP99 : 0.0, memoryP99,
-                p99 <= memoryP99 * 1.1 ? "met" : "missed");
-    std::printf("    %zu of %d match records written in %zu transactions\n", run.written, matches,
-                run.batches);
+    TempFolder data("bf-bench-sqlite");
+    SqliteStore::Options sqliteOptions;
+    sqliteOptions.path = (data.Path() / "brinefleet.sqlite3").string();
+    std::unique_ptr<Store> sqlite;
+    if (auto opened = SqliteStore::Open(sqliteOptions)) {
+        sqlite = std::move(*opened);
+        rounds.failure[1] = AddLoadPlayers(*sqlite, 2 * matches);
+    } else {
+        rounds.failure[1] = opened.Detail();
+    }
+    std::unique_ptr<PostgresCluster> cluster;
+    std::unique_ptr<Store> postgres;
+    if (const auto binaries = PostgresCluster::FindBinaries()) {
+        cluster = std::make_unique<PostgresCluster>(*binaries, PostgresCluster::Durability::AsProduction);
+        if (auto opened = PostgresStore::Open({cluster->ConnectionString(cluster->CreateDatabase()), 4})) {
+            postgres = std::move(*opened);
+            rounds.failure[2] = AddLoadPlayers(*postgres, 2 * matches);
+        } else {
+            rounds.failure[2] = opened.Detail();
+        }
+    } else {
+        rounds.failure[2] = "the PostgreSQL server binaries are not installed";
+    }
+    for (int round = 0; round < StoreRounds::Rounds; ++round) {
+        for (int kind = 0; kind < 3; ++kind) {
+            Store* store = kind == 1 ? sqlite.get() : postgres.get();
+            if (kind > 0 && (!store || !rounds.failure[static_cast<std::size_t>(kind)].empty())) {
+                continue;
+            }
+            const auto k = static_cast<std::size_t>(kind);
+            LoadRun run;
+            if (kind == 0) {
+                run = RunLoaded(self, matches, processes, options, memory);
+            } else {
+                StorePlayers players(*store, [](std::string_view) {});
+                run = RunLoaded(self, matches, processes, options, players);
+                players.Stop();
+                rounds.written[k] += players.Writer().MatchesWritten();
+                rounds.batches[k] += players.Writer().BatchesWritten();
+            }
+            rounds.p99[k].push_back(run.shots.Percentile(0.99));
+            rounds.median[k].push_back(run.shots.Percentile(0.5));
+        }
+    }
+    return rounds;
+}
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string Listed(const std::vector<double>& values) {
+    std::string text;
+    for (const double value : values) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%s%.2f", text.empty() ? "" : ", ", value);
+        text += figure;
+    }
+    return text;
+}
+
+void PrintStoreRounds(const StoreRounds& rounds, int matches) {
+    std::printf(
+        "  the same load over real stores, in %d rounds of in memory, SQLite, PostgreSQL (sessions looked "
+        "up and results written off the loop):\n",
+        StoreRounds::Rounds);
+    const char* names[] = {"in-memory store", "SQLite, data folder", "PostgreSQL (durable)"};
+    const double memory = MedianOf(rounds.p99[0]);
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!rounds.failure[k].empty()) {
+            std::printf("    %-22s not run (%s)\n", names[k], rounds.failure[k].c_str());
+            continue;
+        }
+        const double p99 = MedianOf(rounds.p99[k]);
+        std::printf("    %-22s shot p99 %7.3f ms (median of the rounds: %s ms; medians %s ms)", names[k], p99,
+                    Listed(rounds.p99[k]).c_str(), Listed(rounds.median[k]).c_str());
+        if (k == 0) {
+            std::printf("   (the baseline)\n");
+            continue;
+        }
+        std::printf(
+            "   %+.1f%% beside in memory, target within 10%%: %s; %zu of %d records in %zu transactions\n",
+            memory > 0 ? 100 * (p99 - memory) / memory : 0.0, p99 <= memory * 1.1 ? "met" : "missed",
+            rounds.written[k], matches * StoreRounds::Rounds, rounds.batches[k]);
+    }
 }
 
 int RunBenchmark(const char* self, int matches, int processes) {
@@ -737,33 +816,8 @@ int RunBenchmark(const char* self, int matches, int processes) {
     serverThread.Run([&] { server.Stop(); });
     serverThread.Finish();
 
-    // The same load over real stores, right after the in-memory run so that the machine's load is
-    // as alike as can be: SQLite in a data folder and a PostgreSQL node started here with its
-    // default durability (each commit flushed).
-    StoreRun sqliteRun;
-    {
-        TempFolder data("bf-bench-sqlite");
-        SqliteStore::Options sqlite;
-        sqlite.path = (data.Path() / "brinefleet.sqlite3").string();
-        auto opened = SqliteStore::Open(sqlite);
-        if (opened) {
-            sqliteRun = RunOnStore(self, matches, processes, options, **opened);
-        } else {
-            sqliteRun.failure = opened.Detail();
-        }
-    }
-    StoreRun postgresRun;
-    if (const auto binaries = PostgresCluster::FindBinaries()) {
-        PostgresCluster cluster(*binaries, PostgresCluster::Durability::AsProduction);
-        auto opened = PostgresStore::Open({cluster.ConnectionString(cluster.CreateDatabase()), 4});
-        if (opened) {
-            postgresRun = RunOnStore(self, matches, processes, options, **opened);
-        } else {
-            postgresRun.failure = opened.Detail();
-        }
-    } else {
-        postgresRun.failure = "the PostgreSQL server binaries are not installed";
-    }
+    // The same load over real stores, right after the in-memory run.
+    const auto storeRounds = RunStoreRounds(self, matches, processes, options);
 
     // Baseline: the same connections, generator and shot rate (each echo player shoots every think,
     // a game player every other one, so the echo players think twice as long) with no game.
@@ -829,10 +883,7 @@ int RunBenchmark(const char* self, int matches, int processes) {
                 open ? static_cast<double>(residentLoaded - residentBefore) / static_cast<double>(open) : 0.0,
                 residentLoaded, open, residentBefore);
 
-    std::printf("  SHOOT -> MY_SHOT_RESULT over a real store (the same load; sessions looked up and results "
-                "written off the loop):\n");
-    PrintStoreRun("SQLite store, data folder", sqliteRun, loaded.shots.Percentile(0.99), matches);
-    PrintStoreRun("PostgreSQL store", postgresRun, loaded.shots.Percentile(0.99), matches);
+    PrintStoreRounds(storeRounds, matches);
 
     std::printf("shots to sink a fleet, average over 1,000 random boards\n");
     const double random = BotSimulation::AverageShots(std::nullopt, 1000, 1);

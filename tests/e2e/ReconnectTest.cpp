@@ -7,6 +7,7 @@
 #include "match/GamePlayController.h"
 #include "net/MultiplayerGameManager.h"
 #include "net/NetworkClient.h"
+#include "platform/Configuration.h"
 #include "platform/GameObject.h"
 #include "server/support/TempFolder.h"
 #include "ui/GenericButton.h"
@@ -514,6 +515,81 @@ TEST_F(Reconnect, ASeatNotTakenBackInTimeIsTheOpponentsWin) {
     later->client->AccountService.login("bob@example.com", "bob-Secret-9127");
     ASSERT_TRUE(later->StepUntil([&] { return later->client->Lobby->lobbySection.ActiveInHierarchy(); }));
     EXPECT_EQ(later->client->AccountService.myPoints, 984) << "stored once";
+}
+
+// The client comes back when the server holds no seat for it: the window passed while its network
+// was down (here: its reconnections refused until the opponent has won), or the server was killed
+// and started again, which loses the seats it held in memory. The server answers "NO_MATCH_HELD";
+// the screen shows today's lost-connection box, whose OK leads to the lobby. After a restart no
+// points have moved, for either player.
+TEST_F(Reconnect, AClientBackWhenNoSeatIsHeldShowsTheLostConnectionBoxAndGoesToTheLobby) {
+    enum class Why { WindowPassed, ServerRestarted };
+    for (const Why why : {Why::WindowPassed, Why::ServerRestarted}) {
+        SCOPED_TRACE(why == Why::WindowPassed ? "window passed" : "server restarted");
+        const std::string name = why == Why::WindowPassed ? "window" : "restart";
+        const std::vector<std::string> arguments = {
+            "--bots", "0", "--concurrent-hashes", "2", "--reconnect-seconds", "2"};
+        server = std::make_unique<ServerProcess>(folder.Path() / name, arguments);
+        auto ann = NewPlayer();
+        auto bob = NewPlayer();
+        ASSERT_TRUE(ann->SignUpAndSignIn("Ann", "ann." + name + "@example.com", "ann-Secret-4431"));
+        ASSERT_TRUE(bob->SignUpAndSignIn("Bob", "bob." + name + "@example.com", "bob-Secret-9127"));
+        // The test's frames run game time faster than the wall clock: the clients' own windows are
+        // made long enough that the server's answer, not their clocks, ends their reconnecting.
+        for (auto* p : {ann.get(), bob.get()}) {
+            p->engine.platform.configuration.Set(Configuration::ServerReconnectSeconds, "600");
+        }
+        Meet(*ann, *bob);
+        Place(*ann, *bob);
+        for (int shots = 0; shots < 2; ++shots) {
+            HeadlessPlayer& shooter = ann->MyTurn() ? *ann : *bob;
+            shooter.ShootNext();
+            ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->MyTurn() || bob->MyTurn(); }));
+        }
+        std::vector<HeadlessPlayer*> told = {bob.get()};
+        if (why == Why::WindowPassed) {
+            // Bob's network is down for longer than the server's 2 s.
+            auto& config = bob->engine.platform.configuration;
+            const auto port = config.GetString(Configuration::ServerPort);
+            config.Set(Configuration::ServerPort, "1");
+            CutConnection(*bob, Cut::ClientSocket);
+            ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->Finished(); })) << server->Output();
+            EXPECT_EQ(ann->client->AccountService.myPoints, 1016);
+            EXPECT_TRUE(Session(*bob).Reconnecting());
+            config.Set(Configuration::ServerPort, port);
+        } else {
+            const int gamePort = server->GamePort();
+            const int accountPort = server->AccountPort();
+            server->Kill();
+            server = std::make_unique<ServerProcess>(folder.Path() / name, arguments, gamePort, accountPort);
+            told.push_back(ann.get());
+        }
+        for (HeadlessPlayer* p : told) {
+            ASSERT_TRUE(StepBoth(*ann, *bob,
+                                 [&] { return p->client->Match->messageDisconnected.ActiveInHierarchy(); }))
+                << server->Output() << p->LogTail();
+            EXPECT_TRUE(p->LogHolds("COMMAND NO_MATCH_HELD"));
+            EXPECT_FALSE(Session(*p).Reconnecting());
+            EXPECT_FALSE(Shown(ReconnectingPopup(*p)));
+            p->Tap(p->client->Match->disconnectedOkButton.Object());
+            EXPECT_TRUE(p->client->Lobby->lobbySection.ActiveInHierarchy());
+            EXPECT_FALSE(p->engine.platform.settings.HasKey(MultiplayerGameManager::MatchRunningSetting));
+        }
+        if (why == Why::ServerRestarted) {
+            // The store's points, as a new sign-in reads them: the lost match moved none.
+            for (const char* who : {"ann", "bob"}) {
+                auto later = NewPlayer();
+                later->Tap(later->client->Start->MultiPlayerButton.Object());
+                ASSERT_TRUE(later->SettleRequests());
+                later->client->AccountService.login(std::string(who) + "." + name + "@example.com",
+                                                    std::string(who) +
+                                                        (who[0] == 'a' ? "-Secret-4431" : "-Secret-9127"));
+                ASSERT_TRUE(
+                    later->StepUntil([&] { return later->client->Lobby->lobbySection.ActiveInHierarchy(); }));
+                EXPECT_EQ(later->client->AccountService.myPoints, 1000) << who;
+            }
+        }
+    }
 }
 
 // Not a check: the time from a cut to the resumed screen over 20 cuts of one match, printed.

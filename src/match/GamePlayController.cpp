@@ -514,7 +514,10 @@ void GamePlayController::ResetAndDisconnectGame() {
 
 void GamePlayController::LeaveGivenUpMatch() {
     ResetScreen();
-    givenUp_ = true;
+    // A match given up while the connection was lost is given up by the session manager on a
+    // connection it makes, perhaps a search's: its result only brings the points, and nothing here
+    // waits for it.
+    givenUp_ = multiplayerGameManager == nullptr || !multiplayerGameManager->GivingUpAfterLoss();
 }
 
 void GamePlayController::ResetScreen() {

@@ -592,6 +592,45 @@ TEST_F(Reconnect, AClientBackWhenNoSeatIsHeldShowsTheLostConnectionBoxAndGoesToT
     }
 }
 
+// Bob gives up under "Reconnecting...": his screen goes to the lobby at once, and his next
+// connection, made unseen once his network is back, gives the seat up on the server, so Ann wins
+// then (by "give_up") instead of at the end of the 10 s window; the points move once.
+TEST_F(Reconnect, AMatchGivenUpWhileReconnectingIsGivenUpOnTheServerOnceConnected) {
+    auto ann = NewPlayer();
+    auto bob = NewPlayer();
+    ASSERT_TRUE(ann->SignUpAndSignIn("Ann", "ann@example.com", "ann-Secret-4431"));
+    ASSERT_TRUE(bob->SignUpAndSignIn("Bob", "bob@example.com", "bob-Secret-9127"));
+    bob->engine.platform.configuration.Set(Configuration::ServerReconnectSeconds, "600");
+    Meet(*ann, *bob);
+    Place(*ann, *bob);
+    for (int shots = 0; shots < 2; ++shots) {
+        HeadlessPlayer& shooter = ann->MyTurn() ? *ann : *bob;
+        shooter.ShootNext();
+        ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->MyTurn() || bob->MyTurn(); }));
+    }
+    auto& config = bob->engine.platform.configuration;
+    const auto port = config.GetString(Configuration::ServerPort);
+    config.Set(Configuration::ServerPort, "1");
+    CutConnection(*bob, Cut::ClientSocket);
+    ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return Shown(ReconnectingPopup(*bob)); }));
+    auto& match = *bob->client->Match;
+    bob->Tap(match.reconnectingGiveUpButton.Object());
+    bob->Tap(match.giveUpConfirmButton.Object());
+    EXPECT_TRUE(bob->client->Lobby->lobbySection.ActiveInHierarchy());
+
+    const auto givenUpAt = Clock::now();
+    config.Set(Configuration::ServerPort, port);
+    ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->Finished(); })) << server->Output();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - givenUpAt).count(), 8) << "not the window's end";
+    EXPECT_TRUE(ann->LogHolds("COMMAND GAME_RESULT True 1000 1016 1000 984 give_up"));
+    ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return bob->client->AccountService.myPoints == 984; }));
+    EXPECT_FALSE(match.section.ActiveInHierarchy());
+    EXPECT_FALSE(Session(*bob).Reconnecting());
+    const auto* connection = Session(*bob).Client();
+    EXPECT_TRUE(connection == nullptr || connection->Disconnecting())
+        << "the connection made to give it up is closed";
+}
+
 // Not a check: the time from a cut to the resumed screen over 20 cuts of one match, printed.
 // Run with BRINEFLEET_MEASURE_RESUME=1.
 TEST_F(Reconnect, MeasureCutToResumedScreen) {

@@ -626,6 +626,7 @@ struct StoreRounds {
     std::array<std::size_t, 3> written{};
     std::array<std::size_t, 3> batches{};
     std::array<std::string, 3> failure;
+    std::array<std::vector<int>, 3> failed; // rounds whose load could not be played
 };
 
 // Makes the load players' accounts and sessions, on a few threads (a durable store commits each).
@@ -659,16 +660,38 @@ std::string AddLoadPlayers(Store& store, int players) {
     return failure;
 }
 
+// One loaded run; throws std::runtime_error (with the first connection the server closed, if any)
+// when the load generators could not play it.
 LoadRun RunLoaded(const char* self, int matches, int processes, const GameServer::Options& options,
                   PlayerStore& players) {
     asio::io_context loop;
     SteadyGameClock clock;
-    GameServer server(loop, options, players, clock, [](std::string_view) {});
+    std::mutex logMutex;
+    std::string firstClose;
+    int closes = 0;
+    GameServer server(loop, options, players, clock, [&](std::string_view line) {
+        if (line.find(" closed: ") != std::string_view::npos) {
+            std::lock_guard lock(logMutex);
+            if (closes++ == 0) {
+                firstClose = std::string(line);
+            }
+        }
+    });
     LoopThread serverThread(loop);
-    auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, processes, false, [] {});
-    serverThread.Run([&] { server.Stop(); });
-    serverThread.Finish();
-    return loaded;
+    const auto stop = [&] {
+        serverThread.Run([&] { server.Stop(); });
+        serverThread.Finish();
+    };
+    try {
+        auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, processes, false, [] {});
+        stop();
+        return loaded;
+    } catch (const std::runtime_error& error) {
+        stop();
+        std::lock_guard lock(logMutex);
+        throw std::runtime_error(std::string(error.what()) + "; the server closed " + std::to_string(closes) +
+                                 " connections before the end" + (closes ? ", first: " + firstClose : ""));
+    }
 }
 
 StoreRounds RunStoreRounds(const char* self, int matches, int processes, const GameServer::Options& options) {
@@ -710,14 +733,20 @@ StoreRounds RunStoreRounds(const char* self, int matches, int processes, const G
             }
             const auto k = static_cast<std::size_t>(kind);
             LoadRun run;
-            if (kind == 0) {
-                run = RunLoaded(self, matches, processes, options, memory);
-            } else {
-                StorePlayers players(*store, [](std::string_view) {});
-                run = RunLoaded(self, matches, processes, options, players);
-                players.Stop();
-                rounds.written[k] += players.Writer().MatchesWritten();
-                rounds.batches[k] += players.Writer().BatchesWritten();
+            try {
+                if (kind == 0) {
+                    run = RunLoaded(self, matches, processes, options, memory);
+                } else {
+                    StorePlayers players(*store, [](std::string_view) {});
+                    run = RunLoaded(self, matches, processes, options, players);
+                    players.Stop();
+                    rounds.written[k] += players.Writer().MatchesWritten();
+                    rounds.batches[k] += players.Writer().BatchesWritten();
+                }
+            } catch (const std::runtime_error& error) {
+                std::fprintf(stderr, "round %d, store %zu: %s\n", round + 1, k, error.what());
+                rounds.failed[k].push_back(round + 1);
+                continue;
             }
             rounds.p99[k].push_back(run.shots.Percentile(0.99));
             rounds.median[k].push_back(run.shots.Percentile(0.5));
@@ -753,9 +782,13 @@ void PrintStoreRounds(const StoreRounds& rounds, int matches) {
             std::printf("    %-22s not run (%s)\n", names[k], rounds.failure[k].c_str());
             continue;
         }
+        for (const int round : rounds.failed[k]) {
+            std::printf("    %-22s round %d not played to the end (see the error output)\n", names[k], round);
+        }
         const double p99 = MedianOf(rounds.p99[k]);
-        std::printf("    %-22s shot p99 %7.3f ms (median of the rounds: %s ms; medians %s ms)", names[k], p99,
-                    Listed(rounds.p99[k]).c_str(), Listed(rounds.median[k]).c_str());
+        std::printf("    %-22s shot p99 %7.3f ms, the median of the rounds' (p99 by round %s ms; median shot "
+                    "by round %s ms)",
+                    names[k], p99, Listed(rounds.p99[k]).c_str(), Listed(rounds.median[k]).c_str());
         if (k == 0) {
             std::printf("   (the baseline)\n");
             continue;
@@ -763,7 +796,7 @@ void PrintStoreRounds(const StoreRounds& rounds, int matches) {
         std::printf(
             "   %+.1f%% beside in memory, target within 10%%: %s; %zu of %d records in %zu transactions\n",
             memory > 0 ? 100 * (p99 - memory) / memory : 0.0, p99 <= memory * 1.1 ? "met" : "missed",
-            rounds.written[k], matches * StoreRounds::Rounds, rounds.batches[k]);
+            rounds.written[k], matches * static_cast<int>(rounds.p99[k].size()), rounds.batches[k]);
     }
 }
 

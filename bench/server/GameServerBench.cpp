@@ -468,7 +468,11 @@ LoadRun Drive(const char* self, int port, int first, int count, int pauseMs, int
     for (auto& child : children) {
         char line[256];
         if (std::fgets(line, sizeof line, child.from) == nullptr || std::string(line) != "ready\n") {
-            throw std::runtime_error("a load generator did not get ready");
+            int status = 0;
+            const bool ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
+            throw std::runtime_error(std::string("a load generator did not get ready (its first line: \"") +
+                                     (std::feof(child.from) ? "" : line) + "\"" +
+                                     (ended ? ", ended with status " + std::to_string(status) : "") + ")");
         }
     }
     whenReady();

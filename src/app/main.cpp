@@ -15,11 +15,13 @@
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
 #include "platform/TeeLog.h"
+#include "platform/Translation.h"
 #include "platform/UserConfigDirectory.h"
 #include "platform/WindowGeometry.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
+#include "screens/RememberedSettings.h"
 #include "sound/ClipSynth.h"
 
 #include <CLI/CLI.hpp>
@@ -120,16 +122,20 @@ std::string Grouped(const std::string& thumbprint) {
 // Answers nothing when it could not ask.
 std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
     const std::string text =
-        "Server: " + invite.name + "\nAddress: " + invite.host + " (game port " +
-        std::to_string(invite.gamePort) + ", account port " + std::to_string(invite.accountPort) +
-        ")\nCertificate thumbprint:\n" + Grouped(invite.thumbprint) +
-        "\n\nAsk the server's operator whether this is their thumbprint\nbefore you join. "
-        "Joining adds the server as a profile\nand plays on it from now on.";
+        bf::Fill(bf::Tr("Server: {name}\nAddress: {host} (game port {game}, account port {account})\n"
+                        "Certificate thumbprint:\n{thumbprint}\n\n"
+                        "Ask the server's operator whether this is their thumbprint\nbefore you join. "
+                        "Joining adds the server as a profile\nand plays on it from now on."),
+                 {{"name", invite.name},
+                  {"host", invite.host},
+                  {"game", std::to_string(invite.gamePort)},
+                  {"account", std::to_string(invite.accountPort)},
+                  {"thumbprint", Grouped(invite.thumbprint)}});
     const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Join"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, bf::Tr("Cancel")},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, bf::Tr("Join")},
     };
-    const std::string title = "Join " + invite.name + "?";
+    const std::string title = bf::Fill(bf::Tr("Join {name}?"), {{"name", invite.name}});
     const SDL_MessageBoxData box{
         SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), text.c_str(), 2, buttons, nullptr};
     int pressed = -1;
@@ -139,7 +145,7 @@ std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
     if (::isatty(STDIN_FILENO) == 0) {
         return std::nullopt;
     }
-    std::cout << text << "\nJoin " << invite.name << "? [y/N] " << std::flush;
+    std::cout << text << "\n" << title << " [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
     return answer == "y" || answer == "Y" || answer == "yes";
@@ -186,6 +192,12 @@ int Run(const Arguments& arguments) {
     if (!FindAssets(arguments, configuration)) {
         return EXIT_FAILURE;
     }
+    // The texts are in the locale's language until the settings say otherwise.
+    const auto catalogues = bf::Translation::ThisProgramsFolder();
+    if (!catalogues) {
+        log.Write("Translations: no catalogues beside the program or in its build folder; texts in English");
+    }
+    bf::Translation::Use(catalogues.value_or(""), bf::RememberedSettings::SystemLanguage);
     // SDL starts before the stores: the credential store's worker thread connects to D-Bus at once,
     // and SDL's start (which loads the X11 libraries) takes a third longer beside it.
     bf::SdlContext sdl;
@@ -204,6 +216,9 @@ int Run(const Arguments& arguments) {
     const std::string profile = Profile(configuration, log);
     bf::FileSettingsStore settings(SettingsFile(profile), log);
     bf::SecretServiceCredentialStore credentials(log, CredentialOptions(profile));
+    bf::Translation::Use(catalogues.value_or(""), bf::RememberedSettings(settings, credentials).Language());
+    log.Write("Texts in " + bf::Translation::Current() + " (language setting: " + bf::Translation::Chosen() +
+              ")");
     bf::ConfiguredSocialSignIn socialSignIn(configuration);
 
     bf::SdlPlatform::Options options;

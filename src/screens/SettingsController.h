@@ -4,6 +4,7 @@
 #include "platform/Event.h"
 #include "ui/CheckboxEventArgs.h"
 
+#include <string>
 #include <vector>
 
 namespace bf {
@@ -11,6 +12,7 @@ namespace bf {
 class BasicCheckbox;
 class GameObject;
 class Services;
+class TextDisplay;
 
 // The settings screen, on its section: the sound and vibration checkboxes, the links to the avatar
 // choice, the ranks list and the password change, and the deletion of the account. Registers the
@@ -40,6 +42,10 @@ public:
     GameObject* LoginSection = nullptr;
     // The account-service client, set by the scene.
     Services* services = nullptr;
+    // The language button's caption, and the note that a new choice shows at the next start; set
+    // up by the scene.
+    TextDisplay* LanguageCaption = nullptr;
+    GameObject* LanguageNote = nullptr;
 
     // Registers the buttons' handlers.
     SettingsController();
@@ -58,6 +64,12 @@ public:
     void onEditProfileClicked();
     void onRanksListClicked();
     void onChangePasswordClicked();
+    // Remembers the next language choice (System, English, Deutsch, Español and round again),
+    // which the texts take at the next start.
+    void onLanguageClicked();
+    // The language button's caption for a choice ("system", "en", "de", "es").
+    static std::string LanguageCaptionOf(const std::string& language);
+
     // Shows the deletion confirmation.
     void onDeleteAccountClicked();
     // Hides the deletion confirmation.
@@ -77,6 +89,9 @@ protected:
 
 private:
     void Navigate(GameObject* section, const char* title);
+    // Writes the remembered language choice on its button, with the note when it is not the one
+    // the texts are in.
+    void ShowLanguage();
 
     Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription soundsSubscription_;
     Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription vibrationsSubscription_;

@@ -128,6 +128,16 @@ std::optional<std::filesystem::path> Translation::ThisProgramsFolder() {
     return LocateFolder(error ? std::filesystem::path() : executable, build::BuildDirectory);
 }
 
+void Translation::ResetForTests() {
+    if (languageList.read) {
+        SetLanguageList(languageList.given);
+    }
+    languageList = {};
+    chosenLanguage = "system";
+    std::setlocale(LC_MESSAGES, "C");
+    ::textdomain(::textdomain(nullptr));
+}
+
 std::string Translation::Chosen() {
     return chosenLanguage;
 }

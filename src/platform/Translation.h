@@ -38,6 +38,10 @@ public:
 
     // The language last asked of Use: "system" (also before any), "en", "de" or "es".
     static std::string Chosen();
+
+    // Back to the state before any Use: messages under the C locale (the code's English), LANGUAGE
+    // as the environment gave it, the choice "system".
+    static void ResetForTests();
 };
 
 // The text in the player's language ("" stays "").

@@ -43,7 +43,7 @@ private:
 
 class TranslationTest : public testing::Test {
 protected:
-    ~TranslationTest() override { Translation::Use(test::BuiltCatalogues(), "en"); }
+    ~TranslationTest() override { Translation::ResetForTests(); }
     ScopedEnvironment environment;
 };
 

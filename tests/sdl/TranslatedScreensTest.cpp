@@ -270,8 +270,8 @@ struct Screens {
 };
 
 Screens ShowEveryScreen(const std::string& language, const std::string& screenshot = {}) {
-    Translation::Use(Catalogues(), language);
     test::ResetClientStatics();
+    Translation::Use(Catalogues(), language);
     test::SdlTestPlatform platform;
     Scene scene{platform.Services()};
     std::optional<GameScene> client;
@@ -306,7 +306,7 @@ Screens ShowEveryScreen(const std::string& language, const std::string& screensh
 
 class TranslatedScreens : public testing::TestWithParam<std::string> {
 protected:
-    ~TranslatedScreens() override { Translation::Use(Catalogues(), "en"); }
+    ~TranslatedScreens() override { Translation::ResetForTests(); }
 };
 
 // Each text fits wherever its English fits; a text the translation left in English is one the

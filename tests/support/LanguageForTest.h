@@ -13,11 +13,11 @@ inline std::filesystem::path BuiltCatalogues() {
     return std::filesystem::path(build::BuildDirectory) / "locale";
 }
 
-// Shows the client's texts in a language for the life of the object, then in English again.
+// Shows the client's texts in a language for the life of the object, then as before (English).
 class LanguageForTest {
 public:
     explicit LanguageForTest(const std::string& language) { Translation::Use(BuiltCatalogues(), language); }
-    ~LanguageForTest() { Translation::Use(BuiltCatalogues(), "en"); }
+    ~LanguageForTest() { Translation::ResetForTests(); }
     LanguageForTest(const LanguageForTest&) = delete;
     LanguageForTest& operator=(const LanguageForTest&) = delete;
 };

@@ -1,5 +1,6 @@
 #include "account/ServiceTexts.h"
 
+#include "account/ServicesEventArgs.h"
 #include "platform/Translation.h"
 
 #include <cctype>
@@ -51,6 +52,13 @@ const std::vector<const char*>& ServiceTexts::Known() {
             "Too many device registrations. Try again in {seconds} seconds."),
     };
     return texts;
+}
+
+std::string ServiceTexts::RefusalOr(const ServicesEventArgs& e, const char* otherwise) {
+    if (e.refused && e.error && !e.error->empty()) {
+        return Translate(*e.error);
+    }
+    return Tr(otherwise);
 }
 
 std::string ServiceTexts::Translate(std::string_view english) {

@@ -166,9 +166,9 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
         button("DeleteAccountButton", -4.5f, Tr("Delete account"), "onDeleteAccountClicked");
     // Its caption names the choice; the controller writes it.
     auto& language =
-        button("LanguageButton", -6.6f, SettingsController::LanguageCaptionOf("system"), "onLanguageClicked");
+        button("LanguageButton", -6.4f, SettingsController::LanguageCaptionOf("system"), "onLanguageClicked");
     auto& languageNote =
-        SceneKit::Label(section, "LanguageNote", {0, -7.8f, 0},
+        SceneKit::Label(section, "LanguageNote", {0, -7.7f, 0},
                         Tr("The new language shows at the next start."), TypeScale::Small, ElementOrder, 13);
     languageNote.Object().SetActive(false);
     auto& back = button("BackButton", -9, Tr("Back"), "onBackClicked");

@@ -66,9 +66,8 @@ void FriendsScreen::OnFirstActivation() {
     Subscribe(services->onGetFriendsListCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
             if (status) {
-                status->SetText(
-                    std::string(Tr("Your crew could not be mustered.")) + " " +
-                    ServiceTexts::Translate(e.error.value_or(std::string("Please try again later."))));
+                status->SetText(std::string(Tr("Your crew could not be mustered.")) + " " +
+                                ServiceTexts::RefusalOr(e, "Please try again later."));
             }
             return;
         }
@@ -77,7 +76,7 @@ void FriendsScreen::OnFirstActivation() {
     Subscribe(services->onSearchCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
             Tell(std::string(Tr("The search found no one.")) + " " +
-                 ServiceTexts::Translate(e.error.value_or(std::string("Please try again later."))));
+                 ServiceTexts::RefusalOr(e, "Please try again later."));
             return;
         }
         if (services->searchResults.empty()) {
@@ -87,8 +86,7 @@ void FriendsScreen::OnFirstActivation() {
     });
     Subscribe(services->onAddFriendCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
-            Tell(ServiceTexts::Translate(
-                e.error.value_or(std::string(Tr("That player could not be added.")))));
+            Tell(ServiceTexts::RefusalOr(e, "That player could not be added."));
             return;
         }
         Tell(Fill(Tr("{name} joins your crew."),
@@ -97,8 +95,7 @@ void FriendsScreen::OnFirstActivation() {
     });
     Subscribe(services->onRemoveFriendCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
-            Tell(ServiceTexts::Translate(
-                e.error.value_or(std::string(Tr("That friend could not be removed.")))));
+            Tell(ServiceTexts::RefusalOr(e, "That friend could not be removed."));
             return;
         }
         Refresh();

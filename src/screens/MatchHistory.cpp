@@ -127,9 +127,8 @@ void MatchHistory::Completed(const ServicesEventArgs& e) {
     waiting_ = false;
     if (!e.success) {
         if (status) {
-            status->SetText(
-                std::string(Tr("The logbook could not be fetched.")) + " " +
-                ServiceTexts::Translate(e.error.value_or(std::string("Please try again later."))));
+            status->SetText(std::string(Tr("The logbook could not be fetched.")) + " " +
+                            ServiceTexts::RefusalOr(e, "Please try again later."));
         }
         return;
     }

@@ -89,9 +89,8 @@ void MatchReplay::Completed(const ServicesEventArgs& e) {
     waiting_ = false;
     if (!e.success || !services->matchReplay) {
         if (status) {
-            status->SetText(
-                std::string(Tr("The replay could not be fetched.")) + " " +
-                ServiceTexts::Translate(e.error.value_or(std::string("Please try again later."))));
+            status->SetText(std::string(Tr("The replay could not be fetched.")) + " " +
+                            ServiceTexts::RefusalOr(e, "Please try again later."));
         }
         return;
     }

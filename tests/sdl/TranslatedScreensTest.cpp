@@ -249,6 +249,36 @@ std::vector<std::pair<std::string, std::function<void()>>> States(GameScene& cli
                                     {"what", Tr("and sank a ship")},
                                     {"late", Tr(" (time ran out)")}}));
                       }});
+    // A history row for every outcome and ending, and a friend's row, with the longest name.
+    for (const char* outcome : {"won", "lost", "none"}) {
+        for (const char* ending : {"sunk", "give_up", "disconnect", "timeouts"}) {
+            states.push_back(
+                {std::string("history row ") + outcome + " " + ending, [&client, outcome, ending] {
+                     MatchHistoryItem item;
+                     item.opponent = LongName;
+                     item.outcome = outcome;
+                     item.ending = ending;
+                     item.pointsBefore = 10000;
+                     item.pointsAfter = 10016;
+                     item.date = "2027-05-22T07:12:05Z";
+                     item.shots = 100;
+                     auto& row = client.History->Controller.rows[0];
+                     row.title->SetText(MatchHistory::TitleOf(item));
+                     row.details->SetText(MatchHistory::DetailsOf(item));
+                 }});
+        }
+    }
+    for (const bool online : {true, false}) {
+        states.push_back({std::string("friend row ") + (online ? "online" : "ashore"), [&client, online] {
+                              Services::UserItem item;
+                              item.username = LongName;
+                              item.points = 10000;
+                              item.online = online;
+                              auto& row = client.Friends->Controller.rows[0];
+                              row.name->SetText(LongName);
+                              row.details->SetText(FriendsScreen::DetailsOf(item));
+                          }});
+    }
     states.push_back({"single player", [&client] {
                           client.SinglePlayerScreen->status.SetText(
                               Tr("The computer opponent could not start."));

@@ -135,7 +135,7 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
     constexpr float passwordY = 2;
     auto newName = BuildField(registerScreen, "Username", nameY, Tr("User name"), false);
     auto newEmail = BuildField(registerScreen, "Email", emailY, Tr("E-mail address"), false);
-    auto newPassword = BuildField(registerScreen, "Password", passwordY, "Password", true);
+    auto newPassword = BuildField(registerScreen, "Password", passwordY, Tr("Password"), true);
     screen.username_txt = &newName.input;
     screen.email_txt = &newEmail.input;
     screen.password_txt = &newPassword.input;

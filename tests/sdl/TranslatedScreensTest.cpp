@@ -366,10 +366,13 @@ TEST_P(TranslatedScreens, EveryTextFitsItsBoxAndNoneIsLeftInEnglish) {
                                   return std::isalpha(static_cast<unsigned char>(a)) &&
                                          std::isalpha(static_cast<unsigned char>(b));
                               }) != text.end();
-        // Names, numbers and the game's own name stay as they are; a text the catalogues translate
-        // to itself ("OK", "Avatar") is found in them.
+        // Names, numbers and the game's own name stay as they are, and so does a text the catalogues
+        // translate to itself ("OK", "Avatar"); any other text the same as in English was shown
+        // without its translation, or has none.
+        const char* translation = Tr(text.c_str());
+        const bool same = translation != text.c_str() && text == translation;
         if (text == before && hasWords && text.find(LongName) == std::string::npos && text != "Brinefleet" &&
-            Tr(text.c_str()) == text.c_str()) {
+            !same) {
             ADD_FAILURE() << path << " is still in English: \"" << text << "\"";
         }
     }

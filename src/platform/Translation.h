@@ -22,7 +22,8 @@ public:
     // Chooses the language: the locale's (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG) when `language`
     // is empty or "system", else the one named ("en", "de", "es"), and reads the catalogues from
     // `folder` (a locale folder: <language>/LC_MESSAGES/brinefleet.mo). May be called again to
-    // change language; texts already on screen keep the language they were made in.
+    // change language; texts already on screen keep the language they were made in. Only the
+    // messages' locale is set: numbers are still read and written with a decimal point.
     static void Use(const std::filesystem::path& folder, std::string_view language);
 
     // The locale folder of this program: share/locale beside the executable's folder when it holds

@@ -498,12 +498,22 @@ TEST_F(WholeClientOnSdl, PlaysAMatchWithTheKeyboardAlone) {
 TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
     SignIn();
     auto& lobby = client->Lobby->lobbySection;
-    const std::tuple<GenericButton*, GameObject*, const char*> screens[] = {
+    // Named fields rather than a structured binding: the lambdas below use the section, and clang 14
+    // cannot capture a structured binding.
+    struct LobbyScreen {
+        GenericButton* button;
+        GameObject* section;
+        const char* name;
+    };
+    const LobbyScreen screens[] = {
         {&client->Lobby->leaderboardButton, &client->Leaderboard->Section, "leaderboard"},
         {&client->Lobby->settingsButton, &client->Settings->Settings.Section, "settings"},
         {&client->Lobby->changeProfileButton, &client->AvatarSelection->Section, "avatar-selection"},
     };
-    for (const auto& [button, section, name] : screens) {
+    for (const LobbyScreen& screen : screens) {
+        GenericButton* const button = screen.button;
+        GameObject* const section = screen.section;
+        const char* const name = screen.name;
         driver.Click(button->Object());
         ASSERT_TRUE(driver.StepUntil([&] { return section->ActiveInHierarchy(); })) << section->Name();
         driver.StepSeconds(0.5);

@@ -23,6 +23,7 @@
 #include "ui/BasicAvatar.h"
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/MenuKey.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
 
@@ -46,13 +47,14 @@ GameScene::GameScene(Scene& scene_)
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
       Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
       Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()),
-      Escape(Keyboard.Object().AddComponent<BackKey>()) {
+      Escape(Keyboard.Object().AddComponent<BackKey>()), Menu(Keyboard.Object().AddComponent<MenuKey>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     BuildSocialScreens();
     WireScreens();
     ListWaysBack();
     AddSocialWaysBack();
+    ListMenus();
 }
 
 GameScene::~GameScene() = default;
@@ -211,6 +213,15 @@ void GameScene::ListWaysBack() {
                        &Settings->Settings.DeleteCancelButton,
                        &SinglePlayerScreen->backButton,
                        Header.BackButton->GetComponent<GenericButton>()};
+}
+
+// In a match the menu is the match's menu box (giving up stays on Escape, so Start never ends a
+// match by itself); in the lobby it is the settings. A single-player lobby has no settings: there
+// the menu key takes the way back, its "Main menu" button.
+void GameScene::ListMenus() {
+    Menu.focus = &Keyboard;
+    Menu.wayBack = &Escape;
+    Menu.Menus = {&Match->menuButton, &Lobby->settingsButton};
 }
 
 } // namespace bf

@@ -18,6 +18,7 @@
 #include "screens/LeaderboardItem.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
+#include "sdl/VirtualGamepad.h"
 #include "sound/ClipSynth.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
@@ -592,6 +593,34 @@ TEST_F(WholeClientOnSdl, EscapeAsksToGiveUpInAMatchAndCannotUndoALogOut) {
     EXPECT_FALSE(lobby.ActiveInHierarchy());
     EXPECT_FALSE(match.section.ActiveInHierarchy());
     EXPECT_EQ(login.Password.input.Title, "");
+}
+
+// A game controller's Start through SDL's controller layer and event queue: in the lobby it opens
+// the settings and goes back again, in a match it opens and closes the match's menu.
+TEST_F(WholeClientOnSdl, AGameControllersStartOpensTheLobbysSettingsAndTheMatchsMenu) {
+    SignIn();
+    test::VirtualGamepad pad(driver, *platform.sdl);
+    pad.PlugIn();
+    auto& lobby = client->Lobby->lobbySection;
+    auto& settings = client->Settings->Settings.Section;
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return settings.ActiveInHierarchy(); });
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return lobby.ActiveInHierarchy(); });
+
+    driver.Click(client->Lobby->randomOpponentButton.Object());
+    driver.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(driver.StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    driver.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return match.menuBox.ActiveInHierarchy(); });
+    EXPECT_FALSE(match.giveUpBox.ActiveInHierarchy());
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return !match.menuBox.ActiveInHierarchy(); });
+    EXPECT_TRUE(match.section.ActiveInHierarchy());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
+#include "app/InviteLinkPaste.h"
 #include "app/SceneKit.h"
 #include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
@@ -134,6 +135,7 @@ void GameScene::BuildScreens() {
 
     Leaderboard.emplace(LeaderboardScreenBuilder::Build(Screens, &AccountService));
     Start.emplace(StartScreenBuilder::Build(StartSection, &AvatarSelection->Section, &Login->LoginSection));
+    Start->Invite.focus = &Keyboard;
 }
 
 // The screens about other players and past matches, each reached by a button of its own in the
@@ -212,6 +214,7 @@ void GameScene::ListWaysBack() {
                        &Settings->ChangePassword.FailOkButton,
                        &Settings->Settings.DeleteCancelButton,
                        &SinglePlayerScreen->backButton,
+                       &Start->JoinCancelButton,
                        Header.BackButton->GetComponent<GenericButton>()};
 }
 

@@ -14,6 +14,8 @@
 #include "ui/KeyboardFocus.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
+
 namespace bf {
 
 namespace {
@@ -46,6 +48,13 @@ void InviteLinkPaste::Update() {
         Offer(GetPlatform().clipboard.Text());
         return;
     }
+    // Tab or Escape (moving the focus, going back) leaves a link half typed behind.
+    const auto& keys = input.KeyEvents();
+    if (std::any_of(keys.begin(), keys.end(), [](const KeyEvent& key) {
+            return key.down && (key.key == Key::Tab || key.key == Key::Escape);
+        })) {
+        typed_.clear();
+    }
     TakeTypedText(input.TypedText());
     if (typed_.starts_with(Scheme) && input.KeyPressed(Key::Enter)) {
         const std::string link = std::move(typed_);
@@ -66,7 +75,8 @@ void InviteLinkPaste::TakeTypedText(const std::string& text) {
             typed_ = Scheme.starts_with(std::string_view(&c, 1)) ? std::string(1, c) : std::string();
         }
     }
-    if (typed_.size() == Scheme.size() && focus != nullptr) {
+    // The Enter that ends the link must press no focused button.
+    if (!text.empty() && typed_.starts_with(Scheme) && focus != nullptr) {
         focus->Clear();
     }
 }

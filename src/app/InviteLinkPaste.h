@@ -17,10 +17,11 @@ class TextDisplay;
 
 // Joining a server by pasting its invite link on the start screen, on the start screen's section:
 // Ctrl+V reads the clipboard, and text typed into the window that starts with "brinefleet://" is
-// taken as a link when Enter ends it. A link is read by InviteLink, as the command line's is, and
-// the box asks the command line's question (the server's name, address and thumbprint) before
-// Join adds the server as a profile and plays on it from now on; Cancel adds nothing. A text that is
-// not an invite link says why in the status line. Registers "onJoinClicked" and "onJoinCancelled".
+// taken as a link when Enter ends it (Tab or Escape drops what was typed). A link is read by InviteLink, as
+// the command line's is, and the box asks the command line's question (the server's name, address and
+// thumbprint) before Join adds the server as a profile and plays on it from now on; Cancel adds nothing. A
+// text that is not an invite link says why in the status line. Registers "onJoinClicked" and
+// "onJoinCancelled".
 class InviteLinkPaste : public Component {
 public:
     // What a typed link starts with: typed text is gathered only while it can still become one.

@@ -131,12 +131,18 @@ TEST_F(InviteLinkPasteTest, ATypedLinkIsAskedAboutWhenEnterEndsItAndPressesNothi
     EXPECT_TRUE(client->StartSection.ActiveInHierarchy()) << "the focused button was not pressed";
     EXPECT_EQ(client->Start->Invite.Pending(), Harbour());
 
-    // Typing that never starts a link, ended by Enter, is no concern of the start screen.
+    // Typing that never starts a link, or a link left half typed by Escape, ended by Enter, is no
+    // concern of the start screen.
     engine.Tap(client->Start->JoinCancelButton.Object());
-    TypeSlowly("brine-");
-    engine.PressKey(Key::Enter);
-    EXPECT_FALSE(Asking());
-    EXPECT_FALSE(Status().Object().ActiveInHierarchy());
+    for (const bool escape : {false, true}) {
+        TypeSlowly(escape ? Harbour().Format().substr(0, 30) : "brine-");
+        if (escape) {
+            engine.PressKey(Key::Escape);
+        }
+        engine.PressKey(Key::Enter);
+        EXPECT_FALSE(Asking()) << escape;
+        EXPECT_FALSE(Status().Object().ActiveInHierarchy()) << escape;
+    }
 }
 
 // Whatever is wrong with a link is said in one line, in the hit colour, and nothing is asked.

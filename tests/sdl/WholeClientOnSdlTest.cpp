@@ -547,6 +547,8 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
             // A desktop cannot vibrate: the choice is not drawn at all.
             EXPECT_EQ(firstInk("VibrationsCheckboxCaption"), -1);
         }
+        // The pointer is moved off the button it clicked, which the new screen may have under it.
+        driver.MouseMove({539, 959});
         Snap(name);
         driver.Key(SDLK_ESCAPE);
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();

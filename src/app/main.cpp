@@ -2,6 +2,8 @@
 
 #include "BuildConfig.h"
 #include "app/GameScene.h"
+#include "app/InviteLinkPaste.h"
+#include "app/InviteQuestion.h"
 #include "app/ServerProfiles.h"
 #include "common/InviteLink.h"
 #include "platform/AdsSdk.h"
@@ -109,33 +111,15 @@ bool FindAssets(const Arguments& arguments, bf::Configuration& configuration) {
     return true;
 }
 
-// The thumbprint in groups of four, easier to read out and compare.
-std::string Grouped(const std::string& thumbprint) {
-    std::string out;
-    for (std::size_t i = 0; i < thumbprint.size(); i += 4) {
-        out += (i > 0 ? " " : "") + thumbprint.substr(i, 4);
-    }
-    return out;
-}
-
 // Asks whether to join the invite's server: in a dialog, else on the terminal when there is one.
 // Answers nothing when it could not ask.
 std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
-    const std::string text =
-        bf::Fill(bf::Tr("Server: {name}\nAddress: {host} (game port {game}, account port {account})\n"
-                        "Certificate thumbprint:\n{thumbprint}\n\n"
-                        "Ask the server's operator whether this is their thumbprint\nbefore you join. "
-                        "Joining adds the server as a profile\nand plays on it from now on."),
-                 {{"name", invite.name},
-                  {"host", invite.host},
-                  {"game", std::to_string(invite.gamePort)},
-                  {"account", std::to_string(invite.accountPort)},
-                  {"thumbprint", Grouped(invite.thumbprint)}});
+    const std::string text = bf::InviteQuestion::Text(invite, bf::InviteQuestion::Layout::Dialog);
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, bf::Tr("Cancel")},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, bf::Tr("Join")},
     };
-    const std::string title = bf::Fill(bf::Tr("Join {name}?"), {{"name", invite.name}});
+    const std::string title = bf::InviteQuestion::Title(invite);
     const SDL_MessageBoxData box{
         SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), text.c_str(), 2, buttons, nullptr};
     int pressed = -1;
@@ -170,13 +154,10 @@ std::optional<int> Join(const std::string& link, bf::Log& log) {
         log.Write("Invite: not joining " + invite->name);
         return EXIT_SUCCESS;
     }
-    const auto added = bf::ServerProfiles(bf::UserConfigDirectory()).Add(*invite, problem);
-    if (!added) {
+    if (!bf::ServerProfiles(bf::UserConfigDirectory()).Join(*invite, problem, log)) {
         std::cerr << "brinefleet: cannot add " << invite->name << ": " << problem << '\n';
         return EXIT_FAILURE;
     }
-    log.Write("Invite: joined " + invite->name + " (" + invite->host + ", thumbprint " + invite->thumbprint +
-              ") as the server profile \"" + *added + "\"");
     return std::nullopt;
 }
 
@@ -236,6 +217,12 @@ int Run(const Arguments& arguments) {
         bf::Scene scene(platform.Services());
         std::optional<bf::GameScene> game;
         game.emplace(scene);
+        // A link pasted on the start screen is joined as one given on the command line: the
+        // configuration is read again from all its sources, now with the new profile.
+        game->Start->Invite.reloadConfiguration = [&] {
+            configuration = ReadConfiguration(arguments, log);
+            FindAssets(arguments, configuration);
+        };
         bf::SdlFrameLoop loop(platform, scene);
         // The start-up benchmark waits for this line.
         if (const char* report = std::getenv("BRINEFLEET_REPORT_FIRST_FRAME");

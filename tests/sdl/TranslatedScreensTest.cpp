@@ -1,7 +1,9 @@
 #include "BuildConfig.h"
 #include "account/ServiceTexts.h"
 #include "app/GameScene.h"
+#include "app/InviteQuestion.h"
 #include "app/SceneKit.h"
+#include "common/InviteLink.h"
 #include "match/GamePlayController.h"
 #include "match/MatchEnding.h"
 #include "match/MatchStatus.h"
@@ -279,6 +281,22 @@ std::vector<std::pair<std::string, std::function<void()>>> States(GameScene& cli
                               row.details->SetText(FriendsScreen::DetailsOf(item));
                           }});
     }
+    states.push_back(
+        {"an invite link's question", [&client] {
+             InviteLink invite;
+             invite.name = "Harbour Club of the Northern Isles";
+             invite.host = "game-server.harbour-club.example.org";
+             invite.gamePort = 65535;
+             invite.accountPort = 65535;
+             invite.thumbprint = std::string(40, 'A');
+             auto& box = *client.StartSection.Find("InviteBox");
+             box.Find("Title")->GetComponent<TextDisplay>()->SetText(InviteQuestion::Title(invite));
+             box.Find("Text")->GetComponent<TextDisplay>()->SetText(
+                 InviteQuestion::Text(invite, InviteQuestion::Layout::Box));
+             client.StartSection.Find("InviteStatus")
+                 ->GetComponent<TextDisplay>()
+                 ->SetText(Fill(Tr("Joined {name}: Multi-player plays on it."), {{"name", invite.name}}));
+         }});
     states.push_back({"single player", [&client] {
                           client.SinglePlayerScreen->status.SetText(
                               Tr("The computer opponent could not start."));

@@ -282,7 +282,7 @@ bool AccountService::Start() {
     parts_->reset.SetFallbackUrl(FallbackUrl());
     parts_->purger =
         std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval, settings_.deviceRetention,
-                                       [this](const std::string& line) { Log(line); });
+                                       [this](const std::string& line) { Log(line); }, settings_.attempts);
     Log("account service listening on " + BaseUrl());
     return true;
 }

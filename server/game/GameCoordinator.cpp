@@ -66,7 +66,9 @@ std::chrono::sys_seconds WallNow() {
 } // namespace
 
 struct GameCoordinator::Player {
-    enum class State { AwaitingAuth, Lobby, Queued, Playing };
+    // Reserved: taken out of the queue for a match the cluster decided, until it starts. Relayed: in
+    // a match another instance hosts.
+    enum class State { AwaitingAuth, Lobby, Queued, Reserved, Playing, Relayed };
 
     Player(ConnectionId id, GameTime now, const Options& options)
         : id(id), openedAt(now), chat(options.chatBurst, options.chatInterval),
@@ -82,6 +84,10 @@ struct GameCoordinator::Player {
     std::uint64_t match = 0;
     int seat = 0;
     bool closing = false;
+    GameTime searchSince{};
+    bool offered = false; // to the cluster, while queued
+
+    bool Remote() const { return id >= RemoteSeatBase; }
 };
 
 // Hands the judge's lines for a seat to the connection that holds it, if it is still there.
@@ -117,10 +123,26 @@ struct GameCoordinator::Match {
 
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
                                  std::function<void(std::string_view)> log)
-    : options_(std::move(options)), store_(store), transport_(transport), log_(std::move(log)),
+    : options_(std::move(options)), store_(store), transport_(transport, cluster_), log_(std::move(log)),
       rating_(options_.points), queue_(options_.queue), nextSeed_(options_.seed) {}
 
 GameCoordinator::~GameCoordinator() = default;
+
+void GameCoordinator::Router::Send(ConnectionId connection, std::string_view line) {
+    if (connection < RemoteSeatBase) {
+        network_.Send(connection, line);
+    } else if (cluster_ != nullptr) {
+        cluster_->SendRemote(connection, line);
+    }
+}
+
+void GameCoordinator::Router::Close(ConnectionId connection) {
+    if (connection < RemoteSeatBase) {
+        network_.Close(connection);
+    } else if (cluster_ != nullptr) {
+        cluster_->CloseRemote(connection);
+    }
+}
 
 void GameCoordinator::Log(std::string text) {
     if (log_) {
@@ -162,6 +184,10 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
     }
     if (!bf::Utf8::IsValid(line)) {
         Log("connection " + std::to_string(connection) + ": a line that is not UTF-8 was ignored");
+        return;
+    }
+    if (player->state == Player::State::Relayed) {
+        cluster_->Forward(connection, line);
         return;
     }
     const auto fields = bf::ProtocolFields::Split(line);
@@ -227,7 +253,7 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
     player.state = Player::State::Lobby;
     awaitingAuth_.erase(player.id);
     byAccount_[player.account.id] = player.id;
-    if (options_.presence) {
+    if (options_.presence && !player.Remote()) {
         options_.presence(player.account.id, true);
     }
     Log("connection " + std::to_string(player.id) + ": signed in as account " +
@@ -312,7 +338,7 @@ void GameCoordinator::Drain() {
     bots_ = nullptr;
     for (auto& [id, player] : players_) {
         if (player->state == Player::State::Queued) {
-            queue_.Remove(id);
+            LeaveQueue(*player);
             player->state = Player::State::Lobby;
             Drop(id, "the server is stopping: no new matches");
         }
@@ -329,14 +355,22 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
             Drop(player.id, "the server is stopping: no new matches");
             return;
         }
+        if (player.Remote()) {
+            return; // a remote seat searches on its own instance
+        }
         player.state = Player::State::Queued;
+        player.searchSince = now;
         queue_.Add(player.id, player.account.points, player.account.isBot, now);
+        if (cluster_ != nullptr && !player.account.isBot) {
+            toOffer_.emplace_back(now, player.id);
+        }
         if (player.account.isBot && !botsComing_.empty()) {
             botsComing_.pop_front();
         }
         Pair(now);
     } else if (command == bf::ProtocolWords::CancelMatchmaking) {
-        if (queue_.Remove(player.id)) {
+        if (player.state == Player::State::Queued || player.state == Player::State::Reserved) {
+            LeaveQueue(player);
             player.state = Player::State::Lobby;
         }
     } else if (command == bf::ProtocolWords::ResumeMatch) {
@@ -388,8 +422,11 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
         // A client that does not know the resume lines was given its seat back and is searching
         // from the lobby: it leaves the match, as a disconnect would, and searches.
         judge.Leave(seat, now);
+        const bool remote = player.Remote(); // a remote seat is gone once its match is settled
         SettleIfOver(matchId);
-        HandleLobby(player, command, now);
+        if (!remote) {
+            HandleLobby(player, command, now);
+        }
         return;
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) + " ignored in a match");
@@ -448,12 +485,15 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
     } else if (const auto held = byAccount_.find(player->account.id);
                held != byAccount_.end() && held->second == connection) {
         byAccount_.erase(held);
-        if (options_.presence) {
+        if (options_.presence && !player->Remote()) {
             options_.presence(player->account.id, false);
         }
     }
     if (player->state == Player::State::Queued) {
-        queue_.Remove(connection);
+        LeaveQueue(*player);
+    } else if (player->state == Player::State::Relayed) {
+        --relayed_;
+        cluster_->Gone(connection);
     } else if (player->state == Player::State::Playing) {
         const auto matchId = player->match;
         auto& match = *matches_.at(matchId);
@@ -478,6 +518,9 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
                         std::array<PlayerAccount, 2>{a.account, b.account}));
     FileDeadline(id, match);
     for (auto* player : {&a, &b}) {
+        if (player->state == Player::State::Queued) {
+            LeaveQueue(*player);
+        }
         player->state = Player::State::Playing;
         player->match = id;
         player->seat = player == &a ? 0 : 1;
@@ -599,6 +642,15 @@ void GameCoordinator::Settle(Match& match) {
                                         std::to_string(record.pointsAfter[s]) + " " +
                                         std::to_string(record.pointsBefore[o]) + " " +
                                         std::to_string(record.pointsAfter[o]) + " " + record.result);
+        if (player->Remote()) {
+            // The player is back in the lobby of its own instance; the remote seat is done.
+            cluster_->EndRemote(connection, record.pointsAfter[s]);
+            if (const auto held = byAccount_.find(player->account.id);
+                held != byAccount_.end() && held->second == connection) {
+                byAccount_.erase(held);
+            }
+            players_.erase(connection);
+        }
     }
 }
 
@@ -628,9 +680,13 @@ void GameCoordinator::Advance(GameTime now) {
 
     Pair(now);
 
+    if (cluster_ != nullptr) {
+        cluster_->Advance(now);
+    }
+
     if (nextPing_ && now >= *nextPing_) {
         for (const auto& [id, player] : players_) {
-            if (!player->closing) {
+            if (!player->closing && !player->Remote()) {
                 transport_.Send(id, bf::ProtocolWords::Ping);
             }
         }
@@ -642,7 +698,107 @@ void GameCoordinator::Pair(GameTime now) {
     for (const auto& pair : queue_.TakePairs(now)) {
         StartMatch(pair.first, pair.second, now);
     }
+    OfferWaiting(now);
     SummonBots(now);
+}
+
+void GameCoordinator::OfferWaiting(GameTime now) {
+    while (!toOffer_.empty() && now - toOffer_.front().first >= options_.offerDelay) {
+        const auto [since, id] = toOffer_.front();
+        toOffer_.pop_front();
+        auto* player = Find(id);
+        if (cluster_ != nullptr && player != nullptr && player->state == Player::State::Queued &&
+            player->searchSince == since && !player->offered && !player->closing) {
+            player->offered = true;
+            cluster_->Offer(id, player->account, since);
+        }
+    }
+}
+
+void GameCoordinator::LeaveQueue(Player& player) {
+    queue_.Remove(player.id);
+    if (player.offered) {
+        player.offered = false;
+        cluster_->Withdraw(player.id);
+    }
+}
+
+std::optional<PlayerAccount> GameCoordinator::Reserve(ConnectionId searcher) {
+    auto* player = Find(searcher);
+    if (player == nullptr || player->closing || player->state != Player::State::Queued) {
+        return std::nullopt;
+    }
+    LeaveQueue(*player);
+    player->state = Player::State::Reserved;
+    return player->account;
+}
+
+void GameCoordinator::Unreserve(ConnectionId searcher, GameTime now) {
+    auto* player = Find(searcher);
+    if (player == nullptr || player->state != Player::State::Reserved) {
+        return;
+    }
+    if (player->Remote()) {
+        Closed(searcher, now);
+        return;
+    }
+    player->state = Player::State::Queued;
+    queue_.Add(searcher, player->account.points, player->account.isBot, player->searchSince);
+    if (cluster_ != nullptr && !player->account.isBot && !player->closing) {
+        player->offered = true;
+        cluster_->Offer(searcher, player->account, player->searchSince);
+    }
+}
+
+GameCoordinator::ConnectionId GameCoordinator::AdoptRemote(const PlayerAccount& account, GameTime now) {
+    const ConnectionId id = nextRemoteSeat_++;
+    // One seat per account, as at AUTH: an older connection of the same account here is replaced.
+    if (const auto older = byAccount_.find(account.id); older != byAccount_.end()) {
+        const ConnectionId oldId = older->second;
+        Drop(oldId, "replaced by a remote seat of the same account");
+        Closed(oldId, now);
+    }
+    auto& player = *(players_[id] = std::make_unique<Player>(id, now, options_));
+    player.state = Player::State::Reserved;
+    player.account = account;
+    byAccount_[account.id] = id;
+    return id;
+}
+
+bool GameCoordinator::StartReserved(ConnectionId first, ConnectionId second, GameTime now) {
+    for (const auto id : {first, second}) {
+        const auto* player = Find(id);
+        if (player == nullptr || player->closing || player->state != Player::State::Reserved) {
+            return false;
+        }
+    }
+    StartMatch(first, second, now);
+    return true;
+}
+
+void GameCoordinator::BeginRelay(ConnectionId player) {
+    if (auto* found = Find(player); found != nullptr && found->state == Player::State::Reserved) {
+        found->state = Player::State::Relayed;
+        ++relayed_;
+    }
+}
+
+void GameCoordinator::EndRelay(ConnectionId player, int points) {
+    if (auto* found = Find(player); found != nullptr && found->state == Player::State::Relayed) {
+        found->state = Player::State::Lobby;
+        found->account.points = points;
+        --relayed_;
+    }
+}
+
+void GameCoordinator::Deliver(ConnectionId player, std::string_view line) {
+    if (auto* found = Find(player); found != nullptr && !found->closing) {
+        transport_.Send(player, line);
+    }
+}
+
+void GameCoordinator::Disconnect(ConnectionId connection, std::string_view why) {
+    Drop(connection, why);
 }
 
 void GameCoordinator::SummonBots(GameTime now) {

@@ -1,6 +1,7 @@
 #include "server/gameservice/GameService.h"
 
 #include "server/bots/BotPool.h"
+#include "server/cluster/ClusterNode.h"
 #include "server/crypto/Tokens.h"
 #include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
@@ -111,6 +112,17 @@ struct GameService::Running {
                           },
                           context.clock, BotSessionLife - std::chrono::hours(24)});
         server.Coordinator().SetBotSummoner(bots.get());
+        if (!context.config.cluster.natsServers.empty()) {
+            ClusterNode::Options clusterOptions;
+            clusterOptions.natsServers = context.config.cluster.natsServers;
+            clusterOptions.leaseStore = context.config.storage.location;
+            clusterOptions.queue = GameServerOptions(context).rules.queue;
+            cluster = std::make_unique<ClusterNode>(
+                std::move(clusterOptions), server.Coordinator(), clock,
+                [this](std::function<void()> call) { asio::post(loop, std::move(call)); },
+                [this](std::string_view line) { Log(line); });
+            server.Coordinator().SetCluster(cluster.get());
+        }
         Log("up to " + std::to_string(server.MaxConnections()) + " connections (open-file limit " +
             std::to_string(OpenFileLimit::Current()) + ")");
         thread = std::thread([this] { loop.run(); });
@@ -125,6 +137,8 @@ struct GameService::Running {
     StorePlayers players;
     GameServer server;
     std::unique_ptr<BotPool> bots;
+    // With --nats: this instance's part in the cluster.
+    std::unique_ptr<ClusterNode> cluster;
     std::thread thread;
     std::string listenAddress;
 };
@@ -173,7 +187,11 @@ void GameService::BeginDrain() {
 }
 
 bool GameService::Drained() {
-    return OnLoop(running_->loop, [this] { return running_->server.Coordinator().MatchesRunning() == 0; });
+    // Players relayed to matches hosted elsewhere count too: their connections are here.
+    return OnLoop(running_->loop, [this] {
+        const auto& coordinator = running_->server.Coordinator();
+        return coordinator.MatchesRunning() == 0 && coordinator.SeatsRelayed() == 0;
+    });
 }
 
 void GameService::Stop() {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -69,6 +70,23 @@ std::string Pilot::Result() const {
     return {};
 }
 
+bool Pilot::Has(std::string_view prefix) const {
+    const auto& events = seat->Events();
+    return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(searchedAt_), events.end(),
+                       [prefix](const std::string& event) { return event.starts_with(prefix); });
+}
+
+bool Pilot::MyTurn() const {
+    bool mine = false;
+    const auto& events = seat->Events();
+    for (std::size_t i = searchedAt_; i < events.size(); ++i) {
+        if (events[i].starts_with("starts") || events[i].starts_with("shot")) {
+            mine = events[i] == "starts mine" || events[i].starts_with("shot theirs");
+        }
+    }
+    return mine;
+}
+
 std::string Pilot::Events() const {
     std::string all = name + ":";
     for (const auto& event : seat->Events()) {
@@ -96,7 +114,9 @@ void Pilot::Step() {
     if (awaiting_ && myResults == shots_) {
         awaiting_ = false;
     }
-    if (seat->myTurn && !awaiting_ && shots_ < static_cast<int>(FleetCells().size()) && Shooting()) {
+    if (MyTurn() && !awaiting_ && shots_ < static_cast<int>(FleetCells().size()) && Shooting() &&
+        std::chrono::steady_clock::now() - lastShot_ >= pace) {
+        lastShot_ = std::chrono::steady_clock::now();
         const auto [x, y] = FleetCells()[static_cast<std::size_t>(shots_++)];
         seat->manager->Shoot(x, y);
         awaiting_ = true;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,10 +30,13 @@ public:
     void Step();
     // Stops playing by itself (a test that wants a match to stay in a phase).
     bool autopilot = true;
+    // The least wall time between two shots of its own (a test that wants matches to last).
+    std::chrono::milliseconds pace{0};
 
-    bool Found() const { return seat->Has("found"); }
-    bool Placed() const { return seat->Has("placed"); }
-    bool Shooting() const { return seat->Has("starts"); }
+    // Of the latest search's match.
+    bool Found() const { return Has("found"); }
+    bool Placed() const { return Has("placed"); }
+    bool Shooting() const { return Has("starts"); }
     int ShotsFired() const { return shots_; }
     // "result won 1000 1016 1000 984" once the match is over, else empty.
     std::string Result() const;
@@ -44,10 +48,15 @@ public:
     std::unique_ptr<HeadlessSeat> seat;
 
 private:
+    // Whether an event of the latest search starts with `prefix`.
+    bool Has(std::string_view prefix) const;
+    bool MyTurn() const;
+
     std::size_t searchedAt_ = 0; // events before the latest search
     int shots_ = 0;
     bool placed_ = false;
     bool awaiting_ = false;
+    std::chrono::steady_clock::time_point lastShot_{};
 };
 
 // Real processes: a throw-away PostgreSQL database, nats-server (one node, or a cluster of three),

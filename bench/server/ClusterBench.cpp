@@ -412,8 +412,12 @@ int RunBenchmark(int matches) {
     const auto hosted = Count(instances[0]->Output(), "hosted here with a seat on");
     const auto hostedElsewhere = Count(instances[1]->Output(), "hosted here with a seat on") +
                                  Count(instances[2]->Output(), "hosted here with a seat on");
-    const auto localOnHost =
-        Count(instances[0]->Output(), ": account ") - hosted; // "match N: account A against account B"
+    // "match N: account A against account B" for every match an instance judges.
+    std::size_t local = 0;
+    for (auto& instance : instances) {
+        local += Count(instance->Output(), " against account ");
+    }
+    local -= hosted + hostedElsewhere;
     for (auto& instance : instances) {
         instance->StopWith(SIGTERM);
     }

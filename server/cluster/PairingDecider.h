@@ -26,7 +26,8 @@ public:
         int points = 0;
         GameTime waited{}; // how long it had searched when offered
     };
-    // A match decided: `first` waited longer and takes seat 0; its instance hosts the match.
+    // A match decided: `first` was offered first (nearly always the one who waited longer) and takes
+    // seat 0; its instance hosts the match.
     struct Assignment {
         Searcher first;
         Searcher second;

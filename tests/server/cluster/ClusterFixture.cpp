@@ -136,6 +136,14 @@ void ClusterFixture::SetUp() {
 }
 
 void ClusterFixture::TearDown() {
+    // A sanitizer's report in an instance (a race, a bad access) fails the test that ran it.
+    for (const auto& instance : instances_) {
+        if (instance) {
+            const auto output = instance->Output();
+            const auto report = output.find("Sanitizer");
+            EXPECT_EQ(report, std::string::npos) << output.substr(report == std::string::npos ? 0 : report, 4000);
+        }
+    }
     instances_.clear();
     nats_.clear();
 }

@@ -117,7 +117,72 @@ void ClusterNode::OnOffer(std::string_view data, GameTime now) {
         if (const auto ticket = ReadNumber<std::uint64_t>(fields[2])) {
             decider_.Withdraw(std::string(fields[1]), *ticket);
         }
+    } else if (fields.size() == 4 && fields[0] == "S" && fields[1] != me_) {
+        const auto account = ReadNumber<std::int64_t>(fields[3]);
+        // A new sign-in replaces an older connection of the same account, as on one instance: a
+        // seat still played through another instance (which may not have noticed the loss yet) is
+        // given up and held.
+        if (const auto seat = account ? coordinator_.RemoteSeatOf(*account) : std::nullopt) {
+            coordinator_.Disconnect(*seat, "replaced by a newer sign-in on another instance");
+            coordinator_.Closed(*seat, now);
+        }
+        if (account && coordinator_.HoldsSeat(*account)) {
+            Control(std::string(fields[1]), "HELD " + me_ + " " + std::string(fields[2]));
+        }
     }
+}
+
+// ---- a seat taken back on another instance ---------------------------------------------------------
+
+void ClusterNode::Seek(ConnectionId player, const PlayerAccount& account) {
+    seeks_[player] = clock_.Now() + options_.seekLimit;
+    bus_->Publish("bf.offer", "S " + me_ + " " + std::to_string(player) + " " + std::to_string(account.id));
+}
+
+// RESUME relay connection account points avatar username email: the player whose seat is held
+// here signed in there; the seat becomes a remote seat relayed by that instance.
+void ClusterNode::OnResume(const std::vector<std::string_view>& fields, GameTime now) {
+    const std::string relay(fields[1]);
+    const auto connection = std::string(fields[2]);
+    const auto id = ReadNumber<std::int64_t>(fields[3]);
+    const auto points = ReadNumber<int>(fields[4]);
+    const auto avatar = ReadNumber<int>(fields[5]);
+    if (!id || !points || !avatar || !coordinator_.HoldsSeat(*id)) {
+        Control(relay, "NOSEAT " + connection);
+        return;
+    }
+    PlayerAccount account{
+        *id,  bf::FormUrlCodec::Decode(fields[7]), bf::FormUrlCodec::Decode(fields[6]), *avatar, *points,
+        false};
+    const auto match = std::to_string(nextMatch_++);
+    // Named to the relay before the first line for it, on the same subscription: it arrives first.
+    Control(relay, "RESUMED " + me_ + " " + match + " 1 " + connection);
+    const auto seat = coordinator_.AdoptRemote(account, now);
+    remote_.insert_or_assign(
+        seat, RemoteSeat{relay, match, 1, "bf.i." + relay + ".d." + me_ + "." + match + ".1", {}, {}});
+    remoteByKey_[match + ".1"] = seat;
+    lastHeard_.try_emplace(relay, now);
+    coordinator_.ResumeRemote(seat, now);
+    Log("match " + match + ": a held seat taken back through " + relay);
+}
+
+// RESUMED host match seat connection.
+void ClusterNode::OnResumed(const std::vector<std::string_view>& fields, GameTime now) {
+    const auto connection = ReadNumber<ConnectionId>(fields[4]);
+    if (!connection) {
+        return;
+    }
+    const auto found = resuming_.find(*connection);
+    if (found == resuming_.end()) {
+        return;
+    }
+    resuming_.erase(found);
+    const std::string host(fields[1]);
+    const std::string match(fields[2]);
+    const std::string seat(fields[3]);
+    RelayedSeat relayed{host, match, 1, "bf.i." + host + ".u." + match + "." + seat, {}, now, true, {}};
+    relayedByKey_[host + "." + match + "." + seat] = *connection;
+    relayed_.insert_or_assign(*connection, std::move(relayed));
 }
 
 // ASSIGN inst0 ticket0 inst1 ticket1, to inst0, which hosts the match.
@@ -234,6 +299,35 @@ void ClusterNode::OnControl(std::string_view data, GameTime now) {
                 found->second.offer = nextOffer_++;
                 PublishOffer(*ticket, found->second, now);
             }
+        }
+    } else if (command == "HELD" && fields.size() == 3) {
+        // A host holds the seat of the player who just signed in here.
+        const auto connection = ReadNumber<ConnectionId>(fields[2]);
+        if (!connection || seeks_.erase(*connection) == 0) {
+            return;
+        }
+        if (const auto account = coordinator_.TakeSeeker(*connection)) {
+            const std::string host(fields[1]);
+            resuming_[*connection] = {host, account->points, now + options_.claimLimit};
+            lastHeard_.try_emplace(host, now);
+            Control(host, "RESUME " + me_ + " " + std::to_string(*connection) + " " +
+                              std::to_string(account->id) + " " + std::to_string(account->points) + " " +
+                              std::to_string(account->avatar) + " " +
+                              bf::FormUrlCodec::Encode(account->username) + " " +
+                              bf::FormUrlCodec::Encode(account->email));
+        }
+    } else if (command == "RESUME" && fields.size() == 8) {
+        OnResume(fields, now);
+    } else if (command == "RESUMED" && fields.size() == 5) {
+        OnResumed(fields, now);
+    } else if (command == "NOSEAT" && fields.size() == 2) {
+        const auto connection = ReadNumber<ConnectionId>(fields[1]);
+        if (const auto found = connection ? resuming_.find(*connection) : resuming_.end();
+            found != resuming_.end()) {
+            const auto points = found->second.points;
+            resuming_.erase(found);
+            coordinator_.EndRelay(*connection, points);
+            coordinator_.SeekAnswered(*connection);
         }
     } else if (command == "RELEASE" && fields.size() == 4) {
         const auto key = std::string(fields[1]) + "." + std::string(fields[2]) + "." + std::string(fields[3]);
@@ -433,6 +527,23 @@ void ClusterNode::BuryTheGone(GameTime now) {
         if (!relayed.endedAt) {
             Log("match " + relayed.match + " on " + relayed.host + " is lost: its host is gone");
             coordinator_.Disconnect(id, "the host of its match is gone");
+        }
+    }
+    // Sign-ins nobody holds a seat for; players whose host never named the match taken back.
+    for (auto seek = seeks_.begin(); seek != seeks_.end();) {
+        if (now >= seek->second) {
+            coordinator_.SeekAnswered(seek->first);
+            seek = seeks_.erase(seek);
+        } else {
+            ++seek;
+        }
+    }
+    for (auto resuming = resuming_.begin(); resuming != resuming_.end();) {
+        if (now >= resuming->second.deadline) {
+            coordinator_.Disconnect(resuming->first, "its match could not be taken back");
+            resuming = resuming_.erase(resuming);
+        } else {
+            ++resuming;
         }
     }
     // Claims that were not answered in time give the searcher back to the queue.

@@ -22,7 +22,8 @@ namespace bfs {
 // bus's and the lease's threads runs on the coordinator's thread: messages from the bus are posted
 // there. Subjects (every instance id is 12 hex digits):
 //   bf.hb                                  heartbeats: the sender's id, every 500 ms
-//   bf.offer                               "O inst ticket offer points waitedMs", "W inst ticket"
+//   bf.offer                               "O inst ticket offer points waitedMs", "W inst ticket",
+//                                          "S inst connection account" (who holds a seat for it?)
 //   bf.i.<inst>.c                          control lines for one instance (ASSIGN, CLAIM, CLAIMED, ...)
 //   bf.i.<host>.u.<match>.<seat>           a relayed seat's lines to the match's host
 //   bf.i.<relay>.d.<host>.<match>.<seat>   the host's lines for that seat
@@ -42,6 +43,8 @@ public:
         // The host's answer to a claim, and a relayed seat's first line from its host.
         GameTime claimLimit{2000};
         GameTime linkLinger{10000}; // an ended link is kept this long for its last acknowledgements
+        // How long a sign-in waits to hear whether another instance holds its seat.
+        GameTime seekLimit{400};
     };
 
     // Runs `post`ed calls on the coordinator's thread; `clock` is the coordinator's.
@@ -59,6 +62,7 @@ public:
     void SendRemote(ConnectionId seat, std::string_view line) override;
     void CloseRemote(ConnectionId seat) override;
     void EndRemote(ConnectionId seat, int points) override;
+    void Seek(ConnectionId player, const PlayerAccount& account) override;
     void Advance(GameTime now) override;
 
 private:
@@ -101,6 +105,8 @@ private:
     void Assign(const std::vector<std::string_view>& fields, GameTime now);
     void OnClaim(const std::vector<std::string_view>& fields, GameTime now);
     void OnClaimed(const std::vector<std::string_view>& fields, GameTime now);
+    void OnResume(const std::vector<std::string_view>& fields, GameTime now);
+    void OnResumed(const std::vector<std::string_view>& fields, GameTime now);
     void PublishOffer(ConnectionId searcher, const Offered& offered, GameTime now);
     void Control(const std::string& instance, const std::string& line);
     void SendLinks(GameTime now);
@@ -124,6 +130,15 @@ private:
     std::unordered_map<ConnectionId, RelayedSeat> relayed_;
     std::unordered_map<std::string, ConnectionId> relayedByKey_; // "host.match.seat"
     std::unordered_map<std::string, GameTime> lastHeard_;
+    // Players signed in here whose seat another instance may hold: until when the answer is
+    // awaited; and those taken back by a host, until it names the match.
+    struct Resuming {
+        std::string host;
+        int points;
+        GameTime deadline;
+    };
+    std::unordered_map<ConnectionId, GameTime> seeks_;
+    std::unordered_map<ConnectionId, Resuming> resuming_;
     GameTime nextBeat_{};
     std::unique_ptr<DeciderLease> lease_;
     // Last: destroyed first, so that no bus thread calls into what is already gone.

@@ -85,7 +85,9 @@ struct GameCoordinator::Player {
     int seat = 0;
     bool closing = false;
     GameTime searchSince{};
-    bool offered = false; // to the cluster, while queued
+    bool offered = false;     // to the cluster, while queued
+    bool seeking = false;     // the cluster is asked for a seat held elsewhere
+    bool resumeAsked = false; // and RESUME_MATCH waits for its answer
 
     bool Remote() const { return id >= RemoteSeatBase; }
 };
@@ -261,6 +263,9 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
         Printable(platform) + " " + Printable(version));
     if (held_.count(player.account.id)) {
         ResumeSeat(player, now);
+    } else if (cluster_ != nullptr && !player.Remote()) {
+        player.seeking = true;
+        cluster_->Seek(player.id, player.account);
     }
 }
 
@@ -358,6 +363,7 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
         if (player.Remote()) {
             return; // a remote seat searches on its own instance
         }
+        player.seeking = false; // a search from the lobby: a seat held elsewhere stays there
         player.state = Player::State::Queued;
         player.searchSince = now;
         queue_.Add(player.id, player.account.points, player.account.isBot, now);
@@ -375,8 +381,12 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
         }
     } else if (command == bf::ProtocolWords::ResumeMatch) {
         // A client back after a lost connection asks for its match; a held seat was already given
-        // back at AUTH, so here there is none.
-        transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
+        // back at AUTH, so here there is none, unless another instance holds it (asked at AUTH).
+        if (player.seeking) {
+            player.resumeAsked = true;
+        } else {
+            transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
+        }
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
             " ignored outside a match");
@@ -735,8 +745,12 @@ std::optional<PlayerAccount> GameCoordinator::Reserve(ConnectionId searcher) {
 
 void GameCoordinator::Unreserve(ConnectionId searcher, GameTime now) {
     auto* player = Find(searcher);
-    if (player == nullptr || player->state != Player::State::Reserved) {
+    if (player == nullptr ||
+        (player->state != Player::State::Reserved && player->state != Player::State::Relayed)) {
         return;
+    }
+    if (player->state == Player::State::Relayed) {
+        --relayed_;
     }
     if (player->Remote()) {
         Closed(searcher, now);
@@ -788,6 +802,44 @@ void GameCoordinator::EndRelay(ConnectionId player, int points) {
         found->state = Player::State::Lobby;
         found->account.points = points;
         --relayed_;
+    }
+}
+
+std::optional<PlayerAccount> GameCoordinator::TakeSeeker(ConnectionId player) {
+    auto* found = Find(player);
+    if (found == nullptr || found->closing || !found->seeking || found->state != Player::State::Lobby) {
+        return std::nullopt;
+    }
+    found->seeking = false;
+    found->state = Player::State::Relayed;
+    ++relayed_;
+    return found->account;
+}
+
+void GameCoordinator::SeekAnswered(ConnectionId player) {
+    auto* found = Find(player);
+    if (found == nullptr || found->closing) {
+        return;
+    }
+    found->seeking = false;
+    if (std::exchange(found->resumeAsked, false)) {
+        transport_.Send(player, bf::ProtocolWords::NoMatchHeld);
+    }
+}
+
+std::optional<GameCoordinator::ConnectionId> GameCoordinator::RemoteSeatOf(std::int64_t account) const {
+    const auto found = byAccount_.find(account);
+    if (found == byAccount_.end() || found->second < RemoteSeatBase) {
+        return std::nullopt;
+    }
+    const auto& player = *players_.at(found->second);
+    return player.state == Player::State::Playing ? std::optional(found->second) : std::nullopt;
+}
+
+void GameCoordinator::ResumeRemote(ConnectionId seat, GameTime now) {
+    auto* player = Find(seat);
+    if (player != nullptr && player->state == Player::State::Reserved && held_.count(player->account.id)) {
+        ResumeSeat(*player, now);
     }
 }
 

@@ -68,6 +68,10 @@ public:
         virtual void SendRemote(ConnectionId seat, std::string_view line) = 0;
         virtual void CloseRemote(ConnectionId seat) = 0;
         virtual void EndRemote(ConnectionId seat, int points) = 0;
+        // A player signed in here with no seat held here: another instance may hold one for its
+        // account (a match it hosts whose remote seat lost its connection). Answered by
+        // TakeSeeker (a seat was found) or SeekAnswered (none).
+        virtual void Seek(ConnectionId player, const PlayerAccount& account) = 0;
         // Called at the end of every Advance.
         virtual void Advance(GameTime now) = 0;
     };
@@ -116,7 +120,8 @@ public:
     // For the cluster. Takes a searcher out of the queue for a match another decided, if it is still
     // queued and connected: its account, or nothing.
     std::optional<PlayerAccount> Reserve(ConnectionId searcher);
-    // Puts a reserved searcher back in the queue (its wait counted from its first search).
+    // Puts a reserved (or relayed, before its match started) searcher back in the queue, its wait
+    // counted from its first search.
     void Unreserve(ConnectionId searcher, GameTime now);
     // A remote seat for a player of another instance, reserved for a match here: its id.
     ConnectionId AdoptRemote(const PlayerAccount& account, GameTime now);
@@ -127,6 +132,18 @@ public:
     // EndRelay, which puts it in the lobby with the match's points.
     void BeginRelay(ConnectionId player);
     void EndRelay(ConnectionId player, int points);
+    // Another instance holds a seat for this player, who signed in here and has not searched
+    // since: its account, the player from now on relayed (as after BeginRelay); or nothing.
+    std::optional<PlayerAccount> TakeSeeker(ConnectionId player);
+    // No other instance holds a seat for it: a RESUME_MATCH it sent meanwhile is answered now.
+    void SeekAnswered(ConnectionId player);
+    // Whether a seat is held here for the account (its connection gone), and giving it to a remote
+    // seat (from AdoptRemote) of that account, which signed in on another instance: it gets the
+    // resume lines.
+    bool HoldsSeat(std::int64_t account) const { return held_.count(account) != 0; }
+    // The remote seat of the account, if it plays a match here through another instance.
+    std::optional<ConnectionId> RemoteSeatOf(std::int64_t account) const;
+    void ResumeRemote(ConnectionId seat, GameTime now);
     // A line from the host for a relayed player; closing a local connection.
     void Deliver(ConnectionId player, std::string_view line);
     void Disconnect(ConnectionId connection, std::string_view why);

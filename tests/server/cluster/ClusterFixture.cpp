@@ -80,8 +80,10 @@ bool Pilot::MyTurn() const {
     bool mine = false;
     const auto& events = seat->Events();
     for (std::size_t i = searchedAt_; i < events.size(); ++i) {
-        if (events[i].starts_with("starts") || events[i].starts_with("shot")) {
-            mine = events[i] == "starts mine" || events[i].starts_with("shot theirs");
+        if (events[i].starts_with("starts") || events[i].starts_with("shot") ||
+            events[i].starts_with("resumed")) {
+            mine = events[i] == "starts mine" || events[i].starts_with("shot theirs") ||
+                   events[i].starts_with("resumed mine");
         }
     }
     return mine;
@@ -97,22 +99,31 @@ std::string Pilot::Events() const {
 
 void Pilot::Step() {
     seat->engine.Step();
-    if (!autopilot || !Result().empty()) {
-        return;
-    }
     const auto& events = seat->Events();
     bool found = false;
     int myResults = 0;
     for (std::size_t i = searchedAt_; i < events.size(); ++i) {
         found = found || events[i].starts_with("found");
         myResults += events[i].starts_with("shot mine") ? 1 : 0;
+        if (events[i].starts_with("resumed")) {
+            // The shots the server holds replace those counted so far.
+            myResults = std::stoi(events[i].substr(events[i].rfind(' ') + 1));
+            if (i >= resumeApplied_) {
+                resumeApplied_ = i + 1;
+                shots_ = myResults;
+                awaiting_ = false;
+            }
+        }
+    }
+    if (awaiting_ && myResults == shots_) {
+        awaiting_ = false;
+    }
+    if (!autopilot || !Result().empty()) {
+        return;
     }
     if (found && !placed_) {
         seat->manager->PlaceShips(Fleet());
         placed_ = true;
-    }
-    if (awaiting_ && myResults == shots_) {
-        awaiting_ = false;
     }
     if (MyTurn() && !awaiting_ && shots_ < static_cast<int>(FleetCells().size()) && Shooting() &&
         std::chrono::steady_clock::now() - lastShot_ >= pace) {
@@ -141,7 +152,8 @@ void ClusterFixture::TearDown() {
         if (instance) {
             const auto output = instance->Output();
             const auto report = output.find("Sanitizer");
-            EXPECT_EQ(report, std::string::npos) << output.substr(report == std::string::npos ? 0 : report, 4000);
+            EXPECT_EQ(report, std::string::npos)
+                << output.substr(report == std::string::npos ? 0 : report, 4000);
         }
     }
     instances_.clear();
@@ -205,7 +217,7 @@ void ClusterFixture::StartInstance(std::size_t index, const std::vector<std::str
                                           "--bot-pace",
                                           "0",
                                           "--reconnect-seconds",
-                                          "0",
+                                          reconnectSeconds_,
                                           "--log-level",
                                           "debug"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());

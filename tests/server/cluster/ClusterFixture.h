@@ -38,6 +38,8 @@ public:
     bool Placed() const { return Has("placed"); }
     bool Shooting() const { return Has("starts"); }
     int ShotsFired() const { return shots_; }
+    // A shot of its own whose result has not come yet.
+    bool AwaitingShot() const { return awaiting_; }
     // "result won 1000 1016 1000 984" once the match is over, else empty.
     std::string Result() const;
     bool Disconnected() const { return seat->Has("disconnect"); }
@@ -54,6 +56,7 @@ private:
 
     std::size_t searchedAt_ = 0; // events before the latest search
     int shots_ = 0;
+    std::size_t resumeApplied_ = 0; // events up to the last resume taken into account
     bool placed_ = false;
     bool awaiting_ = false;
     std::chrono::steady_clock::time_point lastShot_{};
@@ -93,6 +96,8 @@ protected:
     std::vector<std::unique_ptr<ServerProcess>> instances_;
     std::vector<int> gamePorts_;
     std::string thumbprint_;
+    // The instances' --reconnect-seconds: 0, a lost seat loses at once, unless a test holds seats.
+    std::string reconnectSeconds_ = "0";
 
 private:
     std::string storeString_;

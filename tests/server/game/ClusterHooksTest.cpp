@@ -39,8 +39,10 @@ public:
     void SendRemote(Id, std::string_view line) override { remote.emplace_back(line); }
     void CloseRemote(Id) override { remote.emplace_back("(closed)"); }
     void EndRemote(Id, int points) override { remote.push_back("(ended at " + std::to_string(points) + ")"); }
+    void Seek(Id player, const PlayerAccount&) override { seeks.push_back(player); }
     void Advance(GameTime) override {}
     std::vector<std::string> calls;
+    std::vector<Id> seeks;
     std::vector<std::string> remote; // lines for remote seats
 };
 
@@ -52,6 +54,7 @@ protected:
         // Signed in on another instance of the same store.
         store.Add({9, "cy@example.test", "Cy", 1, 1000, false}, "SESSION-CY");
         options.offerDelay = 200ms;
+        options.reconnectWindow = 30s;
         coordinator.emplace(options, store, wire, nullptr);
         coordinator->SetCluster(&bus);
         for (const auto& [id, auth] :
@@ -127,6 +130,42 @@ TEST_F(ClusterHooks, ARelayedPlayersLinesGoToTheHostAndItsCloseIsTold) {
     coordinator->Closed(1, 20ms);
     EXPECT_EQ(bus.calls.back(), "gone 1");
     EXPECT_EQ(coordinator->SeatsRelayed(), 0u);
+}
+
+} // namespace
+} // namespace bfs
+
+namespace bfs {
+namespace {
+
+TEST_F(ClusterHooks, ASignInAsksTheClusterForAHeldSeatAndAResumeWaitsForTheAnswer) {
+    EXPECT_EQ(bus.seeks, (std::vector<Id>{1, 2}));
+    coordinator->Received(1, "RESUME_MATCH", 10ms);
+    EXPECT_TRUE(wire.lines[1].empty()) << "not before the cluster answered";
+    coordinator->SeekAnswered(1);
+    EXPECT_EQ(wire.lines[1], std::vector<std::string>{"NO_MATCH_HELD"});
+    EXPECT_FALSE(coordinator->TakeSeeker(1)) << "answered already";
+    // Bo searches before any answer: a seat held elsewhere stays there.
+    coordinator->Received(2, "FIND_MATCH", 20ms);
+    EXPECT_FALSE(coordinator->TakeSeeker(2));
+    EXPECT_EQ(coordinator->Queued(), 1u);
+}
+
+TEST_F(ClusterHooks, ASeatHeldHereIsTakenBackByARemoteSeatOfTheSameAccount) {
+    coordinator->Received(1, "FIND_MATCH", 0ms);
+    ASSERT_TRUE(coordinator->Reserve(1));
+    const auto cy = coordinator->AdoptRemote({9, "cy@example.test", "Cy", 1, 1000, false}, 0ms);
+    ASSERT_TRUE(coordinator->StartReserved(1, cy, 0ms));
+    coordinator->Closed(cy, 100ms); // Cy's instance or connection is gone; the seat is held
+    EXPECT_TRUE(coordinator->HoldsSeat(9));
+    bus.remote.clear();
+    const auto back = coordinator->AdoptRemote({9, "cy@example.test", "Cy", 1, 1000, false}, 200ms);
+    coordinator->ResumeRemote(back, 200ms);
+    EXPECT_FALSE(coordinator->HoldsSeat(9));
+    ASSERT_FALSE(bus.remote.empty());
+    EXPECT_TRUE(bus.remote.front().starts_with("MATCH_RESUME Ann 2 1000 PLACEMENT")) << bus.remote.front();
+    EXPECT_EQ(bus.remote.back(), "RESUME_END");
+    EXPECT_EQ(wire.lines[1].back(), "OPPONENT_BACK");
 }
 
 } // namespace

@@ -440,6 +440,11 @@ int RunBenchmark(int matches) {
     std::cout << "CPU per match: host (instance 0) " << cpu[0] * 1000 / matches << " ms, relaying instances "
               << (cpu[1] + cpu[2]) * 1000 / matches << " ms together, beside " << aloneCpu * 1000 / matches
               << " ms on one instance alone\n";
+    std::cout
+        << "shots after each player's first (the first shots all come in one burst): one instance median "
+        << one.laterShots.At(0.5) << " ms, p99 " << one.laterShots.At(0.99)
+        << " ms; through the relay median " << three.laterShots.At(0.5) << " ms, p99 "
+        << three.laterShots.At(0.99) << " ms\n";
     std::cout << "relay p99 " << relayP99 - oneP99
               << " ms above the lone instance's p99 (target: within 2 ms): "
               << (relayP99 - oneP99 <= 2 ? "met" : "missed") << "\n";

@@ -56,13 +56,17 @@ ClusterNode::ClusterNode(Options options, GameCoordinator& coordinator, const Ga
                          std::function<void(std::string_view)> log)
     : options_(std::move(options)), coordinator_(coordinator), clock_(clock), post_(std::move(post)),
       log_(std::move(log)), me_(NewInstanceId()), decider_({.queue = options_.queue}) {
-    Log("instance " + me_ + " on the bus " + [this] {
-        std::string servers;
-        for (const auto& server : options_.natsServers) {
-            servers += (servers.empty() ? "" : ",") + server;
-        }
-        return servers;
-    }());
+    std::string servers;
+    for (const auto& server : options_.natsServers) {
+        // A user and password in an address ("nats://user:secret@host:4222") stay out of the log.
+        const auto scheme = server.find("://");
+        const auto at = server.rfind('@');
+        const auto shown = scheme != std::string::npos && at != std::string::npos && at > scheme
+                               ? server.substr(0, scheme + 3) + "***@" + server.substr(at + 1)
+                               : server;
+        servers += (servers.empty() ? "" : ",") + shown;
+    }
+    Log("instance " + me_ + " on the bus " + servers);
     lease_ = std::make_unique<DeciderLease>(options_.leaseStore,
                                             [this](std::string_view line) { Log(std::string(line)); });
     bus_ = std::make_unique<NatsBus>(

@@ -756,6 +756,12 @@ void GameCoordinator::Unreserve(ConnectionId searcher, GameTime now) {
         Closed(searcher, now);
         return;
     }
+    if (draining_) {
+        // No new match starts here: the searcher is told as Drain tells those in the queue.
+        player->state = Player::State::Lobby;
+        Drop(searcher, "the server is stopping: no new matches");
+        return;
+    }
     player->state = Player::State::Queued;
     queue_.Add(searcher, player->account.points, player->account.isBot, player->searchSince);
     if (cluster_ != nullptr && !player->account.isBot && !player->closing) {
@@ -780,6 +786,9 @@ GameCoordinator::ConnectionId GameCoordinator::AdoptRemote(const PlayerAccount& 
 }
 
 bool GameCoordinator::StartReserved(ConnectionId first, ConnectionId second, GameTime now) {
+    if (draining_) {
+        return false;
+    }
     for (const auto id : {first, second}) {
         const auto* player = Find(id);
         if (player == nullptr || player->closing || player->state != Player::State::Reserved) {

@@ -126,7 +126,7 @@ public:
     // A remote seat for a player of another instance, reserved for a match here: its id.
     ConnectionId AdoptRemote(const PlayerAccount& account, GameTime now);
     // Starts a match between two reserved players (local or remote); false when one is no longer
-    // reserved (gone, or stopped searching).
+    // reserved (gone, or stopped searching) or the server is draining.
     bool StartReserved(ConnectionId first, ConnectionId second, GameTime now);
     // A reserved local player plays a match hosted elsewhere: its lines go to Cluster::Forward until
     // EndRelay, which puts it in the lobby with the match's points.

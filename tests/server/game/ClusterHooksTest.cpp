@@ -96,6 +96,13 @@ TEST_F(ClusterHooks, AReservedSearcherGoesBackWithItsWaitAndOnlyOnceReservedStar
     EXPECT_EQ(coordinator->Queued(), 1u);
     const auto remote = coordinator->AdoptRemote({9, "cy@example.test", "Cy", 1, 1000, false}, 2000ms);
     EXPECT_FALSE(coordinator->StartReserved(1, remote, 2000ms)) << "Ann is searching again, not reserved";
+    // A draining server starts no match the cluster decided, and sends the searcher off as Drain does.
+    ASSERT_TRUE(coordinator->Reserve(1));
+    coordinator->Drain();
+    EXPECT_FALSE(coordinator->StartReserved(1, remote, 2100ms));
+    coordinator->Unreserve(1, 2100ms);
+    EXPECT_EQ(wire.lines[1].back(), "(closed)");
+    EXPECT_EQ(coordinator->Queued(), 0u);
 }
 
 TEST_F(ClusterHooks, ARemoteSeatPlaysAMatchJudgedHereThroughTheCluster) {

@@ -41,19 +41,23 @@ protected:
         return Count(instances_[index]->Output(), "hosted here with a seat on");
     }
 
-    // The two search on instances 0 and 1, the first a little earlier, so it waited longer and its
-    // instance (0) hosts the match; they meet.
-    void Meet(Pilot& first, Pilot& second) {
-        const auto hostedBefore = Hosted(0);
+    // The two search on instances 0 and 1, the first a little earlier (so it usually waited longer
+    // and its instance hosts); they meet. Answers the instance that hosts the match.
+    std::size_t Meet(Pilot& first, Pilot& second) {
+        const std::size_t before[] = {Hosted(0), Hosted(1)};
         first.Search();
         // The first is offered to the cluster once it has waited 200 ms on its own instance.
         StepAll(
             {&first, &second}, [] { return false; }, 0.4);
         second.Search();
-        ASSERT_TRUE(StepAll({&first, &second}, [&] { return first.Found() && second.Found(); }))
+        EXPECT_TRUE(StepAll({&first, &second}, [&] { return first.Found() && second.Found(); }))
             << first.Events() << "\n"
             << second.Events() << Logs();
-        ASSERT_EQ(Hosted(0), hostedBefore + 1) << "instance 0 hosts: " << Logs();
+        // The host's log line may be read from its output a little after the players heard.
+        EXPECT_TRUE(StepAll(
+            {&first, &second}, [&] { return Hosted(0) + Hosted(1) == before[0] + before[1] + 1; }, 5))
+            << "one of them hosts: " << Logs();
+        return Hosted(0) > before[0] ? 0 : 1;
     }
 
     // A search by both that ends in a result, each on its own instance.
@@ -74,13 +78,16 @@ TEST_F(ClusterFailure, AnInstanceKilledInEachPhaseEndsTheMatchAsTheProtocolAllow
         for (const auto victim : {Victim::Host, Victim::RemoteSeat}) {
             SCOPED_TRACE(std::string(Name(phase)) +
                          (victim == Victim::Host ? ", host killed" : ", remote seat killed"));
-            auto host = NewPilot("Host", 0);
-            auto remote = NewPilot("Remote", 1);
-            host->autopilot = remote->autopilot = false;
-            Meet(*host, *remote);
-            if (HasFatalFailure()) {
+            auto first = NewPilot("First", 0);
+            auto second = NewPilot("Second", 1);
+            first->autopilot = second->autopilot = false;
+            const auto hostIndex = Meet(*first, *second);
+            if (HasFailure()) {
                 return;
             }
+            // The player on the hosting instance, and the one relayed by the other.
+            auto& host = hostIndex == 0 ? first : second;
+            auto& remote = hostIndex == 0 ? second : first;
             if (phase == Phase::Placement) {
                 host->autopilot = true; // places at once; the other never does
                 ASSERT_TRUE(StepAll({host.get(), remote.get()}, [&] { return host->Placed(); }));
@@ -94,7 +101,7 @@ TEST_F(ClusterFailure, AnInstanceKilledInEachPhaseEndsTheMatchAsTheProtocolAllow
                 host->autopilot = remote->autopilot = false;
             }
 
-            const std::size_t killed = victim == Victim::Host ? 0 : 1;
+            const std::size_t killed = victim == Victim::Host ? hostIndex : 1 - hostIndex;
             KillInstance(killed);
             if (victim == Victim::Host) {
                 // The match was the dead host's: nothing is stored, and the player on the other

@@ -8,8 +8,9 @@ namespace bfs {
 
 namespace {
 
-// The advisory lock's key: the same in every instance, apart from the store's migration lock.
-constexpr long long PairingDeciderKey = 7238121;
+// The advisory lock's key: the same in every instance, apart from the other advisory locks on the
+// store (7238120 the store's migrations, 7238121 the account service's shared sign-in attempts).
+constexpr long long PairingDeciderKey = 7238130;
 
 std::int64_t SteadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -2,6 +2,7 @@
 
 #include <nats/nats.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace bfs {
@@ -11,9 +12,22 @@ struct NatsBus::Subscription {
     natsSubscription* subscription = nullptr;
 };
 
+// What the connection's callbacks reach. libnats may call them on its own threads even after the
+// connection is destroyed, so this outlives the bus (kept to the end of the process, a few bytes
+// once per bus) and says nothing once the bus has gone.
 struct NatsBus::Events {
-    std::atomic<bool>& connected;
+    std::atomic<bool> connected{false};
+    std::mutex mutex;
+    bool gone = false;
     std::function<void(std::string_view)> log;
+
+    void Changed(bool now, const char* what) {
+        std::lock_guard lock(mutex);
+        if (!gone) {
+            connected = now;
+            log(what);
+        }
+    }
 };
 
 namespace {
@@ -33,21 +47,17 @@ void Delivered(natsConnection*, natsSubscription*, natsMsg* message, void* closu
 }
 
 void OnConnected(natsConnection*, void* closure) {
-    auto& events = *static_cast<NatsBus::Events*>(closure);
-    events.connected = true;
-    events.log("connected to the NATS bus");
+    static_cast<NatsBus::Events*>(closure)->Changed(true, "connected to the NATS bus");
 }
 
 void OnDisconnected(natsConnection*, void* closure) {
-    auto& events = *static_cast<NatsBus::Events*>(closure);
-    events.connected = false;
-    events.log("disconnected from the NATS bus; reconnecting");
+    static_cast<NatsBus::Events*>(closure)->Changed(false, "disconnected from the NATS bus; reconnecting");
 }
 
 } // namespace
 
-NatsBus::NatsBus(Options options)
-    : options_(std::move(options)), events_(std::make_unique<Events>(Events{connected_, options_.log})) {
+NatsBus::NatsBus(Options options) : options_(std::move(options)), events_(std::make_unique<Events>()) {
+    events_->log = options_.log;
     if (options_.servers.empty()) {
         throw std::runtime_error("NATS: no server given");
     }
@@ -80,13 +90,32 @@ NatsBus::NatsBus(Options options)
 }
 
 NatsBus::~NatsBus() {
+    // Each subscription's handler has returned for the last time once its drain completes (or the
+    // wait gives up, with the bus unreachable and nothing left to deliver).
     for (auto& subscription : subscriptions_) {
-        natsSubscription_Unsubscribe(subscription->subscription);
-        natsSubscription_Destroy(subscription->subscription);
+        if (natsSubscription_Drain(subscription->subscription) == NATS_OK) {
+            natsSubscription_WaitForDrainCompletion(subscription->subscription, 2000);
+        }
+    }
+    {
+        std::lock_guard lock(events_->mutex);
+        events_->gone = true;
     }
     natsConnection_Close(connection_);
+    for (auto& subscription : subscriptions_) {
+        natsSubscription_Destroy(subscription->subscription);
+    }
     natsConnection_Destroy(connection_);
     natsOptions_Destroy(natsOptions_);
+    // Kept reachable to the end of the process (see Events).
+    static std::mutex keptMutex;
+    static std::vector<std::unique_ptr<Events>> kept;
+    std::lock_guard lock(keptMutex);
+    kept.push_back(std::move(events_));
+}
+
+bool NatsBus::Connected() const {
+    return events_ && events_->connected;
 }
 
 bool NatsBus::Publish(const std::string& subject, std::string_view data) {

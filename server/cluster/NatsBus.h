@@ -40,7 +40,7 @@ public:
     bool Publish(const std::string& subject, std::string_view data);
     // Subscribes with no limit on pending messages (the default limit drops silently).
     void Subscribe(const std::string& subject, Handler handler);
-    bool Connected() const { return connected_; }
+    bool Connected() const;
 
     struct Subscription;
     struct Events;
@@ -49,7 +49,6 @@ private:
     Options options_;
     __natsOptions* natsOptions_ = nullptr;
     __natsConnection* connection_ = nullptr;
-    std::atomic<bool> connected_{false};
     std::unique_ptr<Events> events_;
     std::vector<std::unique_ptr<Subscription>> subscriptions_;
 };

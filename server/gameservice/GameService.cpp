@@ -7,6 +7,7 @@
 #include "server/line/GameServer.h"
 #include "server/line/OpenFileLimit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -40,6 +41,14 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
     rules.queue.botDelay =
         std::chrono::milliseconds(static_cast<long long>(config.game.botWaitSeconds * 1000));
     rules.reconnectWindow = std::chrono::seconds(config.game.reconnectSeconds);
+    options.threads = config.game.threads > 0
+                          ? config.game.threads
+                          : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    // An instance of a cluster serves its players on one loop thread, whose coordinator the
+    // cluster's part talks to; the cluster grows by instances instead.
+    if (!config.cluster.natsServers.empty()) {
+        options.threads = 1;
+    }
     rules.minimumVersion =
         config.accounts.minimumClientVersion.empty() ? "0" : config.accounts.minimumClientVersion;
     if (!config.accounts.clientStoreAddress.empty()) {
@@ -124,7 +133,8 @@ struct GameService::Running {
             server.Coordinator().SetCluster(cluster.get());
         }
         Log("up to " + std::to_string(server.MaxConnections()) + " connections (open-file limit " +
-            std::to_string(OpenFileLimit::Current()) + ")");
+            std::to_string(OpenFileLimit::Current()) + ") on " + std::to_string(server.Threads()) +
+            " loop threads");
         thread = std::thread([this] { loop.run(); });
     }
 
@@ -183,14 +193,13 @@ std::string GameService::Reload(const ServerConfig& config) {
 }
 
 void GameService::BeginDrain() {
-    OnLoop(running_->loop, [this] { running_->server.Coordinator().Drain(); });
+    OnLoop(running_->loop, [this] { running_->server.Drain(); });
 }
 
 bool GameService::Drained() {
     // Players relayed to matches hosted elsewhere count too: their connections are here.
     return OnLoop(running_->loop, [this] {
-        const auto& coordinator = running_->server.Coordinator();
-        return coordinator.MatchesRunning() == 0 && coordinator.SeatsRelayed() == 0;
+        return running_->server.MatchesRunning() == 0 && running_->server.Coordinator().SeatsRelayed() == 0;
     });
 }
 
@@ -211,6 +220,7 @@ void GameService::Stop() {
         timer->async_wait([&running, timer](const boost::system::error_code&) { running.loop.stop(); });
     });
     running.thread.join();
+    running.server.Finish();
 }
 
 } // namespace bfs

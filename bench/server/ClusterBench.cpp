@@ -369,6 +369,8 @@ int RunBenchmark(int matches) {
         std::vector<std::string> arguments = {
             "--data-dir", data.Path().string(), "--store", storeString, "--account-port",
             "0",          "--game-port",        "0"};
+        // One loop thread each: an instance of a cluster runs on one, so the lone instance does too.
+        arguments.insert(arguments.end(), {"--game-threads", "1"});
         if (clustered) {
             arguments.insert(arguments.end(), {"--nats", natsUrl});
         }

@@ -12,6 +12,7 @@
 #include "net/MultiplayerGameManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Scene.h"
+#include "platform/Translation.h"
 #include "screens/LoginController.h"
 #include "screens/MatchHistory.h"
 #include "screens/MatchReplay.h"
@@ -143,7 +144,7 @@ void GameScene::BuildScreens() {
 void GameScene::BuildSocialScreens() {
     History.emplace(MatchHistoryScreenBuilder::Build(Screens, &AccountService));
     HistoryButton = &MatchHistoryScreenBuilder::LobbyButton(
-        Lobby->lobbySection, "HistoryButton", -7.8f, "History", Art::BattleshipEmblem, History->Section,
+        Lobby->lobbySection, "HistoryButton", -7.8f, Tr("History"), Art::BattleshipEmblem, History->Section,
         MatchHistoryScreenBuilder::Title);
     Replay.emplace(MatchReplayScreenBuilder::Build(Screens, &AccountService, &Keyboard));
     History->Controller.openReplay = [this](const MatchHistoryItem& item) {
@@ -152,7 +153,7 @@ void GameScene::BuildSocialScreens() {
     };
     Friends.emplace(FriendsScreenBuilder::Build(Screens, &AccountService));
     FriendsButton = &MatchHistoryScreenBuilder::LobbyButton(Lobby->lobbySection, "FriendsButton", -10.0f,
-                                                            "Friends", Art::AvatarIcon, Friends->Section,
+                                                            Tr("Friends"), Art::AvatarIcon, Friends->Section,
                                                             FriendsScreenBuilder::Title);
     // A guest has no account, so no history and no friends.
     SinglePlayer->OnlineOnly.push_back(&HistoryButton->Object());

@@ -70,7 +70,8 @@ struct GameCoordinator::Player {
 
     Player(ConnectionId id, GameTime now, const Options& options)
         : id(id), openedAt(now), chat(options.chatBurst, options.chatInterval),
-          ring(options.ringBurst, options.ringInterval), lines(options.lineBurst, options.lineInterval) {}
+          ring(options.ringBurst, options.ringInterval), lines(options.lineBurst, options.lineInterval),
+          challenges(options.challengeBurst, options.challengeInterval) {}
 
     ConnectionId id;
     GameTime openedAt;
@@ -79,6 +80,7 @@ struct GameCoordinator::Player {
     RateLimiter chat;
     RateLimiter ring;
     RateLimiter lines;
+    RateLimiter challenges;
     std::uint64_t match = 0;
     int seat = 0;
     bool closing = false;
@@ -118,7 +120,8 @@ struct GameCoordinator::Match {
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
                                  std::function<void(std::string_view)> log)
     : options_(std::move(options)), store_(store), transport_(transport), log_(std::move(log)),
-      rating_(options_.points), queue_(options_.queue), nextSeed_(options_.seed) {}
+      rating_(options_.points), queue_(options_.queue), rematches_(options_.rematchWindow),
+      nextSeed_(options_.seed) {}
 
 GameCoordinator::~GameCoordinator() = default;
 
@@ -183,7 +186,7 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
     if (player->state == Player::State::Playing) {
         HandleMatch(*player, command, argsString, fields, now);
     } else {
-        HandleLobby(*player, command, now);
+        HandleLobby(*player, command, fields, now);
     }
 }
 
@@ -319,7 +322,8 @@ void GameCoordinator::Drain() {
     }
 }
 
-void GameCoordinator::HandleLobby(Player& player, std::string_view command, GameTime now) {
+void GameCoordinator::HandleLobby(Player& player, std::string_view command,
+                                  const std::vector<std::string_view>& fields, GameTime now) {
     if (command == bf::ProtocolWords::FindMatch) {
         if (player.state == Player::State::Queued) {
             return;
@@ -330,7 +334,7 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
             return;
         }
         player.state = Player::State::Queued;
-        queue_.Add(player.id, player.account.points, player.account.isBot, now);
+        queue_.Add(player.id, player.account.points, player.account.isBot, now, TiesOf(player, now));
         if (player.account.isBot && !botsComing_.empty()) {
             botsComing_.pop_front();
         }
@@ -343,6 +347,10 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
         // A client back after a lost connection asks for its match; a held seat was already given
         // back at AUTH, so here there is none.
         transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
+    } else if (command == bf::ProtocolWords::Challenge) {
+        HandleChallenge(player, fields, now);
+    } else if (command == bf::ProtocolWords::AcceptChallenge || command == bf::ProtocolWords::DeclineChallenge) {
+        AnswerChallenge(player, command == bf::ProtocolWords::AcceptChallenge, fields, now);
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
             " ignored outside a match");
@@ -389,7 +397,7 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
         // from the lobby: it leaves the match, as a disconnect would, and searches.
         judge.Leave(seat, now);
         SettleIfOver(matchId);
-        HandleLobby(player, command, now);
+        HandleLobby(player, command, fields, now);
         return;
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) + " ignored in a match");
@@ -451,6 +459,7 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
         if (options_.presence) {
             options_.presence(player->account.id, false);
         }
+        CloseChallengeOf(player->account.id, bf::ChallengeCodec::Reason::Offline);
     }
     if (player->state == Player::State::Queued) {
         queue_.Remove(connection);
@@ -477,6 +486,12 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
                         options_, transport_, nextSeed_++, now, std::array<ConnectionId, 2>{first, second},
                         std::array<PlayerAccount, 2>{a.account, b.account}));
     FileDeadline(id, match);
+    for (const auto* player : {&a, &b}) {
+        // Whatever else either was asked or waited for is over now.
+        CloseChallengeOf(player->account.id, bf::ChallengeCodec::Reason::Busy);
+        rematches_.Forget(player->account.id);
+        queue_.ForgetRematchWith(player->account.id);
+    }
     for (auto* player : {&a, &b}) {
         player->state = Player::State::Playing;
         player->match = id;
@@ -501,6 +516,9 @@ void GameCoordinator::SettleIfOver(std::uint64_t matchId) {
     }
     auto match = std::move(found->second);
     matches_.erase(found);
+    if (!match->accounts[0].isBot && !match->accounts[1].isBot) {
+        rematches_.MatchEnded(match->accounts[0].id, match->accounts[1].id, match->judge.Result()->at);
+    }
     Settle(*match);
 }
 
@@ -614,6 +632,7 @@ void GameCoordinator::Advance(GameTime now) {
     }
 
     ReleaseExpiredSeats(now);
+    ExpireChallenges(now);
 
     std::vector<std::uint64_t> ids;
     for (auto due = deadlines_.begin(); due != deadlines_.end() && now >= due->first; ++due) {
@@ -655,6 +674,150 @@ void GameCoordinator::SummonBots(GameTime now) {
     int wanted = queue_.PeopleWaitingForBots(now) - static_cast<int>(botsComing_.size());
     while (wanted-- > 0 && bots_->Summon()) {
         botsComing_.push_back(now);
+    }
+}
+
+// --- Ties between players: challenges, rematches, friends in the queue ---
+
+GameCoordinator::Player* GameCoordinator::SignedIn(std::int64_t account) {
+    const auto found = byAccount_.find(account);
+    auto* player = found == byAccount_.end() ? nullptr : Find(found->second);
+    return player != nullptr && !player->closing ? player : nullptr;
+}
+
+MatchQueue::Ties GameCoordinator::TiesOf(const Player& player, GameTime now) {
+    MatchQueue::Ties ties;
+    if (player.account.isBot) {
+        return ties;
+    }
+    ties.account = player.account.id;
+    for (const auto& each : store_.FriendsOf(player.account.id)) {
+        ties.friends.push_back(each.id);
+    }
+    if (const auto offer = rematches_.For(player.account.id, now)) {
+        ties.rematchWith = offer->partner;
+        ties.rematchUntil = offer->until;
+    }
+    return ties;
+}
+
+void GameCoordinator::HandleChallenge(Player& player, const std::vector<std::string_view>& fields,
+                                      GameTime now) {
+    using Reason = bf::ChallengeCodec::Reason;
+    std::string name;
+    try {
+        name = bf::ChallengeCodec::DecodeName({fields.begin() + 1, fields.end()});
+    } catch (const std::invalid_argument&) {
+        Log("connection " + std::to_string(player.id) + ": malformed CHALLENGE ignored");
+        return;
+    }
+    const auto refuse = [&](Reason reason) {
+        transport_.Send(player.id, bf::ChallengeCodec::Refusal(name, reason));
+        Log("connection " + std::to_string(player.id) + ": CHALLENGE refused (" +
+            std::string(bf::ChallengeCodec::Word(reason)) + ")");
+    };
+    // The rate limit comes first, so that a flood costs no look-up in the store.
+    if (!player.challenges.Allow(now)) {
+        refuse(Reason::TooOften);
+        return;
+    }
+    if (player.account.isBot || challenges_.Involved(player.account.id)) {
+        refuse(Reason::Pending);
+        return;
+    }
+    const auto friends = store_.FriendsOf(player.account.id);
+    const auto listed = std::find_if(friends.begin(), friends.end(),
+                                     [&](const PlayerFriend& each) { return each.username == name; });
+    if (listed == friends.end() || listed->id == player.account.id) {
+        refuse(Reason::NotFriend);
+        return;
+    }
+    const auto back = store_.FriendsOf(listed->id);
+    if (std::none_of(back.begin(), back.end(),
+                     [&](const PlayerFriend& each) { return each.id == player.account.id; })) {
+        refuse(Reason::NotFriend);
+        return;
+    }
+    auto* target = SignedIn(listed->id);
+    if (target == nullptr) {
+        refuse(Reason::Offline);
+        return;
+    }
+    if (target->state == Player::State::Playing || challenges_.Involved(target->account.id) || draining_) {
+        refuse(Reason::Busy);
+        return;
+    }
+    const auto seconds = std::to_string(
+        std::chrono::ceil<std::chrono::seconds>(options_.challengeLifetime).count());
+    challenges_.Open({player.account.id, target->account.id, player.account.username, target->account.username,
+                      now + options_.challengeLifetime});
+    transport_.Send(target->id,
+                    bf::ChallengeCodec::Encode(bf::ProtocolWords::Challenged, player.account.username, seconds));
+    transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeSent, name, seconds));
+    Log("account " + std::to_string(player.account.id) + " challenges account " +
+        std::to_string(target->account.id));
+}
+
+void GameCoordinator::AnswerChallenge(Player& player, bool accept, const std::vector<std::string_view>& fields,
+                                      GameTime now) {
+    std::string name;
+    try {
+        name = bf::ChallengeCodec::DecodeName({fields.begin() + 1, fields.end()});
+    } catch (const std::invalid_argument&) {
+        Log("connection " + std::to_string(player.id) + ": malformed challenge answer ignored");
+        return;
+    }
+    auto challenge = challenges_.TakeAnswered(player.account.id, name);
+    auto* challenger = challenge ? SignedIn(challenge->challenger) : nullptr;
+    if (challenger == nullptr) {
+        // Too late (it ran out or was withdrawn): the box that still shows it is closed.
+        transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, name));
+        return;
+    }
+    if (!accept || draining_ || challenger->state == Player::State::Playing) {
+        transport_.Send(challenger->id,
+                        bf::ChallengeCodec::Refusal(challenge->targetName, accept ? bf::ChallengeCodec::Reason::Busy
+                                                                                  : bf::ChallengeCodec::Reason::Declined));
+        if (accept) {
+            transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, name));
+        }
+        return;
+    }
+    for (auto* each : {challenger, &player}) {
+        if (each->state == Player::State::Queued) {
+            queue_.Remove(each->id);
+        }
+    }
+    Log("account " + std::to_string(player.account.id) + " accepts the challenge of account " +
+        std::to_string(challenger->account.id));
+    StartMatch(challenger->id, player.id, now);
+}
+
+void GameCoordinator::CloseChallengeOf(std::int64_t account, bf::ChallengeCodec::Reason reason) {
+    const auto challenge = challenges_.TakeInvolving(account);
+    if (!challenge) {
+        return;
+    }
+    // A connection that is closing is no longer signed in, so only the side still there hears of it.
+    if (auto* target = SignedIn(challenge->target)) {
+        transport_.Send(target->id,
+                        bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, challenge->challengerName));
+    }
+    if (auto* challenger = SignedIn(challenge->challenger); challenger != nullptr && challenge->challenger != account) {
+        transport_.Send(challenger->id, bf::ChallengeCodec::Refusal(challenge->targetName, reason));
+    }
+}
+
+void GameCoordinator::ExpireChallenges(GameTime now) {
+    for (const auto& challenge : challenges_.TakeExpired(now)) {
+        if (auto* target = SignedIn(challenge.target)) {
+            transport_.Send(target->id,
+                            bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, challenge.challengerName));
+        }
+        if (auto* challenger = SignedIn(challenge.challenger)) {
+            transport_.Send(challenger->id,
+                            bf::ChallengeCodec::Refusal(challenge.targetName, bf::ChallengeCodec::Reason::TimedOut));
+        }
     }
 }
 

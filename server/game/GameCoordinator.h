@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/ChallengeCodec.h"
+#include "server/game/ChallengeBook.h"
 #include "server/game/EloRating.h"
 #include "server/game/GameClock.h"
 #include "server/game/MatchJudge.h"
 #include "server/game/MatchQueue.h"
 #include "server/game/PlayerStore.h"
 #include "server/game/RateLimiter.h"
+#include "server/game/RematchTable.h"
 
 #include <cstdint>
 #include <deque>
@@ -67,6 +70,12 @@ public:
         // Lines of any kind: beyond a burst and one per interval the connection is closed.
         int lineBurst = 60;
         GameTime lineInterval{50};
+        // Challenges between friends: how long one stays open, and a burst and one more per interval.
+        GameTime challengeLifetime{20000};
+        int challengeBurst = 3;
+        GameTime challengeInterval{10000};
+        // Two people who search again within this time of their result meet each other first.
+        GameTime rematchWindow{15000};
         // A summoned bot that has not joined the queue by then no longer counts as coming.
         GameTime botArrivalLimit{10000};
         // How long the seat of a player whose connection closed during a match (without GIVE_UP)
@@ -103,6 +112,7 @@ public:
     std::size_t MatchesRunning() const { return matches_.size(); }
     std::size_t Queued() const { return queue_.Size(); }
     std::size_t SeatsHeld() const { return held_.size(); }
+    std::size_t ChallengesOpen() const { return challenges_.Size(); }
 
 private:
     struct Player;
@@ -110,7 +120,20 @@ private:
     class SeatOutput;
 
     void Authenticate(Player& player, const std::vector<std::string_view>& fields, GameTime now);
-    void HandleLobby(Player& player, std::string_view command, GameTime now);
+    void HandleLobby(Player& player, std::string_view command, const std::vector<std::string_view>& fields,
+                     GameTime now);
+    // "CHALLENGE <name>" and the friend's answer; the rules are in server/README.md.
+    void HandleChallenge(Player& player, const std::vector<std::string_view>& fields, GameTime now);
+    void AnswerChallenge(Player& player, bool accept, const std::vector<std::string_view>& fields,
+                         GameTime now);
+    // Ends the open challenge the account stands in, telling the other side; the challenger hears
+    // `reason`.
+    void CloseChallengeOf(std::int64_t account, bf::ChallengeCodec::Reason reason);
+    void ExpireChallenges(GameTime now);
+    // The signed-in connection of an account, unless it is closing.
+    Player* SignedIn(std::int64_t account);
+    // The ties a person brings to the queue: friends and the last opponent.
+    MatchQueue::Ties TiesOf(const Player& player, GameTime now);
     void HandleMatch(Player& player, std::string_view command, std::string_view argsString,
                      const std::vector<std::string_view>& fields, GameTime now);
     void Relay(Player& player, std::string_view command, std::string_view argsString, GameTime now);
@@ -141,6 +164,8 @@ private:
     bool draining_ = false;
     EloRating rating_;
     MatchQueue queue_;
+    ChallengeBook challenges_;
+    RematchTable rematches_;
     std::uint32_t nextSeed_;
     std::uint64_t nextMatchId_ = 1;
     std::optional<GameTime> nextPing_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bfs {
 
@@ -19,6 +20,12 @@ struct PlayerAccount {
     bool isBot = false;
 };
 
+// One entry of an account's friends list.
+struct PlayerFriend {
+    std::int64_t id = 0;
+    std::string username;
+};
+
 // What the game server needs of the account store.
 class PlayerStore {
 public:
@@ -30,6 +37,9 @@ public:
     // those; false when nothing was written. The record is the store's own, built once from the
     // judge's shots.
     virtual bool RecordMatch(MatchRecord& match, const MatchPointsRule& rule) = 0;
+    // The accounts on this account's friends list (one-way links); empty when it has none or the
+    // store cannot say. A store without friends keeps this default.
+    virtual std::vector<PlayerFriend> FriendsOf(std::int64_t /*account*/) { return {}; }
 };
 
 } // namespace bfs

@@ -18,6 +18,7 @@ public:
 
     std::optional<PlayerAccount> FindBySession(std::string_view session) override;
     bool RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
+    std::vector<PlayerFriend> FriendsOf(std::int64_t account) override;
 
 private:
     Store& store_;

@@ -275,19 +275,19 @@ TEST_F(ChallengeTest, WhenOnlyOneSearchesAgainTheSearchGoesOnAsUsualAfterTheWind
 }
 
 TEST_F(ChallengeTest, FriendsSearchingAtOnceArePairedWithEachOtherFirst) {
+    // Ed (1000) and Di (1120) search, too far apart to meet yet; Ann (1030) comes: Ed, who waited
+    // as long and is the closer, would take her, but Di is her friend and within the window.
+    store.SetPoints(4, 1120);
+    store.SetPoints(1, 1030);
     SignIn(1);
     SignIn(4);
     SignIn(5);
-    // Ed has Ann's very points and queued first; Di, Ann's friend, is 10 points off.
     Line(5, "FIND_MATCH");
-    Line(1, "FIND_MATCH");
-    EXPECT_EQ(coordinator->MatchesRunning(), 1u) << "no friend searching yet: Ann meets Ed";
-    SignIn(3);
-    Line(3, "FIND_MATCH");
-    SignIn(2);
     Line(4, "FIND_MATCH");
-    Line(2, "FIND_MATCH");
-    EXPECT_EQ(coordinator->MatchesRunning(), 2u);
+    ASSERT_EQ(coordinator->MatchesRunning(), 0u);
+    Line(1, "FIND_MATCH");
+    EXPECT_EQ(transport.Take(1), Lines{"MATCH_FOUND D%C3%AD+%C3%9C 1 1120"});
+    EXPECT_EQ(coordinator->Queued(), 1u);
 }
 
 } // namespace

@@ -349,7 +349,8 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command,
         transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
     } else if (command == bf::ProtocolWords::Challenge) {
         HandleChallenge(player, fields, now);
-    } else if (command == bf::ProtocolWords::AcceptChallenge || command == bf::ProtocolWords::DeclineChallenge) {
+    } else if (command == bf::ProtocolWords::AcceptChallenge ||
+               command == bf::ProtocolWords::DeclineChallenge) {
         AnswerChallenge(player, command == bf::ProtocolWords::AcceptChallenge, fields, now);
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
@@ -747,19 +748,19 @@ void GameCoordinator::HandleChallenge(Player& player, const std::vector<std::str
         refuse(Reason::Busy);
         return;
     }
-    const auto seconds = std::to_string(
-        std::chrono::ceil<std::chrono::seconds>(options_.challengeLifetime).count());
-    challenges_.Open({player.account.id, target->account.id, player.account.username, target->account.username,
-                      now + options_.challengeLifetime});
-    transport_.Send(target->id,
-                    bf::ChallengeCodec::Encode(bf::ProtocolWords::Challenged, player.account.username, seconds));
+    const auto seconds =
+        std::to_string(std::chrono::ceil<std::chrono::seconds>(options_.challengeLifetime).count());
+    challenges_.Open({player.account.id, target->account.id, player.account.username,
+                      target->account.username, now + options_.challengeLifetime});
+    transport_.Send(target->id, bf::ChallengeCodec::Encode(bf::ProtocolWords::Challenged,
+                                                           player.account.username, seconds));
     transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeSent, name, seconds));
     Log("account " + std::to_string(player.account.id) + " challenges account " +
         std::to_string(target->account.id));
 }
 
-void GameCoordinator::AnswerChallenge(Player& player, bool accept, const std::vector<std::string_view>& fields,
-                                      GameTime now) {
+void GameCoordinator::AnswerChallenge(Player& player, bool accept,
+                                      const std::vector<std::string_view>& fields, GameTime now) {
     std::string name;
     try {
         name = bf::ChallengeCodec::DecodeName({fields.begin() + 1, fields.end()});
@@ -776,8 +777,9 @@ void GameCoordinator::AnswerChallenge(Player& player, bool accept, const std::ve
     }
     if (!accept || draining_ || challenger->state == Player::State::Playing) {
         transport_.Send(challenger->id,
-                        bf::ChallengeCodec::Refusal(challenge->targetName, accept ? bf::ChallengeCodec::Reason::Busy
-                                                                                  : bf::ChallengeCodec::Reason::Declined));
+                        bf::ChallengeCodec::Refusal(challenge->targetName,
+                                                    accept ? bf::ChallengeCodec::Reason::Busy
+                                                           : bf::ChallengeCodec::Reason::Declined));
         if (accept) {
             transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, name));
         }
@@ -800,10 +802,11 @@ void GameCoordinator::CloseChallengeOf(std::int64_t account, bf::ChallengeCodec:
     }
     // A connection that is closing is no longer signed in, so only the side still there hears of it.
     if (auto* target = SignedIn(challenge->target)) {
-        transport_.Send(target->id,
-                        bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, challenge->challengerName));
+        transport_.Send(target->id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed,
+                                                               challenge->challengerName));
     }
-    if (auto* challenger = SignedIn(challenge->challenger); challenger != nullptr && challenge->challenger != account) {
+    if (auto* challenger = SignedIn(challenge->challenger);
+        challenger != nullptr && challenge->challenger != account) {
         transport_.Send(challenger->id, bf::ChallengeCodec::Refusal(challenge->targetName, reason));
     }
 }
@@ -811,12 +814,12 @@ void GameCoordinator::CloseChallengeOf(std::int64_t account, bf::ChallengeCodec:
 void GameCoordinator::ExpireChallenges(GameTime now) {
     for (const auto& challenge : challenges_.TakeExpired(now)) {
         if (auto* target = SignedIn(challenge.target)) {
-            transport_.Send(target->id,
-                            bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, challenge.challengerName));
+            transport_.Send(target->id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed,
+                                                                   challenge.challengerName));
         }
         if (auto* challenger = SignedIn(challenge.challenger)) {
-            transport_.Send(challenger->id,
-                            bf::ChallengeCodec::Refusal(challenge.targetName, bf::ChallengeCodec::Reason::TimedOut));
+            transport_.Send(challenger->id, bf::ChallengeCodec::Refusal(
+                                                challenge.targetName, bf::ChallengeCodec::Reason::TimedOut));
         }
     }
 }

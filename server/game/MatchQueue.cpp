@@ -29,9 +29,8 @@ bool MatchQueue::Rematch(const Entry& a, const Entry& b, GameTime now) {
 
 bool MatchQueue::Friends(const Entry& a, const Entry& b) {
     const auto lists = [](const Entry& of, const Entry& other) {
-        return other.ties.account != 0 &&
-               std::find(of.ties.friends.begin(), of.ties.friends.end(), other.ties.account) !=
-                   of.ties.friends.end();
+        return other.ties.account != 0 && std::find(of.ties.friends.begin(), of.ties.friends.end(),
+                                                    other.ties.account) != of.ties.friends.end();
     };
     return !a.isBot && !b.isBot && (lists(a, b) || lists(b, a));
 }

@@ -39,7 +39,8 @@ void RematchTable::DropExpired(GameTime now) {
         const auto [until, account] = expiry_.front();
         expiry_.pop_front();
         // A later match of the same account filed a newer entry, which stays.
-        if (const auto found = offers_.find(account); found != offers_.end() && found->second.until == until) {
+        if (const auto found = offers_.find(account);
+            found != offers_.end() && found->second.until == until) {
             offers_.erase(found);
         }
     }

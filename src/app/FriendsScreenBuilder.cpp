@@ -26,6 +26,7 @@ constexpr float FriendSpacing = 2.5f;
 constexpr Vector2 FriendRowSize{14.4f, 2.2f};
 constexpr Vector2 SmallButton{3.2f, 1.4f};
 constexpr float PageButtonsY = -8.2f;
+constexpr float HistoryY = -11.6f;
 
 TextDisplay& LeftLabel(GameObject& parent, const char* name, Vector3 at, float size, float width) {
     auto& label = SceneKit::Label(parent, name, {at.x + width / 2, at.y, 0}, "", size, Order + 1, width);
@@ -67,6 +68,7 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, "Your crew", TypeScale::Body,
                     Order);
     std::array<GenericButton*, 4> removes{};
+    std::array<GenericButton*, 4> challenges{};
     for (int k = 0; k < FriendsScreen::RowsPerPage; ++k) {
         const float y = FirstFriendY - FriendSpacing * static_cast<float>(k);
         auto& row = SceneKit::Panel(section, "Friend" + std::to_string(k), {0, y, 0}, FriendRowSize,
@@ -76,12 +78,17 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         auto& portrait = row.CreateChild("Avatar");
         portrait.SetLocalPosition({-6.2f, 0, 0});
         friendRow.avatar = &BasicAvatar::AddTo(portrait, {1.8f, 1.8f}, Order);
-        friendRow.name = &LeftLabel(row, "Name", {-5.0f, 0.45f, 0}, TypeScale::Body, 6.4f);
-        friendRow.details = &LeftLabel(row, "Details", {-5.0f, -0.5f, 0}, TypeScale::Small, 6.4f);
+        friendRow.name = &LeftLabel(row, "Name", {-5.0f, 0.45f, 0}, TypeScale::Body, 4.4f);
+        friendRow.details = &LeftLabel(row, "Details", {-5.0f, -0.5f, 0}, TypeScale::Small, 4.4f);
         auto& rank = row.CreateChild("Rank");
-        rank.SetLocalPosition({2.3f, 0, 0});
+        rank.SetLocalPosition({0.1f, 0, 0});
         friendRow.rank = &BasicRankIcon::AddTo(rank, {1.4f, 1.4f}, Order);
-        auto& remove = SceneKit::Button(row, "RemoveButton", {5.3f, 0, 0}, SmallButton, "Remove", section,
+        auto& challenge = SceneKit::Button(row, "ChallengeButton", {2.55f, 0, 0}, {3.3f, 1.4f}, "Challenge",
+                                           section, "onChallengeClicked", Order);
+        challenge.broadcastParams = std::to_string(k);
+        challenges[static_cast<std::size_t>(k)] = &challenge;
+        friendRow.challengeButton = &challenge.Object();
+        auto& remove = SceneKit::Button(row, "RemoveButton", {5.75f, 0, 0}, {2.9f, 1.4f}, "Remove", section,
                                         "onRemoveClicked", Order);
         remove.broadcastParams = std::to_string(k);
         removes[static_cast<std::size_t>(k)] = &remove;
@@ -95,7 +102,9 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     older.Object().SetActive(false);
     controller.newerButton = &newer.Object();
     controller.olderButton = &older.Object();
-    auto& status = SceneKit::Label(section, "Status", {0, -10.2f, 0}, "", TypeScale::Small, Order, 14);
+    auto& history = SceneKit::Button(section, "HistoryButton", {0, HistoryY, 0}, {5.5f, 1.6f}, "History",
+                                     section, "onHistoryClicked");
+    auto& status = SceneKit::Label(section, "Status", {0, -10.0f, 0}, "", TypeScale::Small, Order, 14);
     controller.status = &status;
 
     auto& confirm = SceneKit::Modal(section, "RemoveConfirm", "", ModalOrder);
@@ -109,8 +118,8 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         SceneKit::OkBox(section, "FriendsMessage", "", section, "onMessageOkClicked", ModalOrder + 20);
     controller.messageBox = &message;
     controller.messageText = message.Find("Text")->GetComponent<TextDisplay>();
-    return {section, controller, field,   search, adds, removes, newer,
-            older,   status,     confirm, strike, keep, message, ok};
+    return {section, controller, field,  search,  adds,   removes, challenges, history,
+            newer,   older,      status, confirm, strike, keep,    message,    ok};
 }
 
 } // namespace bf

@@ -1,8 +1,8 @@
 #include "common/ChallengeCodec.h"
 
 #include "common/FormUrlCodec.h"
-#include "common/ProtocolWords.h"
 #include "common/ProtocolFields.h"
+#include "common/ProtocolWords.h"
 #include "common/Utf8.h"
 
 #include <array>

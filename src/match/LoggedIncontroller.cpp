@@ -49,6 +49,10 @@ void LoggedIncontroller::ShowUser() {
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->LookForHeldMatch();
     }
+    // Friends can challenge the user while the lobby is open.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->StayReachable();
+    }
     const int points = user->myPoints;
     if (myAvatar != nullptr) {
         myAvatar->SetAvatar(user->myAvatar);
@@ -118,6 +122,9 @@ void LoggedIncontroller::onStopSearching() {
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->CancelFindMatch();
         multiplayerGameManager->Disconnect();
+        if (Object().ActiveInHierarchy()) {
+            multiplayerGameManager->StayReachable();
+        }
     }
 }
 
@@ -135,6 +142,13 @@ void LoggedIncontroller::onMatchFound(const std::vector<std::string>& arguments)
     SetShown(SearchGameModal, false);
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->PlayOneTimeSoundEffect("found_game", false, false);
+    }
+    // A challenge accepted, or answered, on another screen: the match starts from the lobby all
+    // the same, and that screen is left.
+    const auto& history = NavigationMain::History;
+    if (!Object().ActiveSelf() && !history.empty() && history.back().SectionObject != nullptr &&
+        history.back().SectionObject != &Object()) {
+        NavigationMain::ReturnTo(Object(), *history.back().SectionObject, false, "");
     }
     Navigate(StartingMatchSection != nullptr ? &StartingMatchSection->Object() : nullptr, false, "");
 }
@@ -162,6 +176,10 @@ void LoggedIncontroller::onSessionExpiredClickedOk() {
 }
 
 void LoggedIncontroller::onLogoutClicked() {
+    // The lobby's connection to the game server goes with the account.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->Disconnect();
+    }
     // The keys of the remembered user name, password and login token; "Sound" and "device_id" stay.
     auto& platform = GetPlatform();
     platform.settings.SetString("username", "");

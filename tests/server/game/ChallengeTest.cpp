@@ -53,7 +53,8 @@ protected:
     void SignIn(Id connection) {
         const std::string emails[] = {"", "ann", "bo", "cy", "di", "ed"};
         coordinator->Opened(connection, now);
-        Line(connection, "AUTH " + emails[connection] + "@example.test S" + std::to_string(connection) + " 2.7.1 ios");
+        Line(connection,
+             "AUTH " + emails[connection] + "@example.test S" + std::to_string(connection) + " 2.7.1 ios");
         transport.Take(connection);
     }
     void Advance(GameTime by) {
@@ -205,15 +206,16 @@ TEST_F(ChallengeTest, MalformedChallengeLinesAndOddNamesAreIgnoredOrRefused) {
     SignIn(1);
     SignIn(2);
     const std::string tooLong(65, 'a');
-    for (const auto& line : std::vector<std::string>{"CHALLENGE", "CHALLENGE ", "CHALLENGE %00Bo", "CHALLENGE %FF%FE",
-                                   "CHALLENGE Bo%0A", "CHALLENGE " + tooLong, "ACCEPT_CHALLENGE",
-                                   "challenge Bo%3A+the+Great"}) {
+    for (const auto& line : std::vector<std::string>{
+             "CHALLENGE", "CHALLENGE ", "CHALLENGE %00Bo", "CHALLENGE %FF%FE", "CHALLENGE Bo%0A",
+             "CHALLENGE " + tooLong, "ACCEPT_CHALLENGE", "challenge Bo%3A+the+Great"}) {
         Line(1, line);
         EXPECT_TRUE(transport.Take(1).empty()) << line;
         EXPECT_TRUE(transport.Take(2).empty()) << line;
     }
     // Well formed but odd: names that are no friend's are refused as such, in the form they came.
-    for (const auto& name : std::vector<std::string>{"Bo", "bo%3A+the+great", "Bo%3A+the+Great+", "%E2%80%AEtaerG"}) {
+    for (const auto& name :
+         std::vector<std::string>{"Bo", "bo%3A+the+great", "Bo%3A+the+Great+", "%E2%80%AEtaerG"}) {
         Line(1, "CHALLENGE " + name);
         const auto lines = transport.Take(1);
         ASSERT_EQ(lines.size(), 1u) << name;

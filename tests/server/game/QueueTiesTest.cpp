@@ -35,9 +35,11 @@ TEST(QueueTiesTest, FriendsAreTakenBeforeCloserStrangersButOnlyWithinTheWindow) 
     };
     for (const auto& c : cases) {
         MatchQueue queue({});
-        queue.Add(1, 1000, false, 0ms, Person(1, c.friendListed ? std::vector<std::int64_t>{3} : std::vector<std::int64_t>{}));
+        queue.Add(1, 1000, false, 0ms,
+                  Person(1, c.friendListed ? std::vector<std::int64_t>{3} : std::vector<std::int64_t>{}));
         queue.Add(2, 1005, false, 0ms, Person(2));
-        queue.Add(3, c.friendPoints, false, 0ms, Person(3, c.friendListed ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{1}));
+        queue.Add(3, c.friendPoints, false, 0ms,
+                  Person(3, c.friendListed ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{1}));
         const auto pairs = queue.TakePairs(0ms);
         ASSERT_FALSE(pairs.empty()) << c.what;
         EXPECT_EQ(pairs[0].first, 1u) << c.what;

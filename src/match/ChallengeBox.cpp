@@ -1,0 +1,155 @@
+#include "match/ChallengeBox.h"
+
+#include "net/MultiplayerGameManager.h"
+#include "platform/Displays.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "sound/SoundManager.h"
+
+#include <cmath>
+
+namespace bf {
+
+namespace {
+
+int SecondsLeft(double until, double now) {
+    return std::max(0, static_cast<int>(std::ceil(until - now - 1e-6)));
+}
+
+std::string WaitingText(const std::string& name, int seconds) {
+    return "Challenge sent to " + name + ". Waiting for an answer... " + std::to_string(seconds);
+}
+
+} // namespace
+
+ChallengeBox::ChallengeBox() {
+    OnMessage("onAcceptChallengeClicked", [this] { onAcceptChallengeClicked(); });
+    OnMessage("onDeclineChallengeClicked", [this] { onDeclineChallengeClicked(); });
+}
+
+std::string ChallengeBox::RefusalText(const std::string& name, ChallengeCodec::Reason reason) {
+    using Reason = ChallengeCodec::Reason;
+    switch (reason) {
+    case Reason::Declined:
+        return name + " declined your challenge.";
+    case Reason::TimedOut:
+        return name + " did not answer in time.";
+    case Reason::Busy:
+        return name + " is in a match right now.";
+    case Reason::Offline:
+        return name + " is not on the game server right now.";
+    case Reason::NotFriend:
+        return name + " has not added you as a friend.";
+    case Reason::Pending:
+        return "You have a challenge open already.";
+    case Reason::TooOften:
+        return "Too many challenges. Wait a moment and try again.";
+    case Reason::Unknown:
+        break;
+    }
+    return name + " cannot take your challenge now.";
+}
+
+void ChallengeBox::Challenge(const std::string& name) {
+    if (multiplayerGameManager == nullptr || !multiplayerGameManager->Challenge(name)) {
+        Tell("The game server could not be reached. Please try again in a moment.", NoticeSeconds);
+        if (multiplayerGameManager != nullptr) {
+            multiplayerGameManager->StayReachable();
+        }
+        return;
+    }
+    Tell("Challenging " + name + "...", NoticeSeconds);
+}
+
+void ChallengeBox::onChallenged(const std::string& name, int seconds) {
+    from_ = name;
+    boxUntil_ = Now() + seconds;
+    if (BoxText != nullptr) {
+        BoxText->SetText(name + " challenges you");
+    }
+    if (Countdown != nullptr) {
+        Countdown->SetText(std::to_string(seconds));
+    }
+    SetShown(Box, true);
+    if (auto* sound = SoundManager::GetInstance(GetScene())) {
+        sound->PlayOneTimeSoundEffect("ring", false, false);
+    }
+}
+
+void ChallengeBox::onChallengeClosed(const std::string& name) {
+    if (name == from_) {
+        CloseBox();
+    }
+}
+
+void ChallengeBox::onChallengeSent(const std::string& name, int seconds) {
+    waitingFor_ = name;
+    waitUntil_ = Now() + seconds;
+    Tell(WaitingText(name, seconds), seconds);
+}
+
+void ChallengeBox::onChallengeRefused(const std::string& name, ChallengeCodec::Reason reason) {
+    waitingFor_.clear();
+    Tell(RefusalText(name, reason), NoticeSeconds);
+}
+
+void ChallengeBox::onMatchStarting() {
+    CloseBox();
+    waitingFor_.clear();
+    noticeUntil_ = 0;
+    SetShown(Notice, false);
+}
+
+void ChallengeBox::onAcceptChallengeClicked() {
+    Answer(true);
+}
+
+void ChallengeBox::onDeclineChallengeClicked() {
+    Answer(false);
+}
+
+void ChallengeBox::Answer(bool accept) {
+    if (from_.empty()) {
+        return;
+    }
+    const std::string name = from_;
+    CloseBox();
+    if (multiplayerGameManager == nullptr || !multiplayerGameManager->AnswerChallenge(name, accept)) {
+        GetLog().Write("The answer to a challenge found no connection to the game server");
+    }
+}
+
+void ChallengeBox::CloseBox() {
+    from_.clear();
+    SetShown(Box, false);
+}
+
+void ChallengeBox::Tell(const std::string& text, double seconds) {
+    if (NoticeText != nullptr) {
+        NoticeText->SetText(text);
+    }
+    noticeUntil_ = Now() + seconds;
+    SetShown(Notice, true);
+}
+
+void ChallengeBox::Update() {
+    const double now = Now();
+    if (!from_.empty()) {
+        // The server closes the challenge at the same time; the box does not wait for its word.
+        if (now >= boxUntil_) {
+            CloseBox();
+        } else if (Countdown != nullptr) {
+            Countdown->SetText(std::to_string(SecondsLeft(boxUntil_, now)));
+        }
+    }
+    if (!waitingFor_.empty() && NoticeText != nullptr) {
+        NoticeText->SetText(WaitingText(waitingFor_, SecondsLeft(waitUntil_, now)));
+    }
+    if (noticeUntil_ > 0 && now >= noticeUntil_) {
+        noticeUntil_ = 0;
+        waitingFor_.clear();
+        SetShown(Notice, false);
+    }
+}
+
+} // namespace bf

@@ -75,6 +75,12 @@ struct ServerConfig {
         int maximum = 2800;
     } points;
 
+    // Several game-server instances pairing and playing across each other over a NATS bus.
+    struct Cluster {
+        // NATS server addresses ("nats://10.0.0.5:4222"); empty: the server runs alone.
+        std::vector<std::string> natsServers;
+    } cluster;
+
     // Certificate files; empty: the server's own local CA and certificate in the data folder.
     struct Tls {
         std::string certificateFile;

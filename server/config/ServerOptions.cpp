@@ -178,6 +178,14 @@ void AddGameOptions(CLI::App& app, ServerConfig& config) {
         ->group(group);
 }
 
+void AddClusterOptions(CLI::App& app, ServerConfig& config) {
+    app.add_option("--nats", config.cluster.natsServers,
+                   "URL,... NATS servers of a cluster of game-server instances (needs a PostgreSQL "
+                   "--store; empty: this instance runs alone)")
+        ->delimiter(',')
+        ->group("Cluster");
+}
+
 void AddTlsOptions(CLI::App& app, ServerConfig& config) {
     const char* group = "Certificates (default: a local CA made in the data folder)";
     app.add_option("--cert-file", config.tls.certificateFile, "Server certificate (PEM)")
@@ -254,6 +262,7 @@ ServerOptions::ServerOptions()
     AddAccountOptions(app, config_);
     AddTimerOptions(app, config_);
     AddGameOptions(app, config_);
+    AddClusterOptions(app, config_);
     AddTlsOptions(app, config_);
     AddMailOptions(app, config_);
     AddServiceOptions(app, config_);
@@ -300,6 +309,15 @@ std::optional<std::string> ServerOptions::Validate() const {
     if (!publicUrl.empty() && (!publicUrl.starts_with("https://") || publicUrl.size() == 8 ||
                                publicUrl.find_first_of(" \t\r\n?#") != std::string::npos)) {
         return "--public-url must be an https:// address without query";
+    }
+    for (const auto& server : config_.cluster.natsServers) {
+        if (!server.starts_with("nats://") && !server.starts_with("tls://")) {
+            return "--nats takes nats:// or tls:// addresses, comma-separated";
+        }
+    }
+    if (!config_.cluster.natsServers.empty() && config_.storage.location == "sqlite") {
+        return "--nats needs a PostgreSQL --store: the instances share accounts, points and the pairing "
+               "lease there";
     }
     if (config_.tls.certificateFile.empty() != config_.tls.keyFile.empty()) {
         return "--cert-file and --key-file go together";

@@ -57,7 +57,17 @@ TEST_F(ServerOptionsTest, DefaultsServeLocalPlay) {
     EXPECT_EQ(config.game.bots, 0);
     EXPECT_DOUBLE_EQ(config.game.botWaitSeconds, 2.0);
     EXPECT_TRUE(config.tls.certificateFile.empty());
+    EXPECT_TRUE(config.cluster.natsServers.empty()) << "alone unless told";
     EXPECT_EQ(options.ConfigFile(), "");
+}
+
+TEST_F(ServerOptionsTest, NatsTakesEveryNodeOfTheBusFromTheFileOrTheCommandLine) {
+    const std::string file = WriteFile("cluster.conf", "nats = nats://127.0.0.1:4222,nats://127.0.0.1:4223\n"
+                                                       "store = \"host=/run/postgresql dbname=bf\"\n");
+    ServerOptions options;
+    ASSERT_EQ(Parse(options, {"--config", file}), -1) << err.str();
+    EXPECT_EQ(options.Config().cluster.natsServers,
+              (std::vector<std::string>{"nats://127.0.0.1:4222", "nats://127.0.0.1:4223"}));
 }
 
 TEST_F(ServerOptionsTest, TheDefaultFileIsReadAndTheCommandLineWins) {
@@ -102,6 +112,8 @@ TEST_F(ServerOptionsTest, BadValuesStopTheProgramWithAReason) {
         {"--no-such-option"},
         {"--public-url", "http://games.example"},
         {"--public-url", "https://games.example/?x"},
+        {"--nats", "nats://127.0.0.1:4222", "--store", "sqlite"},
+        {"--nats", "127.0.0.1:4222", "--store", "host=/tmp dbname=x"},
     };
     for (const auto& arguments : cases) {
         ServerOptions options;

@@ -14,7 +14,7 @@ namespace {
 // Above every screen and its own boxes: a challenge may come whatever shows.
 constexpr int BoxOrder = 400;
 constexpr int NoticeOrder = 380;
-constexpr float NoticeY = 10.95f;
+constexpr float NoticeY = 10.85f;
 
 } // namespace
 
@@ -36,7 +36,7 @@ ChallengeBoxBuilder::Objects ChallengeBoxBuilder::Build(GameObject& parent, Mult
     auto& decline = SceneKit::ModalButton(box, "DeclineButton", 3, "Decline", holder,
                                           "onDeclineChallengeClicked", BoxOrder);
 
-    auto& notice = SceneKit::Panel(holder, "ChallengeNotice", {0, NoticeY, 0}, {14.4f, 1.2f}, SceneKit::Deck,
+    auto& notice = SceneKit::Panel(holder, "ChallengeNotice", {0, NoticeY, 0}, {14.4f, 1.4f}, SceneKit::Deck,
                                    NoticeOrder);
     auto& noticeText = SceneKit::Label(notice, "Text", {0, 0, 0}, "", TypeScale::Small, NoticeOrder + 1, 14);
     notice.SetActive(false);

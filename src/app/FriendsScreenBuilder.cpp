@@ -25,6 +25,7 @@ constexpr float FirstFriendY = 1.9f;
 constexpr float FriendSpacing = 2.5f;
 constexpr Vector2 FriendRowSize{14.4f, 2.2f};
 constexpr Vector2 SmallButton{3.2f, 1.4f};
+constexpr Vector2 RowButton{3.2f, 0.96f};
 constexpr float PageButtonsY = -8.2f;
 constexpr float HistoryY = -11.6f;
 
@@ -78,17 +79,18 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         auto& portrait = row.CreateChild("Avatar");
         portrait.SetLocalPosition({-6.2f, 0, 0});
         friendRow.avatar = &BasicAvatar::AddTo(portrait, {1.8f, 1.8f}, Order);
-        friendRow.name = &LeftLabel(row, "Name", {-5.0f, 0.45f, 0}, TypeScale::Body, 4.4f);
-        friendRow.details = &LeftLabel(row, "Details", {-5.0f, -0.5f, 0}, TypeScale::Small, 4.4f);
+        friendRow.name = &LeftLabel(row, "Name", {-5.0f, 0.45f, 0}, TypeScale::Body, 6.4f);
+        friendRow.details = &LeftLabel(row, "Details", {-5.0f, -0.5f, 0}, TypeScale::Small, 6.4f);
         auto& rank = row.CreateChild("Rank");
-        rank.SetLocalPosition({0.1f, 0, 0});
+        rank.SetLocalPosition({2.3f, 0, 0});
         friendRow.rank = &BasicRankIcon::AddTo(rank, {1.4f, 1.4f}, Order);
-        auto& challenge = SceneKit::Button(row, "ChallengeButton", {2.55f, 0, 0}, {3.3f, 1.4f}, "Challenge",
+        // Challenge above Remove, so that the name keeps its width.
+        auto& challenge = SceneKit::Button(row, "ChallengeButton", {5.4f, 0.53f, 0}, RowButton, "Challenge",
                                            section, "onChallengeClicked", Order);
         challenge.broadcastParams = std::to_string(k);
         challenges[static_cast<std::size_t>(k)] = &challenge;
         friendRow.challengeButton = &challenge.Object();
-        auto& remove = SceneKit::Button(row, "RemoveButton", {5.75f, 0, 0}, {2.9f, 1.4f}, "Remove", section,
+        auto& remove = SceneKit::Button(row, "RemoveButton", {5.4f, -0.53f, 0}, RowButton, "Remove", section,
                                         "onRemoveClicked", Order);
         remove.broadcastParams = std::to_string(k);
         removes[static_cast<std::size_t>(k)] = &remove;

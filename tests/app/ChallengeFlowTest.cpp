@@ -221,6 +221,8 @@ TEST_F(ChallengeFlow, TheChallengerAsksAnOnlineFriendAndReadsHowItWentInOneLine)
         {"CHALLENGE_REFUSED Bob+Stone not_friend", "Bob Stone has not added you as a friend."},
         {"CHALLENGE_REFUSED Bob+Stone too_often", "Too many challenges. Wait a moment and try again."},
         {"CHALLENGE_REFUSED Bob+Stone a_later_word more", "Bob Stone cannot take your challenge now."},
+        // Each text differs from the one before, so that each wait sees its own line handled.
+        {"CHALLENGE_REFUSED Bob+Stone pending", "You have a challenge open already."},
         {"CHALLENGE_REFUSED Bob+Stone", "Bob Stone cannot take your challenge now."},
     };
     for (const auto& c : cases) {

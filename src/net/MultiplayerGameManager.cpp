@@ -561,6 +561,8 @@ void MultiplayerGameManager::HandleResumeLine(const NetworkEventArgsBase& line) 
             lookoutConnected_ = false;
             MarkMatchRunning(false);
             CloseClient();
+            // The lobby that looked stays reachable for friends' challenges.
+            StayReachable();
         }
     }
 }

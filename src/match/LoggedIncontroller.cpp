@@ -18,6 +18,7 @@
 #include "ui/RankNames.h"
 #include "ui/RankPointsRange.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -145,10 +146,16 @@ void LoggedIncontroller::onMatchFound(const std::vector<std::string>& arguments)
     }
     // A challenge accepted, or answered, on another screen: the match starts from the lobby all
     // the same, and that screen is left.
-    const auto& history = NavigationMain::History;
-    if (!Object().ActiveSelf() && !history.empty() && history.back().SectionObject != nullptr &&
-        history.back().SectionObject != &Object()) {
-        NavigationMain::ReturnTo(Object(), *history.back().SectionObject, false, "");
+    if (!Object().ActiveSelf()) {
+        // The screen shown now: the latest of this scene's sections in the history that shows.
+        const auto& history = NavigationMain::History;
+        const auto shown = std::find_if(history.rbegin(), history.rend(), [this](const NavHistoryItem& item) {
+            return item.SectionObject != nullptr && &item.SectionObject->GetScene() == &GetScene() &&
+                   item.SectionObject->ActiveSelf();
+        });
+        if (shown != history.rend() && shown->SectionObject != &Object()) {
+            NavigationMain::ReturnTo(Object(), *shown->SectionObject, false, "");
+        }
     }
     Navigate(StartingMatchSection != nullptr ? &StartingMatchSection->Object() : nullptr, false, "");
 }

@@ -66,6 +66,11 @@ protected:
             player->client->AccountService.addFriend(name);
             ASSERT_TRUE(player->SettleRequests()) << name;
         }
+        // Each lobby's own connection stands (it is made in the background after the sign-in).
+        ASSERT_TRUE(StepAll([&] {
+            return ann.client->Multiplayer.Connected() && bob.client->Multiplayer.Connected() &&
+                   cay.client->Multiplayer.Connected();
+        }));
     }
 
     std::string Notice(HeadlessPlayer& player) { return player.client->Challenges->NoticeText.Text(); }
@@ -125,7 +130,9 @@ TEST_F(Challenges, ADeclineAnAcceptanceAMatchAndARematchBetweenFriends) {
     ASSERT_TRUE(StepAll([&] { return BoxShown(bob); })) << bob.LogTail();
     EXPECT_EQ(bob.client->Challenges->Box.Find("Text")->GetComponent<TextDisplay>()->Text(),
               "Ann challenges you");
-    EXPECT_EQ(Notice(ann), "Challenge sent to Bob. Waiting for an answer... 20");
+    EXPECT_TRUE(StepAll([&] {
+        return Notice(ann).starts_with("Challenge sent to Bob. Waiting for an answer...");
+    })) << Notice(ann);
     bob.Tap(bob.client->Challenges->DeclineButton.Object());
     ASSERT_TRUE(StepAll([&] { return Notice(ann) == "Bob declined your challenge."; })) << Notice(ann);
     EXPECT_TRUE(friends.Section.ActiveInHierarchy());

@@ -102,7 +102,8 @@ public:
             "onMatchResumed " + state.opponentName + "|" + std::to_string(state.opponentAvatar) + "|" +
             std::to_string(state.opponentPoints) + "|" +
             (state.phase == bf::MatchResumeState::Phase::Shooting ? "shooting" : "placement") + "|" +
-            B(state.myTurn) + "|" + std::to_string(state.millisecondsLeft) + "|" + B(state.fleet.has_value());
+            B(state.myTurn) + "|" + std::to_string(state.millisecondsLeft) + "|" +
+            (state.missedTurns ? std::to_string(*state.missedTurns) : "-") + "|" + B(state.fleet.has_value());
         for (const auto& shot : state.shots) {
             const auto& r = shot.result;
             text += "|" + B(shot.mine) + " " +
@@ -516,9 +517,14 @@ bool ExpectHandled(const Line& line, Frame& frame, Phase phase) {
         if (!avatar || !points || !left || *left < 0 || !(placement || shooting) || !(you || opponent)) {
             return false;
         }
+        // The missed turns, a later field: optional, never negative.
+        const auto missed = f.size() > 6 ? Integer(f[6]) : std::optional<int>();
+        if (f.size() > 6 && (!missed || *missed < 0)) {
+            return false;
+        }
         resumed = {bf::FormUrlCodec::Decode(f[0]) + "|" + std::to_string(*avatar) + "|" +
                        std::to_string(*points) + "|" + (shooting ? "shooting" : "placement") + "|" + B(you) +
-                       "|" + std::to_string(*left),
+                       "|" + std::to_string(*left) + "|" + (missed ? std::to_string(*missed) : "-"),
                    shooting, false, ""};
     } else if (c == "RESUME_FLEET") {
         CheckFleetCodec(line);

@@ -169,6 +169,7 @@ bf::MatchResumeState MatchJudge::ResumeState(int seat, GameTime now) const {
     state.myTurn = phase_ == Phase::Shooting && turn_ == seat;
     const auto left = deadline_ - settings_.grace - now;
     state.millisecondsLeft = static_cast<int>(std::max<GameTime::rep>(0, left.count()));
+    state.missedTurns = timeoutsInARow_[static_cast<std::size_t>(seat)];
     if (const auto& fleet = fleets_[static_cast<std::size_t>(seat)]) {
         bf::FleetCodec::Ships ships;
         for (int size = 2; size <= 5; ++size) {

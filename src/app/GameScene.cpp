@@ -202,6 +202,7 @@ void GameScene::ListWaysBack() {
                        &match.giveUpCancelButton,
                        &match.menuOkButton,
                        &match.backButton,
+                       &match.reconnectingGiveUpButton,
                        &match.giveUpButton,
                        &Lobby->serverUnreachableOkButton,
                        &Lobby->stopSearchingButton,

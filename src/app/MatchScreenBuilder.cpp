@@ -278,10 +278,16 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     controller.timerIndicator = &timer;
     controller.GridBlocker = &blocker;
     controller.MessageDisconnected = &disconnected;
-    // While reconnecting the whole match waits under a shade; the opponent's absence is a strip
-    // between the panels and the board that leaves every button free.
+    // While reconnecting the whole match waits under a shade, which only the give-up confirmation
+    // and the lost-connection box stand above; its own button opens the confirmation, as the
+    // match's give-up button does. The opponent's absence is a strip between the panels and the
+    // board that leaves every button free.
+    constexpr int reconnectingOrder = BoxOrder - 5;
     auto& reconnecting =
-        SceneKit::WaitPopup(section, "ReconnectingPopup", "Reconnecting...", DisconnectOrder - 20);
+        SceneKit::WaitPopup(section, "ReconnectingPopup", "Reconnecting...", reconnectingOrder);
+    auto& reconnectingGiveUp =
+        SceneKit::Button(reconnecting, "GiveUpButton", {0, -3, 0}, {5, 1.6f}, "Give up",
+                         giveUpButton.Object(), "onGiveUpClick", reconnectingOrder + 2);
     controller.ReconnectingPopup = &reconnecting;
     controller.ReconnectingText = reconnecting.Find("Text")->GetComponent<TextDisplay>();
     auto& away =
@@ -304,7 +310,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
                    alert,        bellShake,    giveUpButton,   giveUp,     giveUpBox,     confirm,
                    cancel,       result,       victory,        defeat,     points,        ending,
                    pointsChange, card,         boardsView,     seeBoards,  backToResult,  playAgain,
-                   back,         disconnected, disconnectedOk, chatHolder};
+                   back,         disconnected, disconnectedOk, chatHolder, reconnecting,  reconnectingGiveUp};
 }
 
 void MatchScreenBuilder::AttachChat(Objects& screen, ChatPanelBuilder::Objects& chat,

@@ -122,6 +122,10 @@ public:
         GenericButton& disconnectedOkButton;
         // The empty parent of the chat panel.
         GameObject& chatHolder;
+        // The shade over the match while the connection is taken back, and its give-up button,
+        // which opens the give-up confirmation above the shade.
+        GameObject& reconnectingPopup;
+        GenericButton& reconnectingGiveUpButton;
     };
 
     // Builds the match screen's section, hidden, under the parent, and makes the controller the

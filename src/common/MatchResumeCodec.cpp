@@ -32,7 +32,8 @@ std::vector<std::string> MatchResumeCodec::Encode(const MatchResumeState& state)
         std::to_string(state.opponentAvatar) + " " + std::to_string(state.opponentPoints) + " " +
         std::string(state.phase == MatchResumeState::Phase::Placement ? PlacementWord : ShootingWord) + " " +
         std::string(state.myTurn ? YouWord : OpponentWord) + " " +
-        std::to_string(std::max(0, state.millisecondsLeft)));
+        std::to_string(std::max(0, state.millisecondsLeft)) +
+        (state.missedTurns ? " " + std::to_string(std::max(0, *state.missedTurns)) : std::string()));
     if (state.fleet) {
         lines.push_back(std::string(ProtocolWords::ResumeFleet) + " " + FleetCodec::Encode(*state.fleet));
     }

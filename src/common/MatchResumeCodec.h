@@ -31,6 +31,9 @@ struct MatchResumeState {
     int millisecondsLeft = 0;               // of the running clock: the placement time or the turn
     std::optional<FleetCodec::Ships> fleet; // the player's own fleet, once fixed
     std::vector<Shot> shots;
+    // The player's turns that ran out in a row so far (the server shot for them); absent from an
+    // older server, whose state does not say.
+    std::optional<int> missedTurns;
 
     friend bool operator==(const MatchResumeState&, const MatchResumeState&) = default;
 };
@@ -45,8 +48,9 @@ public:
     // Whether the command word is one of the resume lines.
     static bool IsResumeLine(std::string_view command);
 
-    // Reads the fields of "MATCH_RESUME" (without the command word) into a new state. Fields after
-    // the sixth are ignored, so that a later server may add some. Throws std::invalid_argument.
+    // Reads the fields of "MATCH_RESUME" (without the command word) into a new state. The seventh,
+    // the missed turns, is optional (an older server leaves it out); fields after it are ignored,
+    // so that a later server may add some. Throws std::invalid_argument.
     template <typename Fields> static MatchResumeState DecodeStart(const Fields& fields) {
         if (fields.size() < 6) {
             throw std::invalid_argument("MATCH_RESUME has 6 fields, not " + std::to_string(fields.size()));
@@ -60,6 +64,12 @@ public:
         state.millisecondsLeft = ProtocolFields::ParseInt(fields[5]);
         if (state.millisecondsLeft < 0) {
             throw std::invalid_argument("MATCH_RESUME: negative time left");
+        }
+        if (fields.size() > 6) {
+            state.missedTurns = ProtocolFields::ParseInt(fields[6]);
+            if (*state.missedTurns < 0) {
+                throw std::invalid_argument("MATCH_RESUME: negative missed turns");
+            }
         }
         return state;
     }

@@ -157,6 +157,7 @@ void GamePlayController::onUserShoot(GameObject* square) {
     const int column = ProtocolFields::ParseInt(fields[2]);
     Session().Shoot(column - 1, row - 1);
     shotSent_ = true;
+    awaitedShot_ = AwaitedShot{column - 1, row - 1, myShotsShown_};
     SetShown(GridBlocker, true);
 }
 
@@ -205,6 +206,8 @@ void GamePlayController::onMyShotResult(bool hitAnything, int posX, int posY, bo
     }
     usersTurn_ = false;
     shotSent_ = false;
+    awaitedShot_.reset();
+    ++myShotsShown_;
     timerIndicator->StopCountdown();
     // The opponent shoots next. A tap has already shown the blocker, but when the user's time ran
     // out the server shot for them and nothing on this side did.
@@ -397,19 +400,42 @@ void GamePlayController::onMatchResumed(const MatchResumeState& state) {
         }
         return;
     }
+    const auto awaited = std::exchange(awaitedShot_, std::nullopt);
     gameBoard->StartShooting();
+    myShotsShown_ = 0;
     ReplayShots(state);
-    // The state does not tell which of the user's shots the server fired: the missed-turn count
-    // starts again from here.
+    // The server counts the user's turns that ran out (an older server does not say: the count
+    // starts again from here).
     if (matchStatus != nullptr) {
         matchStatus->Clear();
         matchStatus->ShowTurn(state.myTurn);
+        matchStatus->SetMissedTurns(state.missedTurns.value_or(0));
     }
     usersTurn_ = state.myTurn;
     SetShown(GridBlocker, !state.myTurn);
     if (state.myTurn) {
         timerIndicator->ResumeCountDown(state.millisecondsLeft / 1000.0, false);
+        ResendLostShot(awaited, state);
     }
+}
+
+void GamePlayController::ResendLostShot(const std::optional<AwaitedShot>& awaited,
+                                        const MatchResumeState& state) {
+    // The server had the shot when it shows among the user's shots; and when the user has more
+    // shots than when it was sent (a turn ran out meanwhile, shot by the server), this is a later
+    // turn, which the user plays afresh. Otherwise the turn is the one the shot was aimed in.
+    if (!awaited || awaited->shotsBefore != myShotsShown_ ||
+        std::any_of(state.shots.begin(), state.shots.end(), [&](const MatchResumeState::Shot& shot) {
+            return shot.mine && shot.result.posX == awaited->x && shot.result.posY == awaited->y;
+        })) {
+        return;
+    }
+    GetLog().Write("The shot at " + std::to_string(awaited->x) + "," + std::to_string(awaited->y) +
+                   " was lost with the connection: sent again");
+    Session().Shoot(awaited->x, awaited->y);
+    shotSent_ = true;
+    awaitedShot_ = awaited;
+    SetShown(GridBlocker, true);
 }
 
 void GamePlayController::ReplayShots(const MatchResumeState& state) {
@@ -488,7 +514,10 @@ void GamePlayController::ResetAndDisconnectGame() {
 
 void GamePlayController::LeaveGivenUpMatch() {
     ResetScreen();
-    givenUp_ = true;
+    // A match given up while the connection was lost is given up by the session manager on a
+    // connection it makes, perhaps a search's: its result only brings the points, and nothing here
+    // waits for it.
+    givenUp_ = multiplayerGameManager == nullptr || !multiplayerGameManager->GivingUpAfterLoss();
 }
 
 void GamePlayController::ResetScreen() {
@@ -509,6 +538,8 @@ void GamePlayController::ResetScreen() {
     canOpponentAvatarPlaySound = true;
     usersTurn_ = false;
     shotSent_ = false;
+    awaitedShot_.reset();
+    myShotsShown_ = 0;
     shipsSunkByUser_ = 0;
     shipsSunkByOpponent_ = 0;
     endWord_.clear();

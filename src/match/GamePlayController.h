@@ -161,6 +161,14 @@ protected:
     void Update() override;
 
 private:
+    // The user's shot sent and not yet answered, with how many of the user's shots the screen
+    // showed then: a connection lost in between may have lost it on the way.
+    struct AwaitedShot {
+        int x;
+        int y;
+        int shotsBefore;
+    };
+
     // How the match ended: the server's word when it sent one, else what the screen saw.
     std::string EndingText(bool youWin) const;
     void HideLeftovers();
@@ -168,6 +176,8 @@ private:
     void FillPanels();
     // Puts the resumed fleet and shots on the boards, without sounds.
     void ReplayShots(const MatchResumeState& state);
+    // After a resume in the user's turn: sends again a shot the server never had.
+    void ResendLostShot(const std::optional<AwaitedShot>& awaited, const MatchResumeState& state);
     void HideConnectionNotices();
     // While the opponent is away: when its seat is given up (Now() seconds), and the seconds shown.
     double opponentAwayUntil_ = 0;
@@ -184,6 +194,9 @@ private:
     // Whether the user shot in this turn; a result without it is the server's shot for a turn that
     // ran out.
     bool shotSent_ = false;
+    // The user's shot awaiting its result, and how many of the user's shots the screen shows.
+    std::optional<AwaitedShot> awaitedShot_;
+    int myShotsShown_ = 0;
     int shipsSunkByUser_ = 0;
     int shipsSunkByOpponent_ = 0;
     std::string endWord_;

@@ -50,6 +50,11 @@ void MatchStatus::OnOwnShot() {
     ShowWarning();
 }
 
+void MatchStatus::SetMissedTurns(int count) {
+    missedTurns_ = count;
+    ShowWarning();
+}
+
 void MatchStatus::Clear() {
     SetHeadline("", TypeScale::Body, Palette::Text);
     SetMarks(false, false);

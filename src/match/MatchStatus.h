@@ -44,6 +44,8 @@ public:
     void OnOwnShot();
     // The player's turns that ran out in a row.
     int MissedTurns() const { return missedTurns_; }
+    // A match taken back after a lost connection: the server's count of the turns that ran out.
+    void SetMissedTurns(int count);
     // The match is over: the line, the marks and the warning go.
     void Clear();
 

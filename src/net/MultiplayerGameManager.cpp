@@ -231,10 +231,17 @@ std::shared_ptr<MultiplayerGameManager::PendingConnection> MultiplayerGameManage
 }
 
 Routine<> MultiplayerGameManager::ConnectInBackground() {
-    // A search takes over from a look for a held match and from the lobby's connection.
+    // A search takes over from a look for a held match, from the lobby's connection, and from the
+    // quiet attempts to give up a lost match's seat: its own connection does that.
     if (lookout_) {
         lookout_->Abandon();
         lookout_.reset();
+    }
+    if (reconnect_ && reconnect_->quiet) {
+        if (reconnect_->pending) {
+            reconnect_->pending->Abandon();
+        }
+        reconnect_.reset();
     }
     lookoutConnected_ = false;
     if (presence_) {
@@ -282,6 +289,8 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     client = std::move(fresh);
     phase_.Reset();
     gaveUp_ = false;
+    giveUpSent_ = false;
+    quietConnection_ = false;
     idleConnected_ = false;
 
     const std::string email = services && services->email ? *services->email : "";
@@ -290,6 +299,11 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     const std::string platformWord(platform.device.isAndroid ? ProtocolWords::PlatformAndroid
                                                              : ProtocolWords::PlatformOther);
     Send(std::string(ProtocolWords::Auth) + " " + email + " " + session + " " + version + " " + platformWord);
+    if (giveUpBy_ && Now() < *giveUpBy_) {
+        // A match given up while its connection was lost: the seat, given back at AUTH, is given up.
+        Send(std::string(ProtocolWords::GiveUp));
+        giveUpSent_ = true;
+    }
 }
 
 void MultiplayerGameManager::ClientOnOnServerCommandReceived(const NetworkEventArgsBase& line) {
@@ -323,8 +337,36 @@ void MultiplayerGameManager::Shoot(int x, int y) {
 }
 
 void MultiplayerGameManager::GiveUp() {
+    if (reconnect_) {
+        if (reconnect_->quiet) {
+            return;
+        }
+        // Nothing is left to show of the match; the attempts go on unseen until one connection
+        // gives the seat up, or the window ends (when the server ends the match itself).
+        GetLog().Write("The match was given up while reconnecting: its seat is given up once connected");
+        giveUpBy_ = reconnect_->deadline;
+        reconnect_->quiet = true;
+        MarkMatchRunning(false);
+        if (!reconnect_->awaitingAnswer) {
+            phase_.Reset(); // the lost connection's match; a new connection reads its own
+        } else {
+            // Connected and signed in already: the seat, if held, was given back at AUTH.
+            Send(std::string(ProtocolWords::GiveUp));
+            giveUpSent_ = true;
+            quietConnection_ = true;
+        }
+        return;
+    }
     gaveUp_ = true; // the match is over for the user: a loss now is not worth taking back
     Send(std::string(ProtocolWords::GiveUp));
+}
+
+void MultiplayerGameManager::EndGiveUpAfterLoss() {
+    giveUpBy_.reset();
+    giveUpSent_ = false;
+    if (std::exchange(quietConnection_, false)) {
+        Disconnect();
+    }
 }
 
 void MultiplayerGameManager::Ring() {
@@ -453,6 +495,7 @@ void MultiplayerGameManager::StepReconnect() {
             // A seat held for this account is given back at AUTH; this asks in case none is.
             Send(std::string(ProtocolWords::ResumeMatch));
             state.awaitingAnswer = true;
+            quietConnection_ = state.quiet;
             GetLog().Write("Reconnected to the game server; waiting for the match");
         } catch (const std::exception& error) {
             GetLog().Write(std::string("Reconnecting failed: ") + error.what());
@@ -461,13 +504,15 @@ void MultiplayerGameManager::StepReconnect() {
     } else if (!state.pending && !state.awaitingAnswer && now >= state.nextAttempt) {
         state.pending = StartAttempt();
     }
-    if (gamePlayController) {
+    if (gamePlayController && !state.quiet) {
         gamePlayController->onReconnecting(static_cast<int>(std::ceil(ReconnectSecondsLeft() - 1e-6)));
     }
 }
 
 void MultiplayerGameManager::GiveUpReconnecting() {
-    GetLog().Write("The match could not be taken back");
+    const bool quiet = reconnect_ && reconnect_->quiet;
+    GetLog().Write(quiet ? "The given-up match has no seat left to give up"
+                         : "The match could not be taken back");
     if (reconnect_ && reconnect_->pending) {
         reconnect_->pending->Abandon();
     }
@@ -476,6 +521,12 @@ void MultiplayerGameManager::GiveUpReconnecting() {
     CloseClient();
     phase_.Reset();
     MarkMatchRunning(false);
+    giveUpBy_.reset();
+    giveUpSent_ = false;
+    quietConnection_ = false;
+    if (quiet) {
+        return; // the user left the match already
+    }
     if (gamePlayController) {
         gamePlayController->onDisconnect(std::string(NetworkClient::ConnectionLostMessage));
     }
@@ -543,11 +594,16 @@ void MultiplayerGameManager::HandleResumeLine(const NetworkEventArgsBase& line) 
     } else if (command == ProtocolWords::ResumeEnd) {
         const auto state = std::move(*resume_);
         resume_.reset();
-        reconnect_.reset();
-        lookoutConnected_ = false;
         phase_.ResumeAt(state.phase == MatchResumeState::Phase::Shooting ? MatchPhase::Phase::Shooting
                         : state.fleet                                    ? MatchPhase::Phase::FleetFixed
                                                                          : MatchPhase::Phase::Placing);
+        if (giveUpSent_) {
+            // The seat came back only to be given up ("GIVE_UP" followed "AUTH"): its result follows.
+            GetLog().Write("The given-up match's seat was taken back to give it up");
+            return;
+        }
+        reconnect_.reset();
+        lookoutConnected_ = false;
         Opponent.emplace(state.opponentName, state.opponentAvatar, state.opponentPoints);
         MarkMatchRunning(true);
         GetLog().Write("The match was taken back");
@@ -634,13 +690,23 @@ void MultiplayerGameManager::Dispatch(const NetworkEventArgsBase& line) {
         GetLog().Write("Ignored a " + std::string(command) + " line out of the match's order");
         return;
     }
+    const bool givenUpResult = command == ProtocolWords::GameResult && giveUpSent_;
     Handle(line);
     phase_.Took(command);
+    if (givenUpResult) {
+        // The result of a match given up after its connection was lost, on a connection that may
+        // be a search's: that search goes on.
+        phase_.Reset();
+        EndGiveUpAfterLoss();
+    }
 }
 
 void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
     const auto command = line.Command();
     if (command == ProtocolWords::MatchFound) {
+        // A search's connection that was to give up a lost match's seat found none held.
+        giveUpBy_.reset();
+        giveUpSent_ = false;
         Opponent.emplace(FormUrlCodec::Decode(Field(line, 0)), ProtocolFields::ParseInt(Field(line, 1)),
                          ProtocolFields::ParseInt(Field(line, 2)));
         MarkMatchRunning(true);

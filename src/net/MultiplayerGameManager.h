@@ -76,8 +76,13 @@ public:
     void SendChatMessage(const std::string& message);
     // "SHOOT x y".
     void Shoot(int x, int y);
-    // "GIVE_UP".
+    // "GIVE_UP". While reconnecting (the connection is lost) the match is given up for the user at
+    // once: nothing more is shown of it, and the seat is given up on the first connection made
+    // within the window, the reconnection's own (made quietly, closed once the server answered) or
+    // a search's, with "GIVE_UP" right after "AUTH", so the opponent need not wait out the window.
     void GiveUp();
+    // Whether a match given up while reconnecting still waits for a connection to give up its seat.
+    bool GivingUpAfterLoss() const { return giveUpBy_.has_value(); }
     // "RING".
     void Ring();
     // "CANCEL_MATCHMAKING".
@@ -196,6 +201,7 @@ private:
         int failures = 0;
         std::shared_ptr<PendingConnection> pending;
         bool awaitingAnswer = false;
+        bool quiet = false; // the match was given up: only its seat is to be given up, unseen
     };
     std::optional<Reconnect> reconnect_;
     // The look for a held match after sign-in: its attempt, then whether its connection is current.
@@ -210,6 +216,14 @@ private:
     std::optional<MatchResumeState> resume_;
     // GIVE_UP was sent on the current connection.
     bool gaveUp_ = false;
+    // A match given up while reconnecting: until when a connection still gives its seat up; that
+    // "GIVE_UP" went with the current connection's "AUTH", whose resume lines are then not shown;
+    // and the current connection is the reconnection's own, closed once the server has answered.
+    std::optional<double> giveUpBy_;
+    bool giveUpSent_ = false;
+    bool quietConnection_ = false;
+    // Ends the give-up of a lost match: the seat is given up, or nothing is held any more.
+    void EndGiveUpAfterLoss();
     // Worker threads of ConnectInBackground, each with its attempt; joined before the manager goes.
     std::vector<std::pair<std::shared_ptr<PendingConnection>, std::thread>> connectors_;
 };

@@ -349,5 +349,66 @@ TEST_F(PlayerFlows, AConnectionLostBeforeTheGivenUpResultLeavesTheNextSearchAlon
     ASSERT_TRUE(StepUntil([&] { return Shown(client->Lobby->startingMatchSection); }));
 }
 
+// The connection lost mid-match: under "Reconnecting..." Escape and the shade's own button ask to
+// give up, as in a running match, and "Play on" keeps reconnecting. Confirming leaves for the lobby
+// at once; the seat is then given up on the first connection made within the window ("GIVE_UP"
+// right after "AUTH"), whose resume lines show nothing: the reconnection's own, closed once the
+// result has brought the points, or a search started meanwhile, which goes on to its match.
+TEST_F(PlayerFlows, WhileReconnectingTheUserMayGiveUpAndTheSeatIsGivenUpOnTheNextConnection) {
+    SignIn();
+    auto& match = *client->Match;
+    auto& lobby = *client->Lobby;
+    for (const bool search : {false, true}) {
+        SCOPED_TRACE(search ? "a search gives it up" : "the reconnection gives it up");
+        auto peer = OpenMatch();
+        ASSERT_TRUE(peer);
+        StartShooting(*peer);
+        peer->CloseWithoutNotify();
+        ASSERT_TRUE(StepUntil([&] { return Shown(match.reconnectingPopup); }));
+        Escape();
+        EXPECT_TRUE(Shown(match.giveUpBox)) << "above the shade";
+        Escape();
+        EXPECT_FALSE(Shown(match.giveUpBox));
+        EXPECT_TRUE(Shown(match.reconnectingPopup)) << "still reconnecting";
+        Tap(match.reconnectingGiveUpButton);
+        ASSERT_TRUE(Shown(match.giveUpBox));
+        Tap(match.giveUpConfirmButton);
+        EXPECT_TRUE(Shown(lobby.lobbySection));
+        EXPECT_FALSE(Shown(match.section));
+        EXPECT_FALSE(Shown(match.reconnectingPopup));
+
+        if (search) {
+            Tap(lobby.randomOpponentButton);
+        }
+        engine.StepSeconds(0.6);
+        auto again = game.NextConnection(5000ms);
+        ASSERT_TRUE(again && again->WaitForHandshake());
+        EXPECT_EQ(NextLine(*again).find("AUTH ann@example.com"), 3u);
+        EXPECT_EQ(NextLine(*again), "GIVE_UP");
+        EXPECT_EQ(NextLine(*again), search ? "FIND_MATCH" : "RESUME_MATCH");
+        again->SendLine("MATCH_RESUME Bob+Stone 3 1250 SHOOTING YOU 15000 0");
+        again->SendLine("RESUME_FLEET 2 0 0 True 3 0 2 True 4 0 4 True 5 0 6 True");
+        again->SendLine("RESUME_END");
+        again->SendLine("GAME_RESULT False 1000 984 1250 1266 give_up");
+        ASSERT_TRUE(StepUntil([&] { return lobby.myPoints.Text() == "984 points"; }));
+        EXPECT_FALSE(Shown(match.section)) << "the resume lines show nothing";
+        EXPECT_FALSE(Shown(match.endGameScreen.Object()));
+        if (search) {
+            EXPECT_TRUE(Shown(lobby.searchGameModal)) << "the search goes on";
+            again->SendLine("MATCH_FOUND Cy 5 990");
+            ASSERT_TRUE(StepUntil([&] { return Shown(lobby.startingMatchSection); }));
+            engine.StepSeconds(3.1);
+            ASSERT_TRUE(Shown(match.section));
+            Tap(match.giveUpButton);
+            Tap(match.giveUpConfirmButton);
+            EXPECT_EQ(NextLine(*again), "GIVE_UP") << "a usual give-up again";
+            again->SendLine("GAME_RESULT False 984 970 990 1004 give_up");
+            ASSERT_TRUE(StepUntil([&] { return lobby.myPoints.Text() == "970 points"; }));
+        }
+        EXPECT_TRUE(again->WaitForPeerClose()) << "the connection ends with the result";
+        client->AccountService.myPoints = 1000;
+    }
+}
+
 } // namespace
 } // namespace bf

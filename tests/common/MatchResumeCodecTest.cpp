@@ -40,6 +40,7 @@ TEST(MatchResumeCodec, WritesAndReadsTheResumeLines) {
     shooting.phase = MatchResumeState::Phase::Shooting;
     shooting.myTurn = true;
     shooting.millisecondsLeft = 0;
+    shooting.missedTurns = 2;
     shooting.fleet = FleetCodec::Ships{Boat{0, 0, 2, true}, Boat{0, 1, 3, true}, Boat{9, 0, 4, false},
                                        Boat{0, 9, 5, true}};
     shooting.shots = {{true, {false, 9, 9, false, 0, 0, 0, false}},
@@ -52,7 +53,7 @@ TEST(MatchResumeCodec, WritesAndReadsTheResumeLines) {
     } cases[] = {
         {placing, {"MATCH_RESUME Bo%3A+the+Great 5 1010 PLACEMENT OPPONENT 41500", "RESUME_END"}},
         {shooting,
-         {"MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING YOU 0",
+         {"MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING YOU 0 2",
           "RESUME_FLEET 2 0 0 True 3 0 1 True 4 9 0 False 5 0 9 True",
           "RESUME_SHOT MINE False 9 9 False 0 0 0 False", "RESUME_SHOT THEIRS True 0 0 False 0 0 0 False",
           "RESUME_SHOT MINE True 1 0 True 2 0 0 True", "RESUME_END"}},
@@ -64,9 +65,11 @@ TEST(MatchResumeCodec, WritesAndReadsTheResumeLines) {
             EXPECT_TRUE(MatchResumeCodec::IsResumeLine(ProtocolFields::Cut(line).command)) << line;
         }
     }
-    // Words in another case and fields a later server may add still read.
-    EXPECT_EQ(Decode({"MATCH_RESUME Bo%3A+the+Great 5 1010 shooting you 0 extra"}).phase,
-              MatchResumeState::Phase::Shooting);
+    // Words in another case and fields a later server may add still read; an older server's six
+    // fields (the placing case) leave the missed turns unsaid.
+    const auto later = Decode({"MATCH_RESUME Bo%3A+the+Great 5 1010 shooting you 0 1 extra"});
+    EXPECT_EQ(later.phase, MatchResumeState::Phase::Shooting);
+    EXPECT_EQ(later.missedTurns, 1);
     EXPECT_FALSE(MatchResumeCodec::IsResumeLine("MATCH_FOUND"));
 }
 
@@ -77,6 +80,8 @@ TEST(MatchResumeCodec, RefusesMalformedResumeLines) {
         {"MATCH_RESUME Bo 5 1010 SHOOTING ME 10"},                     // no such turn word
         {"MATCH_RESUME Bo 5 1010 SHOOTING YOU -1"},                    // time runs forward only
         {"MATCH_RESUME Bo five 1010 SHOOTING YOU 10"},                 // a word for a number
+        {"MATCH_RESUME Bo 5 1010 SHOOTING YOU 10 -1"},                 // missed turns count up
+        {"MATCH_RESUME Bo 5 1010 SHOOTING YOU 10 two"},                // a word for the missed turns
         {"RESUME_FLEET 2 0 0 True 3 0 1 True 4 9 0 False"},            // three ships
         {"RESUME_FLEET 2 0 0 True 3 0 1 True 4 9 0 False 6 0 9 True"}, // no ship of size 6
         {"RESUME_SHOT MINE True 1 0 True 2 0 0"},                      // seven shot fields

@@ -47,6 +47,10 @@ public:
     std::vector<int> shotOrder;
     // Starts a new match's shots from the first of `shotOrder`.
     void RestartShots() { nextCell_ = 0; }
+    // Whether `shotOrder` has a cell left to shoot.
+    bool ShotsLeft() const { return nextCell_ < static_cast<int>(shotOrder.size()); }
+    // Takes the next cell of `shotOrder` without shooting it: for a test that fires it its own way.
+    int TakeNextCell() { return shotOrder.at(static_cast<std::size_t>(nextCell_++)); }
 
     // The cells of this player's fleet as the server fixed it.
     std::vector<int> FleetCells() const;

@@ -4,8 +4,10 @@
 #include "board/MiniBoard.h"
 #include "e2e/HeadlessPlayer.h"
 #include "e2e/ServerProcess.h"
+#include "match/GamePlayController.h"
 #include "net/MultiplayerGameManager.h"
 #include "net/NetworkClient.h"
+#include "platform/Configuration.h"
 #include "platform/GameObject.h"
 #include "server/support/TempFolder.h"
 #include "ui/GenericButton.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,7 +81,62 @@ enum class Cut {
     ServerSide,   // the server's end of the connection destroyed from outside (ss -K)
 };
 
-enum class When { Placement, OwnTurn, OpponentsTurn };
+// When the cut falls: in placement, in the cut player's turn or the opponent's, or with the cut
+// player's shot in flight: sent into a connection already cut (the server never has it), or taken
+// by the server, whose result is on its way when the connection goes.
+enum class When { Placement, OwnTurn, OpponentsTurn, ShotLost, ShotTaken };
+
+// The fleet both players of every scripted match lay, so that what the screens show does not hang
+// on who shoots first: sizes 2 to 5, apart from each other.
+struct ScriptShip {
+    int size;
+    int x;
+    int y;
+    bool horizontal;
+};
+constexpr ScriptShip ScriptFleet[] = {{2, 0, 0, true}, {3, 9, 0, false}, {4, 2, 9, true}, {5, 4, 2, false}};
+
+// The script fleet's cells, ship by ship: the winner's shots, in order.
+std::vector<int> ScriptFleetCells() {
+    std::vector<int> cells;
+    for (const auto& ship : ScriptFleet) {
+        for (int i = 0; i < ship.size; ++i) {
+            cells.push_back(ship.horizontal ? ship.x + i + 10 * ship.y : ship.x + 10 * (ship.y + i));
+        }
+    }
+    return cells;
+}
+
+// Every cell off the script fleet, row by row: the loser's shots.
+std::vector<int> ScriptWaterCells() {
+    const auto fleet = ScriptFleetCells();
+    std::vector<int> cells;
+    for (int cell = 0; cell < 100; ++cell) {
+        if (std::find(fleet.begin(), fleet.end(), cell) == fleet.end()) {
+            cells.push_back(cell);
+        }
+    }
+    return cells;
+}
+
+// One line of a Picture: "grid" or "mini" and the 100 cells.
+std::string PictureLine(const std::string& picture, const std::string& name) {
+    const auto at = picture.find("\n" + name + " ");
+    return at == std::string::npos ? "" : picture.substr(at + 1, picture.find('\n', at + 1) - at - 1);
+}
+
+// Whether a player's shooting grid and mini board agree with the other's: each one's shots at the
+// other, hits and misses, cell by cell.
+bool ViewsAgree(const HeadlessPlayer& a, const HeadlessPlayer& b) {
+    const auto pa = Picture(a);
+    const auto pb = Picture(b);
+    return PictureLine(pa, "grid").substr(5) == PictureLine(pb, "mini").substr(5) &&
+           PictureLine(pa, "mini").substr(5) == PictureLine(pb, "grid").substr(5);
+}
+
+bool Marked(const HeadlessPlayer& player, int cell) {
+    return PictureLine(Picture(player), "grid").at(5 + static_cast<std::size_t>(cell)) != '.';
+}
 
 // Two people against the real server program with seats held for 10 s.
 class Reconnect : public testing::Test {
@@ -136,7 +194,67 @@ protected:
         }
     }
 
-    // Shoots in turns until both result screens show.
+    // Lays the script's fleet on the placement board, as a player drags it there.
+    static void LayScriptFleet(HeadlessPlayer& p) {
+        for (const auto& ship : ScriptFleet) {
+            p.client->Match->board.gameBoard.PositionShip(ship.size, ship.x, ship.y, ship.horizontal, false);
+        }
+    }
+
+    // Both confirm the fleets laid; answers once shooting starts, with the script fleet fixed.
+    static void ConfirmFleets(HeadlessPlayer& a, HeadlessPlayer& b) {
+        a.Tap(a.client->Match->readyButton.Object());
+        b.Tap(b.client->Match->readyButton.Object());
+        ASSERT_TRUE(StepBoth(a, b, [&] { return a.MyTurn() || b.MyTurn(); }));
+        auto expected = ScriptFleetCells();
+        std::sort(expected.begin(), expected.end());
+        for (const auto* p : {&a, &b}) {
+            auto cells = p->FleetCells();
+            std::sort(cells.begin(), cells.end());
+            ASSERT_EQ(cells, expected) << "the server fixed the fleet as laid";
+        }
+    }
+
+    // The script's parts: the winner shoots the fleet's cells, the loser the water.
+    static void GiveRoles(HeadlessPlayer& winner, HeadlessPlayer& loser) {
+        winner.shotOrder = ScriptFleetCells();
+        winner.RestartShots();
+        loser.shotOrder = ScriptWaterCells();
+        loser.RestartShots();
+    }
+
+    // What the two screens show at the end of the scripted match played by a pair that never
+    // drops, with the winner shooting first or second; played once for each, on first need.
+    struct Screens {
+        std::string winner;
+        std::string loser;
+    };
+    const Screens& Undropped(bool winnerFirst) {
+        auto& screens = undropped_[winnerFirst ? 1 : 0];
+        if (screens) {
+            return *screens;
+        }
+        auto a = NewPlayer();
+        auto b = NewPlayer();
+        const std::string suffix = winnerFirst ? "First" : "Second";
+        EXPECT_TRUE(
+            a->SignUpAndSignIn("Steady" + suffix, "steady" + suffix + "@example.com", "ann-Secret-4431"));
+        EXPECT_TRUE(b->SignUpAndSignIn("Calm" + suffix, "calm" + suffix + "@example.com", "bob-Secret-9127"));
+        Meet(*a, *b);
+        LayScriptFleet(*a);
+        LayScriptFleet(*b);
+        ConfirmFleets(*a, *b);
+        HeadlessPlayer& winner = a->MyTurn() == winnerFirst ? *a : *b;
+        HeadlessPlayer& loser = &winner == a.get() ? *b : *a;
+        GiveRoles(winner, loser);
+        EXPECT_TRUE(PlayToTheEnd(winner, loser)) << server->Output();
+        EXPECT_EQ(winner.client->AccountService.myPoints, 1016);
+        screens = Screens{Picture(winner), Picture(loser)};
+        return *screens;
+    }
+
+    // Shoots in turns until both result screens show; false at once when a player on turn has no
+    // shot left (one was lost), or when the time is up.
     static bool PlayToTheEnd(HeadlessPlayer& a, HeadlessPlayer& b) {
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (!(a.Finished() && b.Finished())) {
@@ -145,6 +263,9 @@ protected:
             }
             for (HeadlessPlayer* player : {&a, &b}) {
                 if (!player->Finished() && player->MyTurn()) {
+                    if (!player->ShotsLeft()) {
+                        return false;
+                    }
                     player->ShootNext();
                 }
             }
@@ -184,29 +305,37 @@ protected:
         return std::chrono::duration<double>(Clock::now() - cutAt).count();
     }
 
+    // The table of cuts made one way: see below.
+    void CutEachMomentOfAMatch(Cut how);
+
     static GameObject* ReconnectingPopup(HeadlessPlayer& p) {
         return p.client->Match->section.Find("ReconnectingPopup");
     }
 
     bfs::TempFolder folder{"brinefleet-e2e-reconnect"};
     std::unique_ptr<ServerProcess> server;
+
+private:
+    std::optional<Screens> undropped_[2];
 };
 
-// A table of cuts, each of its own two new accounts: the cut player's client reconnects by itself,
-// both screens show what they showed before the cut, cell by cell, and the match ends normally:
-// the winner 1016 points and the loser 984, as for any match between two new accounts.
-TEST_F(Reconnect, ACutConnectionIsTakenBackByItselfAndTheMatchEndsNormally) {
+// A table of cuts, each in a scripted match of its own two new accounts: the cut player's client
+// reconnects by itself; right after, its screen shows what it showed before the cut (or, with a
+// shot in flight, that shot's result once, the shot sent again if the server never had it), and
+// the two screens agree with each other cell by cell; the match ends normally, the winner 1016
+// points and the loser 984 as for any match between two new accounts; and at the end both screens
+// equal, cell by cell, those of a pair that played the same script and never dropped. One test for
+// each way of cutting, each on a server of its own, so that the two may run side by side.
+void Reconnect::CutEachMomentOfAMatch(Cut how) {
     struct Case {
         const char* name;
-        Cut cut;
         When when;
     } cases[] = {
-        {"socket closed, placement", Cut::ClientSocket, When::Placement},
-        {"socket closed, own turn", Cut::ClientSocket, When::OwnTurn},
-        {"socket closed, opponent's turn", Cut::ClientSocket, When::OpponentsTurn},
-        {"server side killed, placement", Cut::ServerSide, When::Placement},
-        {"server side killed, own turn", Cut::ServerSide, When::OwnTurn},
-        {"server side killed, opponent's turn", Cut::ServerSide, When::OpponentsTurn},
+        {"placement", When::Placement},
+        {"own turn", When::OwnTurn},
+        {"opponent's turn", When::OpponentsTurn},
+        {"shot sent into the cut", When::ShotLost},
+        {"shot's result on its way", When::ShotTaken},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -218,12 +347,23 @@ TEST_F(Reconnect, ACutConnectionIsTakenBackByItselfAndTheMatchEndsNormally) {
         ASSERT_TRUE(ann->SignUpAndSignIn("Ann" + suffix, "ann" + suffix + "@example.com", "ann-Secret-4431"));
         ASSERT_TRUE(bob->SignUpAndSignIn("Bob" + suffix, "bob" + suffix + "@example.com", "bob-Secret-9127"));
         Meet(*ann, *bob);
-        // Ann wins; the cut falls on Ann or Bob as the case wants.
+        LayScriptFleet(*ann);
+        LayScriptFleet(*bob);
+        // Ann wins. In placement the cut falls on Ann with her fleet laid but not confirmed; else
+        // each fires two shots (Ann's sink the 2-ship), then the cut falls as the case wants.
         HeadlessPlayer* cut = ann.get();
+        bool annFirst = false;
         if (c.when != When::Placement) {
-            Place(*ann, *bob);
-            const bool annOnTurn = ann->MyTurn();
-            cut = (c.when == When::OwnTurn) == annOnTurn ? ann.get() : bob.get();
+            ConfirmFleets(*ann, *bob);
+            annFirst = ann->MyTurn();
+            GiveRoles(*ann, *bob);
+            for (int shots = 0; shots < 4; ++shots) {
+                HeadlessPlayer& shooter = ann->MyTurn() ? *ann : *bob;
+                shooter.ShootNext();
+                ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->MyTurn() || bob->MyTurn(); }));
+            }
+            const bool cutOnTurn = c.when != When::OpponentsTurn;
+            cut = cutOnTurn == ann->MyTurn() ? ann.get() : bob.get();
         }
         HeadlessPlayer& other = cut == ann.get() ? *bob : *ann;
         // A few frames so that what the last line did is on the screen.
@@ -234,25 +374,70 @@ TEST_F(Reconnect, ACutConnectionIsTakenBackByItselfAndTheMatchEndsNormally) {
         const auto awayLines = other.LogCount("COMMAND OPPONENT_AWAY");
 
         const auto cutAt = Clock::now();
-        CutConnection(*cut, c.cut);
+        int inFlight = -1;
+        const auto shoot = [&] {
+            inFlight = cut->TakeNextCell();
+            // The grid's own handler, without a frame: nothing the client receives meanwhile is
+            // handled before the cut.
+            cut->client->Match->controller.onUserShoot(cut->client->Match->board.cells[inFlight]);
+        };
+        if (c.when == When::ShotLost) {
+            CutConnection(*cut, how);
+            shoot();
+        } else if (c.when == When::ShotTaken) {
+            const auto answered = other.LogCount("COMMAND OPPONENT_SHOT_RESULT");
+            shoot();
+            ASSERT_TRUE(
+                other.StepUntil([&] { return other.LogCount("COMMAND OPPONENT_SHOT_RESULT") > answered; }));
+            CutConnection(*cut, how);
+        } else {
+            CutConnection(*cut, how);
+        }
         WaitForResume(*cut, other, cutAt, 0);
         EXPECT_EQ(other.LogCount("COMMAND OPPONENT_AWAY"), awayLines + 1) << "the opponent was told";
         ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return other.LogCount("COMMAND OPPONENT_BACK") > 0; }));
         EXPECT_FALSE(Shown(other.client->Match->section.Find("OpponentAwayBanner")));
         EXPECT_FALSE(Shown(ReconnectingPopup(*cut)));
         EXPECT_FALSE(cut->client->Match->messageDisconnected.ActiveInHierarchy());
-        EXPECT_EQ(Picture(*cut), cutBefore);
-        EXPECT_EQ(Picture(other), otherBefore);
+        if (inFlight < 0) {
+            EXPECT_EQ(Picture(*cut), cutBefore);
+            EXPECT_EQ(Picture(other), otherBefore);
+        } else {
+            // The shot's result comes once: from the state, or as the answer to the shot sent again.
+            EXPECT_TRUE(
+                StepBoth(*ann, *bob, [&] { return Marked(*cut, inFlight) && ViewsAgree(*cut, other); }))
+                << Picture(*cut) << "\n"
+                << Picture(other);
+            EXPECT_EQ(cut->LogCount("was lost with the connection: sent again"),
+                      c.when == When::ShotLost ? 1u : 0u);
+        }
+        EXPECT_TRUE(ViewsAgree(*ann, *bob)) << Picture(*ann) << "\n" << Picture(*bob);
 
         if (c.when == When::Placement) {
-            Place(*ann, *bob);
+            ConfirmFleets(*ann, *bob);
+            annFirst = ann->MyTurn();
+            GiveRoles(*ann, *bob);
         }
         ASSERT_TRUE(PlayToTheEnd(*ann, *bob)) << server->Output() << "Ann:\n"
                                               << LogTail(*ann) << "Bob:\n"
                                               << LogTail(*bob);
         EXPECT_EQ(ann->client->AccountService.myPoints, 1016);
         EXPECT_EQ(bob->client->AccountService.myPoints, 984);
+        const auto& undropped = Undropped(annFirst);
+        EXPECT_EQ(Picture(*ann), undropped.winner);
+        EXPECT_EQ(Picture(*bob), undropped.loser);
     }
+    // No shot was fired twice: the server refused none.
+    EXPECT_EQ(server->Output().find("ignored at a cell already shot"), std::string::npos) << server->Output();
+    EXPECT_EQ(server->Output().find("ignored out of turn"), std::string::npos) << server->Output();
+}
+
+TEST_F(Reconnect, ASocketClosedAtAnyMomentIsTakenBackByItselfAndTheMatchEndsAsIfNeverCut) {
+    CutEachMomentOfAMatch(Cut::ClientSocket);
+}
+
+TEST_F(Reconnect, AServerSideKilledAtAnyMomentIsTakenBackByItselfAndTheMatchEndsAsIfNeverCut) {
+    CutEachMomentOfAMatch(Cut::ServerSide);
 }
 
 // The client goes away mid-match (its connection cut, then the whole client gone, as when the
@@ -330,6 +515,120 @@ TEST_F(Reconnect, ASeatNotTakenBackInTimeIsTheOpponentsWin) {
     later->client->AccountService.login("bob@example.com", "bob-Secret-9127");
     ASSERT_TRUE(later->StepUntil([&] { return later->client->Lobby->lobbySection.ActiveInHierarchy(); }));
     EXPECT_EQ(later->client->AccountService.myPoints, 984) << "stored once";
+}
+
+// The client comes back when the server holds no seat for it: the window passed while its network
+// was down (here: its reconnections refused until the opponent has won), or the server was killed
+// and started again, which loses the seats it held in memory. The server answers "NO_MATCH_HELD";
+// the screen shows today's lost-connection box, whose OK leads to the lobby. After a restart no
+// points have moved, for either player.
+TEST_F(Reconnect, AClientBackWhenNoSeatIsHeldShowsTheLostConnectionBoxAndGoesToTheLobby) {
+    enum class Why { WindowPassed, ServerRestarted };
+    for (const Why why : {Why::WindowPassed, Why::ServerRestarted}) {
+        SCOPED_TRACE(why == Why::WindowPassed ? "window passed" : "server restarted");
+        const std::string name = why == Why::WindowPassed ? "window" : "restart";
+        const std::vector<std::string> arguments = {
+            "--bots", "0", "--concurrent-hashes", "2", "--reconnect-seconds", "2"};
+        server = std::make_unique<ServerProcess>(folder.Path() / name, arguments);
+        auto ann = NewPlayer();
+        auto bob = NewPlayer();
+        ASSERT_TRUE(ann->SignUpAndSignIn("Ann", "ann." + name + "@example.com", "ann-Secret-4431"));
+        ASSERT_TRUE(bob->SignUpAndSignIn("Bob", "bob." + name + "@example.com", "bob-Secret-9127"));
+        // The test's frames run game time faster than the wall clock: the clients' own windows are
+        // made long enough that the server's answer, not their clocks, ends their reconnecting.
+        for (auto* p : {ann.get(), bob.get()}) {
+            p->engine.platform.configuration.Set(Configuration::ServerReconnectSeconds, "600");
+        }
+        Meet(*ann, *bob);
+        Place(*ann, *bob);
+        for (int shots = 0; shots < 2; ++shots) {
+            HeadlessPlayer& shooter = ann->MyTurn() ? *ann : *bob;
+            shooter.ShootNext();
+            ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->MyTurn() || bob->MyTurn(); }));
+        }
+        std::vector<HeadlessPlayer*> told = {bob.get()};
+        if (why == Why::WindowPassed) {
+            // Bob's network is down for longer than the server's 2 s.
+            auto& config = bob->engine.platform.configuration;
+            const auto port = config.GetString(Configuration::ServerPort);
+            config.Set(Configuration::ServerPort, "1");
+            CutConnection(*bob, Cut::ClientSocket);
+            ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->Finished(); })) << server->Output();
+            EXPECT_EQ(ann->client->AccountService.myPoints, 1016);
+            EXPECT_TRUE(Session(*bob).Reconnecting());
+            config.Set(Configuration::ServerPort, port);
+        } else {
+            const int gamePort = server->GamePort();
+            const int accountPort = server->AccountPort();
+            server->Kill();
+            server = std::make_unique<ServerProcess>(folder.Path() / name, arguments, gamePort, accountPort);
+            told.push_back(ann.get());
+        }
+        for (HeadlessPlayer* p : told) {
+            ASSERT_TRUE(StepBoth(*ann, *bob,
+                                 [&] { return p->client->Match->messageDisconnected.ActiveInHierarchy(); }))
+                << server->Output() << p->LogTail();
+            EXPECT_TRUE(p->LogHolds("COMMAND NO_MATCH_HELD"));
+            EXPECT_FALSE(Session(*p).Reconnecting());
+            EXPECT_FALSE(Shown(ReconnectingPopup(*p)));
+            p->Tap(p->client->Match->disconnectedOkButton.Object());
+            EXPECT_TRUE(p->client->Lobby->lobbySection.ActiveInHierarchy());
+            EXPECT_FALSE(p->engine.platform.settings.HasKey(MultiplayerGameManager::MatchRunningSetting));
+        }
+        if (why == Why::ServerRestarted) {
+            // The store's points, as a new sign-in reads them: the lost match moved none.
+            for (const char* who : {"ann", "bob"}) {
+                auto later = NewPlayer();
+                later->Tap(later->client->Start->MultiPlayerButton.Object());
+                ASSERT_TRUE(later->SettleRequests());
+                later->client->AccountService.login(std::string(who) + "." + name + "@example.com",
+                                                    std::string(who) +
+                                                        (who[0] == 'a' ? "-Secret-4431" : "-Secret-9127"));
+                ASSERT_TRUE(
+                    later->StepUntil([&] { return later->client->Lobby->lobbySection.ActiveInHierarchy(); }));
+                EXPECT_EQ(later->client->AccountService.myPoints, 1000) << who;
+            }
+        }
+    }
+}
+
+// Bob gives up under "Reconnecting...": his screen goes to the lobby at once, and his next
+// connection, made unseen once his network is back, gives the seat up on the server, so Ann wins
+// then (by "give_up") instead of at the end of the 10 s window; the points move once.
+TEST_F(Reconnect, AMatchGivenUpWhileReconnectingIsGivenUpOnTheServerOnceConnected) {
+    auto ann = NewPlayer();
+    auto bob = NewPlayer();
+    ASSERT_TRUE(ann->SignUpAndSignIn("Ann", "ann@example.com", "ann-Secret-4431"));
+    ASSERT_TRUE(bob->SignUpAndSignIn("Bob", "bob@example.com", "bob-Secret-9127"));
+    bob->engine.platform.configuration.Set(Configuration::ServerReconnectSeconds, "600");
+    Meet(*ann, *bob);
+    Place(*ann, *bob);
+    for (int shots = 0; shots < 2; ++shots) {
+        HeadlessPlayer& shooter = ann->MyTurn() ? *ann : *bob;
+        shooter.ShootNext();
+        ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->MyTurn() || bob->MyTurn(); }));
+    }
+    auto& config = bob->engine.platform.configuration;
+    const auto port = config.GetString(Configuration::ServerPort);
+    config.Set(Configuration::ServerPort, "1");
+    CutConnection(*bob, Cut::ClientSocket);
+    ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return Shown(ReconnectingPopup(*bob)); }));
+    auto& match = *bob->client->Match;
+    bob->Tap(match.reconnectingGiveUpButton.Object());
+    bob->Tap(match.giveUpConfirmButton.Object());
+    EXPECT_TRUE(bob->client->Lobby->lobbySection.ActiveInHierarchy());
+
+    const auto givenUpAt = Clock::now();
+    config.Set(Configuration::ServerPort, port);
+    ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return ann->Finished(); })) << server->Output();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - givenUpAt).count(), 8) << "not the window's end";
+    EXPECT_TRUE(ann->LogHolds("COMMAND GAME_RESULT True 1000 1016 1000 984 give_up"));
+    ASSERT_TRUE(StepBoth(*ann, *bob, [&] { return bob->client->AccountService.myPoints == 984; }));
+    EXPECT_FALSE(match.section.ActiveInHierarchy());
+    EXPECT_FALSE(Session(*bob).Reconnecting());
+    const auto* connection = Session(*bob).Client();
+    EXPECT_TRUE(connection == nullptr || connection->Disconnecting())
+        << "the connection made to give it up is closed";
 }
 
 // Not a check: the time from a cut to the resumed screen over 20 cuts of one match, printed.

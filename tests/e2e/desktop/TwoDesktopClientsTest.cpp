@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -262,6 +264,131 @@ TEST_F(TwoDesktopClients, TheServerKilledAndRestartedLeavesBothWindowsAbleToMeet
         ann.reset();
         bob.reset();
     }
+}
+
+// The cells (X + 10 * Y) of the fleet in the last "SHIPS_PLACED" line of a program's log.
+std::vector<int> FleetCellsInLog(const std::string& log) {
+    const std::string word = "COMMAND SHIPS_PLACED ";
+    const auto at = log.rfind(word);
+    std::vector<int> cells;
+    if (at == std::string::npos) {
+        return cells;
+    }
+    std::istringstream fields(log.substr(at + word.size(), log.find('\n', at) - at - word.size()));
+    int size = 0;
+    int x = 0;
+    int y = 0;
+    std::string horizontal;
+    while (fields >> size >> x >> y >> horizontal) {
+        for (int i = 0; i < size; ++i) {
+            cells.push_back(horizontal == "True" ? x + i + 10 * y : x + 10 * (y + i));
+        }
+    }
+    return cells;
+}
+
+// Bob's desktop program is killed with SIGKILL mid-match and started again within the window, on
+// the same profile: it signs in as usual (its remembered sign-in), is taken straight into the match
+// with the shots so far, and the match is clicked to its end in the restarted window. Ann is a whole
+// client in the test program.
+TEST_F(TwoDesktopClients, OneKilledMidMatchAndStartedAgainSignsInAndTakesItsSeatBack) {
+    bfs::TempFolder caseFolder{"brinefleet-e2e-desktop-restart"};
+    server = std::make_unique<ServerProcess>(
+        caseFolder.Path(),
+        std::vector<std::string>{"--bots", "0", "--concurrent-hashes", "2", "--reconnect-seconds", "30"});
+    const std::vector<std::string> sets = {"app.profile=" + Profile("Bob", caseFolder),
+                                           "social.google.token=dev:Bob"};
+    bob = std::make_unique<DesktopClient>(caseFolder.Path() / "Bob", server->ClientConfig(), sets, 0);
+    ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*bob, "Bob"));
+    HeadlessPlayer annPlayer;
+    annPlayer.UseClientConfig(server->ClientConfig());
+    ASSERT_TRUE(annPlayer.SignUpAndSignIn("Ann", "ann@example.com", AnnPassword)) << Logs();
+    auto& scene = layout.Scene();
+    auto& match = *scene.Match;
+
+    ASSERT_NO_FATAL_FAILURE(Search(*bob));
+    annPlayer.Tap(annPlayer.client->Lobby->randomOpponentButton.Object());
+    ASSERT_TRUE(annPlayer.StepUntil([&] { return annPlayer.client->Match->section.ActiveInHierarchy(); }))
+        << Logs();
+    annPlayer.Tap(annPlayer.client->Match->readyButton.Object());
+    ASSERT_TRUE(bob->ClickUntilSeen(layout.At(match.readyButton.Object()), "[ReadyButton]")) << Logs();
+    ASSERT_TRUE(bob->WaitForLog("COMMAND SHOOTING_STARTS")) << Logs();
+    const bool bobFirst = bob->LogCount("SHOOTING_STARTS YOU_FIRST") > 0;
+    const auto annFleet = annPlayer.FleetCells();
+    std::vector<int> water;
+    for (int cell = 0; cell < 100; ++cell) {
+        if (std::find(annFleet.begin(), annFleet.end(), cell) == annFleet.end()) {
+            water.push_back(cell);
+        }
+    }
+    std::size_t bobShots = 0;
+    // Bob's turn, as Ann's screen counts the shots: Bob clicks the next water cell until Ann sees
+    // the shot (a click while his window still settles does nothing).
+    const auto bobsTurn = [&] {
+        const auto mine = annPlayer.LogCount("COMMAND MY_SHOT_RESULT");
+        const auto his = annPlayer.LogCount("COMMAND OPPONENT_SHOT_RESULT");
+        return bobFirst ? mine == his : mine > his;
+    };
+    // (Ann's last hit may end the match before her screen shows the result: then nothing is due.)
+    const auto bobShoots = [&] {
+        const auto his = annPlayer.LogCount("COMMAND OPPONENT_SHOT_RESULT");
+        const auto answered = [&] {
+            return annPlayer.LogCount("COMMAND OPPONENT_SHOT_RESULT") > his || annPlayer.Finished();
+        };
+        for (int click = 0; click < 20; ++click) {
+            if (annPlayer.Finished()) {
+                return true;
+            }
+            bob->Click(layout.At(*match.board.cells[static_cast<std::size_t>(water[bobShots])]));
+            if (annPlayer.StepUntil(answered, 0.5)) {
+                ++bobShots;
+                return true;
+            }
+        }
+        return false;
+    };
+    // One shot each, then Bob's program dies without a word.
+    ASSERT_TRUE(annPlayer.StepUntil([&] { return annPlayer.MyTurn() || bobFirst; })) << Logs();
+    for (int shot = 0; shot < 2; ++shot) {
+        if (bobsTurn()) {
+            ASSERT_TRUE(bobShoots()) << Logs();
+        } else {
+            ASSERT_TRUE(annPlayer.StepUntil([&] { return annPlayer.MyTurn(); })) << Logs();
+            annPlayer.ShootNext();
+        }
+    }
+    const auto bobFleet = FleetCellsInLog(bob->Log());
+    ASSERT_EQ(bobFleet.size(), 14u) << Logs();
+    bob->Kill();
+    auto* banner = annPlayer.client->Match->section.Find("OpponentAwayBanner");
+    ASSERT_TRUE(annPlayer.StepUntil([&] { return banner->ActiveInHierarchy(); })) << Logs();
+
+    // Started again on the same profile: the start screen, the remembered sign-in, the match.
+    bob = std::make_unique<DesktopClient>(caseFolder.Path() / "Bob", server->ClientConfig(), sets, 0);
+    ASSERT_TRUE(
+        bob->ClickAndSee(layout.At(scene.Start->MultiPlayerButton.Object()), "The match was taken back", 20))
+        << Logs();
+    EXPECT_EQ(bob->LogCount("COMMAND RESUME_SHOT "), 2u) << "both shots so far";
+    ASSERT_TRUE(annPlayer.StepUntil([&] { return !banner->ActiveInHierarchy(); })) << Logs();
+
+    // Ann sinks Bob's fleet; Bob shoots the water in his turns, in the restarted window.
+    annPlayer.shotOrder = bobFleet;
+    annPlayer.RestartShots();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!annPlayer.Finished()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << Logs();
+        if (annPlayer.MyTurn()) {
+            annPlayer.ShootNext();
+        } else if (bobsTurn()) {
+            ASSERT_TRUE(bobShoots()) << Logs();
+        } else {
+            annPlayer.StepUntil([] { return true; });
+            annPlayer.engine.Step();
+        }
+    }
+    EXPECT_EQ(annPlayer.client->AccountService.myPoints, 1016);
+    ASSERT_TRUE(bob->WaitForLog("COMMAND GAME_RESULT")) << Logs();
+    EXPECT_EQ(bob->LogCount("myNewPoints=984 "), 1u) << Logs();
 }
 
 } // namespace

@@ -105,13 +105,13 @@ TEST_F(SeatHoldTest, ASeatHeldInEachPhaseIsTakenBackWithTheMatchState) {
     } cases[] = {
         {"placement, no fleet yet",
          [] {},
-         {"MATCH_RESUME Bo%3A+the+Great 5 1010 PLACEMENT OPPONENT 63000", "RESUME_END"},
+         {"MATCH_RESUME Bo%3A+the+Great 5 1010 PLACEMENT OPPONENT 63000 0", "RESUME_END"},
          7,
          AnnFleet,
          "SHIPS_PLACED 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True"},
         {"placement, fleet fixed",
          [&] { Line(1, AnnFleet); },
-         {"MATCH_RESUME Bo%3A+the+Great 5 1010 PLACEMENT OPPONENT 63000",
+         {"MATCH_RESUME Bo%3A+the+Great 5 1010 PLACEMENT OPPONENT 63000 0",
           "RESUME_FLEET 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True", "RESUME_END"},
          2,
          BoFleet,
@@ -122,7 +122,7 @@ TEST_F(SeatHoldTest, ASeatHeldInEachPhaseIsTakenBackWithTheMatchState) {
              Line(1, "SHOOT 6 0");
              Line(2, "SHOOT 0 0");
          },
-         {"MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING YOU 5000",
+         {"MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING YOU 5000 0",
           "RESUME_FLEET 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True",
           "RESUME_SHOT MINE True 6 0 False 0 0 0 False", "RESUME_SHOT THEIRS True 0 0 False 0 0 0 False",
           "RESUME_END"},
@@ -136,7 +136,7 @@ TEST_F(SeatHoldTest, ASeatHeldInEachPhaseIsTakenBackWithTheMatchState) {
              Line(2, "SHOOT 9 9");
              Line(1, "SHOOT 9 1");
          },
-         {"MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING OPPONENT 5000",
+         {"MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING OPPONENT 5000 0",
           "RESUME_FLEET 2 0 0 True 3 0 1 True 4 0 2 True 5 0 3 True",
           "RESUME_SHOT MINE True 9 0 False 0 0 0 False", "RESUME_SHOT THEIRS False 9 9 False 0 0 0 False",
           "RESUME_SHOT MINE True 9 1 True 2 9 0 False", "RESUME_END"},
@@ -251,11 +251,12 @@ TEST_F(SeatHoldTest, TurnsRunOutWhileTheSeatIsHeldAsTheyWouldWithThePlayerThere)
     ASSERT_EQ(transport.Take(2).size(), 2u); // Bo's shot and Ann's second automatic one
     Line(2, "SHOOT 8 9");
 
-    // Ann is back on turn with two timeouts; the automatic shots are hers in the state.
+    // Ann is back on turn with two timeouts, which the state counts (her screen warns of the
+    // last one left); the automatic shots are hers in the state.
     SignIn(7, "AUTH Ann SESSION-ANN 2.7.1 ios");
     const auto resume = transport.Take(7);
     ASSERT_EQ(resume.size(), 7u);
-    EXPECT_EQ(resume[0], "MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING YOU 5000");
+    EXPECT_EQ(resume[0], "MATCH_RESUME Bo%3A+the+Great 5 1010 SHOOTING YOU 5000 2");
     EXPECT_TRUE(resume[2].starts_with("RESUME_SHOT MINE ")) << resume[2];
     EXPECT_TRUE(resume[4].starts_with("RESUME_SHOT MINE ")) << resume[4];
     EXPECT_TRUE(resume[5].starts_with("RESUME_SHOT THEIRS ")) << resume[5];
@@ -281,11 +282,11 @@ TEST_F(SeatHoldTest, OnlyTheSameAccountTakesBackASeatOfARunningMatch) {
     SignIn(9,
            "AUTH bo@example.test SESSION-BO 2.7.1 ios"); // Bo's own second sign-in holds Bo's seat, not Ann's
     EXPECT_TRUE(transport.closed.count(2));
-    EXPECT_EQ(transport.Take(9).front(), "MATCH_RESUME Ann 2 1000 PLACEMENT OPPONENT 63000");
+    EXPECT_EQ(transport.Take(9).front(), "MATCH_RESUME Ann 2 1000 PLACEMENT OPPONENT 63000 0");
     EXPECT_EQ(coordinator->SeatsHeld(), 1u);
 
     SignIn(7, "AUTH Ann SESSION-ANN 2.7.1 ios");
-    EXPECT_EQ(transport.Take(7).front(), "MATCH_RESUME Bo%3A+the+Great 5 1010 PLACEMENT OPPONENT 63000");
+    EXPECT_EQ(transport.Take(7).front(), "MATCH_RESUME Bo%3A+the+Great 5 1010 PLACEMENT OPPONENT 63000 0");
     EXPECT_EQ(transport.Take(9), std::vector<std::string>{"OPPONENT_BACK"});
 
     // Ann's older client searches from the lobby: the match is lost as a disconnect, she queues.

@@ -2,6 +2,7 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
+#include "app/InviteLinkPaste.h"
 #include "app/SceneKit.h"
 #include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
@@ -25,6 +26,7 @@
 #include "ui/BasicAvatar.h"
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/MenuKey.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
 
@@ -48,13 +50,14 @@ GameScene::GameScene(Scene& scene_)
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
       Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
       Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()),
-      Escape(Keyboard.Object().AddComponent<BackKey>()) {
+      Escape(Keyboard.Object().AddComponent<BackKey>()), Menu(Keyboard.Object().AddComponent<MenuKey>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     BuildSocialScreens();
     WireScreens();
     ListWaysBack();
     AddSocialWaysBack();
+    ListMenus();
 }
 
 GameScene::~GameScene() = default;
@@ -134,6 +137,7 @@ void GameScene::BuildScreens() {
 
     Leaderboard.emplace(LeaderboardScreenBuilder::Build(Screens, &AccountService));
     Start.emplace(StartScreenBuilder::Build(StartSection, &AvatarSelection->Section, &Login->LoginSection));
+    Start->Invite.focus = &Keyboard;
 }
 
 // The screens about other players and past matches, each reached by a button of its own in the
@@ -218,7 +222,17 @@ void GameScene::ListWaysBack() {
                        &Settings->ChangePassword.FailOkButton,
                        &Settings->Settings.DeleteCancelButton,
                        &SinglePlayerScreen->backButton,
+                       &Start->JoinCancelButton,
                        Header.BackButton->GetComponent<GenericButton>()};
+}
+
+// In a match the menu is the match's menu box (giving up stays on Escape, so Start never ends a
+// match by itself); in the lobby it is the settings. A single-player lobby has no settings: there
+// the menu key takes the way back, its "Main menu" button.
+void GameScene::ListMenus() {
+    Menu.focus = &Keyboard;
+    Menu.wayBack = &Escape;
+    Menu.Menus = {&Match->menuButton, &Lobby->settingsButton};
 }
 
 } // namespace bf

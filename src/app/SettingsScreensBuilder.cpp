@@ -148,8 +148,10 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
     auto& dark =
         SceneKit::Panel(section, "DarkScreen", {0, 0, 4}, SceneKit::FullScreen, SceneKit::Shade, -90);
     dark.SetActive(false);
-    auto& sounds = Checkbox(section, "SoundsCheckbox", 8.5f, "Sound");
-    auto& vibrations = Checkbox(section, "VibrationsCheckbox", 6, "Vibrations");
+    constexpr float soundsY = 8.5f;
+    constexpr float vibrationsY = 6;
+    auto& sounds = Checkbox(section, "SoundsCheckbox", soundsY, "Sound");
+    auto& vibrations = Checkbox(section, "VibrationsCheckbox", vibrationsY, "Vibrations");
     const auto button = [&](const std::string& name, float y, const std::string& caption,
                             const std::string& message) -> GenericButton& {
         return SceneKit::Button(section, name, {0, y, 0}, WideButton, caption, section, message,
@@ -174,6 +176,10 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
     controller.soundsCheckbox = &sounds;
     controller.vibrationsCheckbox = &vibrations;
     controller.VibrationElements = {&vibrations.Object(), section.Find("VibrationsCheckboxCaption")};
+    controller.RowsAboveVibrations = {&sounds.Object(), section.Find("SoundsCheckboxCaption")};
+    controller.RowsBelowVibrations = {&editProfile.Object(), &ranks.Object(), &changePassword.Object(),
+                                      &deleteAccount.Object()};
+    controller.VibrationRowHeight = soundsY - vibrationsY;
     controller.DeleteConfirmationMessageBox = &confirmation;
     return {section,        controller,    dark, sounds,       vibrations, editProfile, ranks,
             changePassword, deleteAccount, back, confirmation, confirm,    cancel};

@@ -56,6 +56,26 @@ void SettingsController::OnShown() {
     for (auto* element : VibrationElements) {
         SetShown(element, vibrates);
     }
+    CloseUpRows(vibrates);
+}
+
+void SettingsController::CloseUpRows(bool vibrationsShown) {
+    if (rowHomes_.empty()) {
+        for (auto* row : RowsAboveVibrations) {
+            rowHomes_.emplace_back(row, row->LocalPosition().y);
+        }
+        for (auto* row : RowsBelowVibrations) {
+            rowHomes_.emplace_back(row, row->LocalPosition().y);
+        }
+    }
+    const float shift = vibrationsShown ? 0 : VibrationRowHeight / 2;
+    for (std::size_t i = 0; i < rowHomes_.size(); ++i) {
+        auto& [row, homeY] = rowHomes_[i];
+        const bool above = i < RowsAboveVibrations.size();
+        Vector3 at = row->LocalPosition();
+        at.y = above ? homeY - shift : homeY + shift;
+        row->SetLocalPosition(at);
+    }
 }
 
 void SettingsController::OnDestroyed() {

@@ -4,6 +4,7 @@
 #include "platform/Event.h"
 #include "ui/CheckboxEventArgs.h"
 
+#include <utility>
 #include <vector>
 
 namespace bf {
@@ -34,6 +35,13 @@ public:
     // What shows the vibration choice (its checkbox and caption), shown only on a device that can
     // vibrate; set up by the scene.
     std::vector<GameObject*> VibrationElements;
+    // The rows above and below the vibration choice (a foot that stays where it is, like the Back
+    // button, is in neither), and the height of the choice's row. Where the choice is hidden the
+    // rows close up on its place by half that height each, so the column keeps even gaps and stays
+    // centred; set up by the scene.
+    std::vector<GameObject*> RowsAboveVibrations;
+    std::vector<GameObject*> RowsBelowVibrations;
+    float VibrationRowHeight = 0;
     // Asks the user to confirm the deletion of the account; set up by the scene.
     GameObject* DeleteConfirmationMessageBox = nullptr;
     // The login screen, where a deleted account leads; set up by the scene.
@@ -77,6 +85,12 @@ protected:
 
 private:
     void Navigate(GameObject* section, const char* title);
+    // Places the rows round the vibration choice for whether it shows.
+    void CloseUpRows(bool vibrationsShown);
+
+    // Where each row round the vibration choice stands with the choice shown, taken before the
+    // first layout.
+    std::vector<std::pair<GameObject*, float>> rowHomes_;
 
     Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription soundsSubscription_;
     Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription vibrationsSubscription_;

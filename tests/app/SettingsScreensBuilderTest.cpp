@@ -9,7 +9,10 @@
 #include "ui/Palette.h"
 #include "ui/RankNames.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace bf::test {
 namespace {
@@ -107,6 +110,50 @@ TEST_F(SettingsScreensBuilderTest, VibrationsShowOnlyWhereTheDeviceVibrates) {
         NavigationMain::Back();
         engine.Step();
     }
+}
+
+// Where the vibration choice is hidden its row leaves no gap: the rows shown stand no further apart
+// than the phone's, and the column stays centred where the phone's is.
+TEST_F(SettingsScreensBuilderTest, TheRowsCloseUpWhereTheVibrationsChoiceIsHidden) {
+    auto& settings = screens.Settings;
+    // The heights of the rows shown, top to bottom, and of the Back button at the foot.
+    const auto rows = [&] {
+        std::vector<float> heights;
+        for (const GameObject* row :
+             {&settings.SoundsCheckbox.Object(), &settings.VibrationsCheckbox.Object(),
+              &settings.EditProfileButton.Object(), &settings.RanksListButton.Object(),
+              &settings.ChangePasswordButton.Object(), &settings.DeleteAccountButton.Object()}) {
+            if (row->ActiveInHierarchy()) {
+                heights.push_back(row->Position().y);
+            }
+        }
+        return heights;
+    };
+    const auto widestGap = [](const std::vector<float>& heights) {
+        float widest = 0;
+        for (std::size_t i = 1; i < heights.size(); ++i) {
+            widest = std::max(widest, heights[i - 1] - heights[i]);
+        }
+        return widest;
+    };
+    std::map<bool, std::vector<float>> shown;
+    for (const bool vibrates : {true, false, true, false}) {
+        engine.platform.device.supportsVibration = vibrates;
+        Open(settings.Section, "Settings");
+        shown[vibrates] = rows();
+        EXPECT_FLOAT_EQ(settings.BackButton.Object().Position().y, -9) << "the foot stays";
+        // The caption moves with its checkbox.
+        EXPECT_FLOAT_EQ(settings.Section.Find("SoundsCheckboxCaption")->Position().y,
+                        shown[vibrates].front());
+        NavigationMain::Back();
+        engine.Step();
+    }
+    const auto& phone = shown[true];
+    const auto& desktop = shown[false];
+    ASSERT_EQ(phone.size(), 6u);
+    ASSERT_EQ(desktop.size(), 5u);
+    EXPECT_LE(widestGap(desktop), widestGap(phone) + 1e-4f);
+    EXPECT_NEAR((desktop.front() + desktop.back()) / 2, (phone.front() + phone.back()) / 2, 1e-4f);
 }
 
 TEST_F(SettingsScreensBuilderTest, TheDeletionBoxPutsCancelFirstAndDrawsDeleteInTheHitColour) {

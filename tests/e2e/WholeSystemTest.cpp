@@ -35,6 +35,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace bf::e2e {
 namespace {
@@ -211,10 +212,20 @@ protected:
     std::string ResetAnnsPassword() {
         ann.client->AccountService.requestPasswordReset("ann@example.com");
         EXPECT_TRUE(ann.SettleRequests());
+        // The service answers before its mailer, a worker of its own, has written the mail: the
+        // link is waited for.
         std::string mail;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "data" / "outbox")) {
-            std::ifstream file(entry.path());
-            mail.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (mail.find("/reset_password?token=") == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            mail.clear();
+            std::error_code error;
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(folder.Path() / "data" / "outbox", error)) {
+                std::ifstream file(entry.path());
+                mail.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            }
         }
         std::smatch link;
         if (!std::regex_search(mail, link, std::regex("/reset_password\\?token=([0-9a-f]{64})"))) {

@@ -1,22 +1,28 @@
-// The game server under load, on loopback: the benchmark runs the server in this process and
-// starts a load generator (this same program with --load) as a second process, which opens 2,000
-// TLS connections and plays 1,000 matches at once. It prints the SHOOT -> "MY_SHOT_RESULT"
-// latency beside that of one match played alone first, the server's CPU time per match and its
-// memory per connection beside the process's memory before the connections. Then the bots' average
-// shots to sink a fleet over 1,000 simulated boards, beside a random shooter's.
+// The game server under load, on loopback: the benchmark runs the server in this process, on one
+// loop thread per core, and starts load generators (this same program with --load) as child
+// processes, which open every connection at once (two per match), sign in, search, place and play
+// the matches. It prints the SHOOT -> "MY_SHOT_RESULT" latency over every shot, first shots
+// included, beside that of one match played alone first and a bare TLS echo's on the same
+// connections and loop threads; the server's CPU time per match; its memory per idle connection
+// beside the process's memory before the connections; and its resident size before, at the peak
+// and 30 s after the load. Each size runs in a process of its own: 1,000 matches, then 10,000 (or
+// as many as the open-file limit allows). Then the bots' average shots to sink a fleet over 1,000
+// simulated boards, beside a random shooter's.
 //
-// Beside the shot latency it prints a bare TLS echo's under the same load (the floor of loopback,
-// TLS and this machine), the latencies of the shots after each player's first apart from the first
-// shots' (which all come in one burst when the matches are let go), and the lag of a 1 ms timer on
-// the server's loop, with the share of it spent on a CPU, and on the generators' loops: together
-// they tell the server's stalls from the machine's and the generator's. The generators take their
-// time stamp when a reply is read, before the other lines of the same read are handled.
+// Beside the shot latency it prints the latencies of the shots after each player's first apart
+// from the first shots' (which all come in one burst when the matches are let go), and the lag of
+// a 1 ms timer on every loop, with the share of it spent on a CPU, and on the generators' loops:
+// together they tell the server's stalls from the machine's and the generator's. The generators
+// take their time stamp when a reply is read, before the other lines of the same read are handled.
 //
-//   build/release/server/GameServerBench [matches] [load processes]
+//   build/release/server/GameServerBench [matches [load processes [loop threads]]]
+//   (without arguments: 1,000 matches, then 10,000 or as many as the open-file limit allows)
 #include "common/LineSplitter.h"
+#include "server/LoopLag.h"
 #include "server/bots/BotSimulation.h"
 #include "server/line/GameServer.h"
 #include "server/line/LineConnection.h"
+#include "server/line/OpenFileLimit.h"
 #include "server/matchsupport/MemoryPlayerStore.h"
 #include "support/TlsTestServer.h"
 
@@ -27,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -44,6 +51,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 extern char** environ;
@@ -51,80 +59,9 @@ extern char** environ;
 namespace bfs {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Latencies {
-    std::vector<double> values;
-    // Sorts first.
-    double Percentile(double p) {
-        std::sort(values.begin(), values.end());
-        return values.empty()
-                   ? 0
-                   : values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
-    }
-    double Max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-};
-
-// How late a 1 ms timer fires on a loop: a loop that is busy, or whose thread is not scheduled,
-// shows it as lag. For each late firing it also keeps how much of the interval the loop's thread
-// spent on a CPU: a busy loop was on it throughout, a thread the machine did not run was not.
-// Runs on the loop's thread; its figures are read once it has stopped.
-class LoopLag {
-public:
-    explicit LoopLag(asio::io_context& loop) : timer_(loop) {}
-
-    void Start() {
-        due_ = Clock::now() + Period;
-        cpuAt_ = ThreadCpu();
-        Arm();
-    }
-    void Stop() {
-        stopped_ = true;
-        timer_.cancel();
-    }
-
-    Latencies lags; // milliseconds
-    // Of the firings later than LateMs: how many, their wall time and the thread's CPU time in them.
-    static constexpr double LateMs = 2.0;
-    int late = 0;
-    double lateWallMs = 0;
-    double lateCpuMs = 0;
-
-private:
-    static constexpr std::chrono::milliseconds Period{1};
-
-    static double ThreadCpu() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    }
-
-    void Arm() {
-        timer_.expires_at(due_);
-        timer_.async_wait([this](const boost::system::error_code& error) {
-            if (error || stopped_) {
-                return;
-            }
-            const auto now = Clock::now();
-            const double cpu = ThreadCpu();
-            const double lag = std::chrono::duration<double, std::milli>(now - due_).count();
-            lags.values.push_back(lag);
-            if (lag > LateMs) {
-                ++late;
-                lateWallMs += lag + static_cast<double>(Period.count());
-                lateCpuMs += cpu - cpuAt_;
-            }
-            due_ = now + Period;
-            cpuAt_ = cpu;
-            Arm();
-        });
-    }
-
-    asio::steady_timer timer_;
-    Clock::time_point due_;
-    double cpuAt_ = 0;
-    bool stopped_ = false;
-};
+using bench::Clock;
+using bench::Latencies;
+using bench::LoopLag;
 
 // Every player lays this fleet along the top rows and shoots the cells in order, so each match
 // ends after the first shooter's 35th shot.
@@ -505,71 +442,113 @@ LoadRun Drive(const char* self, int port, int first, int count, int pauseMs, int
     return result;
 }
 
-// A bare TLS line echo on the game server's own connection class, loop and TLS settings, with no
-// game behind it: each "SHOOT x y" is answered at once with a MY_SHOT_RESULT to the shooter and a
-// notice to its partner (the connection accepted next to it), the two writes a shot costs the game
-// server. Its latency is the floor that loopback, TLS, this machine and the load generator set.
-class EchoServer : private LineConnection::Hooks {
+// A bare TLS line echo on the game server's own connection class, TLS settings and number of loop
+// threads (each accepting from one listening socket, as the game server's loops do), with no game
+// behind it: each "SHOOT x y" is answered at once with a MY_SHOT_RESULT to the shooter and a notice
+// to its partner (the connection accepted next to it, on whichever loop it is), the two writes a
+// shot costs the game server. Its latency is the floor that loopback, TLS, this machine and the
+// load generator set.
+class EchoServer {
 public:
-    EchoServer(asio::io_context& loop, const std::string& certificateFile, const std::string& keyFile)
+    EchoServer(std::vector<asio::io_context*> loops, const std::string& certificateFile,
+               const std::string& keyFile, std::size_t connections)
         : tls_(asio::ssl::context::tls_server),
-          acceptor_(loop, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+          listener_(*loops.front(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
+          where_(connections + 2) {
         SSL_CTX_set_mode(tls_.native_handle(), SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
                                                    SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         SSL_CTX_set_num_tickets(tls_.native_handle(), 0);
         tls_.use_certificate_chain_file(certificateFile);
         tls_.use_private_key_file(keyFile, asio::ssl::context::pem);
-        Accept();
+        listener_.listen(asio::socket_base::max_listen_connections);
+        for (auto& each : where_) {
+            each = -1;
+        }
+        for (std::size_t i = 0; i < loops.size(); ++i) {
+            loops_.push_back(std::make_unique<Loop>(*this, static_cast<int>(i), *loops[i]));
+        }
     }
 
-    int Port() const { return acceptor_.local_endpoint().port(); }
+    int Port() const { return listener_.local_endpoint().port(); }
 
+    // On the first loop's thread; the others are told by posting.
     void Stop() {
         boost::system::error_code ignored;
-        acceptor_.close(ignored);
-        auto open = connections_;
-        for (auto& [id, connection] : open) {
-            connection->Close();
+        listener_.close(ignored);
+        for (auto& loop : loops_) {
+            asio::post(loop->io, [loop = loop.get()] { loop->Stop(); });
         }
     }
 
 private:
-    void Accept() {
-        acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
-            if (error) {
+    struct Loop : LineConnection::Hooks {
+        Loop(EchoServer& server, int index, asio::io_context& io)
+            : server(server), index(index), io(io), acceptor(io, server.listener_.local_endpoint().protocol(),
+                                                             ::dup(server.listener_.native_handle())) {
+            asio::post(io, [this] { Accept(); });
+        }
+        void Accept() {
+            acceptor.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
+                if (error) {
+                    return;
+                }
+                const auto id = server.nextId_++;
+                if (id < server.where_.size()) {
+                    server.where_[id] = index;
+                }
+                auto connection = std::make_shared<LineConnection>(
+                    std::move(socket), server.tls_.native_handle(), id,
+                    static_cast<LineConnection::Hooks&>(*this), LineConnection::Limits{});
+                connections.emplace(id, connection);
+                connection->Start();
+                Accept();
+            });
+        }
+        void Stop() {
+            boost::system::error_code ignored;
+            acceptor.close(ignored);
+            auto open = connections;
+            for (auto& [id, connection] : open) {
+                connection->Close();
+            }
+        }
+        void Opened(LineConnection::Id) override {}
+        void Line(LineConnection::Id id, std::string_view line) override {
+            if (!line.starts_with("SHOOT ")) {
                 return;
             }
-            const auto id = nextId_++;
-            auto connection = std::make_shared<LineConnection>(std::move(socket), tls_.native_handle(), id,
-                                                               static_cast<LineConnection::Hooks&>(*this),
-                                                               LineConnection::Limits{});
-            connections_.emplace(id, connection);
-            connection->Start();
-            Accept();
-        });
-    }
-
-    void Opened(LineConnection::Id) override {}
-    void Line(LineConnection::Id id, std::string_view line) override {
-        if (!line.starts_with("SHOOT ")) {
-            return;
+            const std::string cell(line.substr(6));
+            Send(id, "MY_SHOT_RESULT False " + cell + " False 0 0 0 False");
+            const auto partner = id ^ 1;
+            const int there = partner < server.where_.size() ? server.where_[partner].load() : -1;
+            if (there == index || there < 0) {
+                Send(partner, "OPPONENT_SHOT_RESULT False " + cell + " False 0 0 0 False");
+            } else {
+                auto& other = *server.loops_[static_cast<std::size_t>(there)];
+                asio::post(other.io, [&other, partner, cell] {
+                    other.Send(partner, "OPPONENT_SHOT_RESULT False " + cell + " False 0 0 0 False");
+                });
+            }
         }
-        const std::string cell(line.substr(6));
-        Send(id, "MY_SHOT_RESULT False " + cell + " False 0 0 0 False");
-        Send(id ^ 1, "OPPONENT_SHOT_RESULT False " + cell + " False 0 0 0 False");
-    }
-    void Ended(LineConnection::Id id, std::string_view) override { connections_.erase(id); }
-
-    void Send(LineConnection::Id id, const std::string& line) {
-        if (const auto found = connections_.find(id); found != connections_.end()) {
-            found->second->Send(line);
+        void Ended(LineConnection::Id id, std::string_view) override { connections.erase(id); }
+        void Send(LineConnection::Id id, const std::string& line) {
+            if (const auto found = connections.find(id); found != connections.end()) {
+                found->second->Send(line);
+            }
         }
-    }
+
+        EchoServer& server;
+        int index;
+        asio::io_context& io;
+        tcp::acceptor acceptor;
+        std::unordered_map<LineConnection::Id, std::shared_ptr<LineConnection>> connections;
+    };
 
     asio::ssl::context tls_;
-    tcp::acceptor acceptor_;
-    std::map<LineConnection::Id, std::shared_ptr<LineConnection>> connections_;
-    LineConnection::Id nextId_ = 0;
+    tcp::acceptor listener_;
+    std::vector<std::atomic<int>> where_; // the loop of each connection
+    std::atomic<LineConnection::Id> nextId_{0};
+    std::vector<std::unique_ptr<Loop>> loops_;
 };
 
 // Runs a loop on a thread of its own until Finish; calls on it wait for their answer.
@@ -606,7 +585,19 @@ private:
     std::thread thread_;
 };
 
-int RunBenchmark(const char* self, int matches, int processes) {
+long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// One size of the benchmark, in a process of its own (so that its memory figures are its own):
+// `matches` concurrent matches on a server of `threads` loops, then the echo on as many loops.
+int RunBenchmark(const char* self, int matches, int processes, int threads) {
     // As in the server program: a write to a connection its peer has closed fails, it does not end
     // the process (the echo writes to partners that may have gone).
     std::signal(SIGPIPE, SIG_IGN);
@@ -630,9 +621,14 @@ int RunBenchmark(const char* self, int matches, int processes) {
     options.port = 0;
     options.certificateFile = (folder / "cert.pem").string();
     options.privateKeyFile = (folder / "key.pem").string();
+    options.threads = threads;
+    options.maxConnections = static_cast<std::size_t>(players) + 16;
     GameServer server(loop, options, store, clock, [](std::string_view) {});
     LoopThread serverThread(loop);
-    LoopLag serverLag(loop);
+    bench::LoopLags serverLag;
+    for (int i = 0; i < server.Threads(); ++i) {
+        serverLag.Add(server.Io(i));
+    }
 
     // Baseline: one match alone, in the same process and run.
     auto alone = Drive(self, server.Port(), 2 * matches, 2, 20, 1, false, [] {});
@@ -640,48 +636,73 @@ int RunBenchmark(const char* self, int matches, int processes) {
     const double cpuBefore = CpuSeconds();
     const auto startedAt = Clock::now();
     long residentLoaded = 0;
+    long residentIdle = 0;
     std::size_t open = 0;
     double cpuAtReady = 0;
+    double connectSeconds = 0;
     auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, processes, false, [&] {
-        open = serverThread.Run([&] { return server.Coordinator().Connections(); });
+        connectSeconds = std::chrono::duration<double>(Clock::now() - startedAt).count();
+        open = server.Connections();
         residentLoaded = ResidentKiB();
         cpuAtReady = CpuSeconds();
-        serverThread.Run([&] { serverLag.Start(); });
+        // Every connection is idle now (placed, waiting for "go"); the server gives the handshakes'
+        // passing peaks back once they are over (a quiet second).
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        residentIdle = ResidentKiB();
+        serverLag.Start();
     });
-    const double wall = std::chrono::duration<double>(Clock::now() - startedAt).count();
+    const double wall = std::chrono::duration<double>(Clock::now() - startedAt).count() - 2.5;
     const double cpu = CpuSeconds() - cpuBefore;
-    serverThread.Run([&] { serverLag.Stop(); });
+    serverLag.Stop();
+    const long residentPeak = PeakResidentKiB();
     const std::size_t stored = store.Records().size();
+    // The players have closed their connections; the server gives memory back once that is over.
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    const long residentAfter = ResidentKiB();
+    const std::size_t openAfter = server.Connections();
     serverThread.Run([&] { server.Stop(); });
     serverThread.Finish();
 
-    // Baseline: the same connections, generator and shot rate (each echo player shoots every think,
-    // a game player every other one, so the echo players think twice as long) with no game.
-    asio::io_context echoLoop;
-    EchoServer echo(echoLoop, options.certificateFile, options.privateKeyFile);
-    LoopThread echoThread(echoLoop);
-    LoopLag echoLag(echoLoop);
-    auto echoed = Drive(self, echo.Port(), 0, 2 * matches, 100, processes, true,
-                        [&] { echoThread.Run([&] { echoLag.Start(); }); });
-    echoThread.Run([&] {
-        echoLag.Stop();
-        echo.Stop();
-    });
-    echoThread.Finish();
+    // Baseline: the same connections, generator, shot rate (each echo player shoots every think, a
+    // game player every other one, so the echo players think twice as long) and loop threads, with
+    // no game.
+    std::vector<std::unique_ptr<asio::io_context>> echoLoops;
+    std::vector<asio::io_context*> echoLoopPointers;
+    for (int i = 0; i < server.Threads(); ++i) {
+        echoLoopPointers.push_back(echoLoops.emplace_back(std::make_unique<asio::io_context>(1)).get());
+    }
+    EchoServer echo(echoLoopPointers, options.certificateFile, options.privateKeyFile,
+                    static_cast<std::size_t>(2 * matches));
+    std::vector<std::unique_ptr<LoopThread>> echoThreads;
+    bench::LoopLags echoLag;
+    for (auto* each : echoLoopPointers) {
+        echoThreads.push_back(std::make_unique<LoopThread>(*each));
+        echoLag.Add(*each);
+    }
+    auto echoed = Drive(self, echo.Port(), 0, 2 * matches, 100, processes, true, [&] { echoLag.Start(); });
+    echoLag.Stop();
+    echoThreads.front()->Run([&] { echo.Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    echoThreads.clear();
     std::filesystem::remove_all(folder);
 
-    std::printf("game server: %d concurrent matches (%d TLS connections) on loopback, in-memory store\n",
-                matches, 2 * matches);
+    std::printf("game server: %d concurrent matches (%d TLS connections, all started at once) on loopback, "
+                "%d loop threads, in-memory store\n",
+                matches, 2 * matches, server.Threads());
     std::printf(
-        "  SHOOT -> MY_SHOT_RESULT   median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots, 25-75 "
-        "ms think time, %d load processes)\n",
+        "  connected, signed in, paired and placed in %.2f s; %zu of %d connections open then, %zu of %d "
+        "matches finished\n",
+        connectSeconds, open, 2 * matches, stored - 1, matches);
+    std::printf(
+        "  SHOOT -> MY_SHOT_RESULT   median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots, all; 25-75 "
+        "ms think time, %d load processes)  target p99 < 5 ms: %s\n",
         loaded.shots.Percentile(0.5), loaded.shots.Percentile(0.99), loaded.shots.Max(),
-        loaded.shots.values.size(), processes);
+        loaded.shots.values.size(), processes, loaded.shots.Percentile(0.99) < 5 ? "met" : "missed");
     std::printf("    baseline, one match     median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots)\n",
                 alone.shots.Percentile(0.5), alone.shots.Percentile(0.99), alone.shots.Max(),
                 alone.shots.values.size());
     std::printf("    baseline, TLS echo      median %7.3f ms   p99 %7.3f ms   max %7.3f ms   (%zu shots; the "
-                "same connections, load and shot rate, no game)\n",
+                "same connections, load, shot rate and loop threads, no game)\n",
                 echoed.shots.Percentile(0.5), echoed.shots.Percentile(0.99), echoed.shots.Max(),
                 echoed.shots.values.size());
     auto later = loaded.Later();
@@ -696,37 +717,37 @@ int RunBenchmark(const char* self, int matches, int processes) {
         "  the first shots alone     game p99 %7.3f ms, max %7.3f ms;  echo p99 %7.3f ms, max %7.3f ms\n",
         loaded.firstShots.Percentile(0.99), loaded.firstShots.Max(), echoed.firstShots.Percentile(0.99),
         echoed.firstShots.Max());
+    auto serverLags = serverLag.All();
+    auto echoLags = echoLag.All();
     std::printf(
         "  loop lag of a 1 ms timer  game server p99 %6.3f ms max %7.3f ms;  echo p99 %6.3f ms max %7.3f "
-        "ms\n",
-        serverLag.lags.Percentile(0.99), serverLag.lags.Max(), echoLag.lags.Percentile(0.99),
-        echoLag.lags.Max());
+        "ms (every loop)\n",
+        serverLags.Percentile(0.99), serverLags.Max(), echoLags.Percentile(0.99), echoLags.Max());
     std::printf("    late by over %.0f ms      game server %d times, on a CPU %4.1f%% of that time;  echo %d "
                 "times, %4.1f%%\n",
-                LoopLag::LateMs, serverLag.late,
-                serverLag.lateWallMs > 0 ? 100 * serverLag.lateCpuMs / serverLag.lateWallMs : 0.0,
-                echoLag.late, echoLag.lateWallMs > 0 ? 100 * echoLag.lateCpuMs / echoLag.lateWallMs : 0.0);
+                LoopLag::LateMs, serverLag.Late(), 100 * serverLag.LateOnCpu(), echoLag.Late(),
+                100 * echoLag.LateOnCpu());
     std::printf("    load generators (worst) with the game p99 %6.3f ms max %7.3f ms;  echo p99 %6.3f ms max "
                 "%7.3f ms\n",
                 loaded.generatorLagP99, loaded.generatorLagMax, echoed.generatorLagP99,
                 echoed.generatorLagMax);
-    std::printf(
-        "  server CPU per match      %7.3f ms   (%.2f s CPU in %.2f s wall; %zu of %d matches recorded)\n",
-        cpu * 1000 / matches, cpu, wall, stored - 1, matches);
+    std::printf("  server CPU per match      %7.3f ms   (%.2f s CPU in %.2f s wall)\n", cpu * 1000 / matches,
+                cpu, wall);
     std::printf("    of which connecting     %7.3f ms   (TLS handshakes, AUTH, pairing, placement)\n",
                 (cpuAtReady - cpuBefore) * 1000 / matches);
-    std::printf("  server memory             %7.1f KiB per connection (%ld KiB resident with %zu open, %ld "
-                "KiB before)\n",
+    const double perConnection =
+        open ? static_cast<double>(residentIdle - residentBefore) / static_cast<double>(open) : 0.0;
+    std::printf("  memory per idle connection %6.1f KiB  (%.1f KiB right after the handshakes)  target < 24 "
+                "KiB: %s\n",
+                perConnection,
                 open ? static_cast<double>(residentLoaded - residentBefore) / static_cast<double>(open) : 0.0,
-                residentLoaded, open, residentBefore);
-
-    std::printf("shots to sink a fleet, average over 1,000 random boards\n");
-    const double random = BotSimulation::AverageShots(std::nullopt, 1000, 1);
-    const double easy = BotSimulation::AverageShots(BotLevel::Easy, 1000, 1);
-    const double hard = BotSimulation::AverageShots(BotLevel::Hard, 1000, 1);
-    std::printf("  random shooter (baseline) %6.2f   (expected 14 x 101 / 15 = 94.27)\n", random);
-    std::printf("  easy bot                  %6.2f\n", easy);
-    std::printf("  hard bot                  %6.2f\n", hard);
+                perConnection < 24 ? "met" : "missed");
+    std::printf("  resident size             before %.1f MiB, at peak %.1f MiB, 30 s after the load %.1f MiB "
+                "(%zu connections left; %+.0f%% of before, target within 25%%: %s)\n",
+                residentBefore / 1024.0, residentPeak / 1024.0, residentAfter / 1024.0, openAfter,
+                100.0 * (static_cast<double>(residentAfter) / static_cast<double>(residentBefore) - 1),
+                residentAfter <= residentBefore * 5 / 4 ? "met" : "missed");
+    std::fflush(stdout);
     return 0;
 }
 
@@ -738,7 +759,42 @@ int main(int argc, char** argv) {
         return bfs::RunLoad(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
                             std::string(argv[6]) == "echo");
     }
-    const int matches = argc >= 2 ? std::stoi(argv[1]) : 1000;
-    const int processes = argc >= 3 ? std::stoi(argv[2]) : 4;
-    return bfs::RunBenchmark(argv[0], matches, processes);
+    bfs::OpenFileLimit::RaiseToHard();
+    // Every connection is a descriptor of the server process, beside about two hundred of its own.
+    const auto limit = bfs::OpenFileLimit::Current();
+    const int most = static_cast<int>((limit - 200) / 2);
+    std::vector<int> sizes;
+    if (argc >= 2) {
+        sizes.push_back(std::stoi(argv[1]));
+    } else {
+        sizes = {1000, std::min(10000, most)};
+        if (most < 10000) {
+            std::printf(
+                "note: 10,000 matches need 20,000 connections in the server process, and the open-file "
+                "limit here is %llu (the hard limit, which this process may not raise): the large run "
+                "is %d matches\n",
+                static_cast<unsigned long long>(limit), most);
+        }
+    }
+    const int threads =
+        argc >= 4 ? std::stoi(argv[3]) : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    for (const int matches : sizes) {
+        // About 1,250 players per load process, at least four processes.
+        const int processes = argc >= 3 ? std::stoi(argv[2]) : std::max(4, 2 * matches / 2500);
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::exit(bfs::RunBenchmark(argv[0], matches, processes, threads));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    std::printf("shots to sink a fleet, average over 1,000 random boards\n");
+    const double random = bfs::BotSimulation::AverageShots(std::nullopt, 1000, 1);
+    const double easy = bfs::BotSimulation::AverageShots(bfs::BotLevel::Easy, 1000, 1);
+    const double hard = bfs::BotSimulation::AverageShots(bfs::BotLevel::Hard, 1000, 1);
+    std::printf("  random shooter (baseline) %6.2f   (expected 14 x 101 / 15 = 94.27)\n", random);
+    std::printf("  easy bot                  %6.2f\n", easy);
+    std::printf("  hard bot                  %6.2f\n", hard);
+    return 0;
 }

@@ -66,6 +66,7 @@ struct ServerConfig {
         double botWaitSeconds = 2.0; // a person waits this long in the queue before a bot takes the match
         double botPace = 1.0;        // scales the bots' human-like pauses; 0: bots answer at once (tests)
         int reconnectSeconds = 30;   // a dropped player's seat is held this long; 0: the player loses at once
+        int threads = 0;             // the game server's loop threads; 0: one per core
     } game;
 
     // Points move by an Elo-style rule with factor K and stay within the ranks' points.

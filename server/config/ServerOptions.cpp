@@ -161,6 +161,12 @@ void AddGameOptions(CLI::App& app, ServerConfig& config) {
         ->capture_default_str()
         ->check(NonNegative)
         ->group(group);
+    app.add_option("--game-threads", config.game.threads,
+                   "Loop threads of the game server, each with its own connections and matches (0: one per "
+                   "core)")
+        ->capture_default_str()
+        ->check(NonNegative)
+        ->group(group);
     app.add_option("--bot-pace", config.game.botPace,
                    "Scales the bots' pauses before placing and shooting (0: none, for tests)")
         ->capture_default_str()

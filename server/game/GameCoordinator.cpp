@@ -84,7 +84,23 @@ struct GameCoordinator::Player {
     std::uint64_t match = 0;
     int seat = 0;
     bool closing = false;
+    GameTime queuedAt{};
+    MatchQueue::Ties ties; // what ties it to others in the queue, from its FIND_MATCH
+    GameTime pingDue{};
 };
+
+GameCoordinator::Traveller::Traveller(std::unique_ptr<Player> player) : player_(std::move(player)) {}
+GameCoordinator::Traveller::Traveller(Traveller&&) noexcept = default;
+GameCoordinator::Traveller& GameCoordinator::Traveller::operator=(Traveller&&) noexcept = default;
+GameCoordinator::Traveller::~Traveller() = default;
+
+GameCoordinator::ConnectionId GameCoordinator::Traveller::Connection() const {
+    return player_->id;
+}
+
+std::int64_t GameCoordinator::Traveller::Account() const {
+    return player_->state == Player::State::AwaitingAuth ? 0 : player_->account.id;
+}
 
 // Hands the judge's lines for a seat to the connection that holds it, if it is still there.
 class GameCoordinator::SeatOutput : public MatchJudge::Output {
@@ -137,10 +153,114 @@ GameCoordinator::Player* GameCoordinator::Find(ConnectionId connection) {
 }
 
 void GameCoordinator::Opened(ConnectionId connection, GameTime now) {
-    players_[connection] = std::make_unique<Player>(connection, now, options_);
+    auto& player = *(players_[connection] = std::make_unique<Player>(connection, now, options_));
     awaitingAuth_.insert(connection);
-    if (!nextPing_) {
-        nextPing_ = now + options_.pingInterval;
+    player.pingDue = now + options_.pingInterval;
+    pings_.emplace_back(player.pingDue, connection);
+}
+
+std::unique_ptr<GameCoordinator::Player> GameCoordinator::TakePlayer(ConnectionId connection) {
+    const auto found = players_.find(connection);
+    auto player = std::move(found->second);
+    players_.erase(found);
+    awaitingAuth_.erase(connection);
+    if (const auto kept = byAccount_.find(player->account.id);
+        kept != byAccount_.end() && kept->second == connection) {
+        byAccount_.erase(kept);
+    }
+    return player;
+}
+
+std::optional<GameCoordinator::Traveller> GameCoordinator::TakeQueued(ConnectionId connection) {
+    const auto* player = Find(connection);
+    // A player whose account has a seat held here stays (only an old client searches from there).
+    if (player == nullptr || player->closing || player->state != Player::State::Queued ||
+        held_.contains(player->account.id)) {
+        return std::nullopt;
+    }
+    Dequeue(connection);
+    return Traveller(TakePlayer(connection));
+}
+
+std::optional<GameCoordinator::Traveller> GameCoordinator::TakeUnsigned(ConnectionId connection) {
+    const auto* player = Find(connection);
+    if (player == nullptr || player->closing || player->state != Player::State::AwaitingAuth) {
+        return std::nullopt;
+    }
+    return Traveller(TakePlayer(connection));
+}
+
+void GameCoordinator::Adopt(Traveller traveller, GameTime now) {
+    auto player = std::move(traveller.player_);
+    const auto id = player->id;
+    player->pingDue = now + options_.pingInterval;
+    pings_.emplace_back(player->pingDue, id);
+    auto& adopted = *(players_[id] = std::move(player));
+    if (adopted.state == Player::State::AwaitingAuth) {
+        awaitingAuth_.insert(id);
+        return;
+    }
+    if (byAccount_.contains(adopted.account.id)) {
+        // A newer sign-in of the same account reached this coordinator while this one travelled.
+        Drop(id, "replaced by a newer connection of the same account");
+        return;
+    }
+    byAccount_[adopted.account.id] = id;
+}
+
+void GameCoordinator::PairArrived(Traveller second, ConnectionId first, GameTime now) {
+    const auto secondId = second.Connection();
+    Adopt(std::move(second), now);
+    PairQueued(first, secondId, now);
+}
+
+void GameCoordinator::PairQueued(ConnectionId first, ConnectionId secondId, GameTime now) {
+    const auto queued = [this](ConnectionId id) {
+        const auto* player = Find(id);
+        return player != nullptr && !player->closing && player->state == Player::State::Queued;
+    };
+    if (draining_) {
+        for (const auto id : {first, secondId}) {
+            if (queued(id)) {
+                players_.at(id)->state = Player::State::Lobby;
+                Drop(id, "the server is stopping: no new matches");
+            }
+        }
+        return;
+    }
+    if (queued(first) && queued(secondId)) {
+        StartMatch(first, secondId, now);
+        return;
+    }
+    Requeue(first);
+    Requeue(secondId);
+}
+
+void GameCoordinator::Requeue(ConnectionId connection) {
+    const auto* player = Find(connection);
+    if (player != nullptr && !player->closing && player->state == Player::State::Queued) {
+        Enqueue(*player);
+    }
+}
+
+void GameCoordinator::Enqueue(const Player& player) {
+    if (neighbours_ != nullptr) {
+        neighbours_->Queue(player.id, player.account.points, player.account.isBot, player.queuedAt, player.ties);
+        return;
+    }
+    queue_.Add(player.id, player.account.points, player.account.isBot, player.queuedAt, player.ties);
+    if (player.account.isBot && !botsComing_.empty()) {
+        botsComing_.pop_front();
+    }
+}
+
+bool GameCoordinator::Dequeue(ConnectionId connection) {
+    return neighbours_ != nullptr ? neighbours_->Unqueue(connection) : queue_.Remove(connection);
+}
+
+void GameCoordinator::LetGoIfUnheld(std::int64_t account) {
+    if (neighbours_ != nullptr && !byAccount_.contains(account) && !held_.contains(account)) {
+        neighbours_->LetGo(account);
     }
 }
 
@@ -176,7 +296,7 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
             Drop(connection, "the first line was not AUTH");
             return;
         }
-        Authenticate(*player, fields, now);
+        Authenticate(*player, line, fields, now);
         return;
     }
     if (command == bf::ProtocolWords::Auth) {
@@ -190,8 +310,8 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
     }
 }
 
-void GameCoordinator::Authenticate(Player& player, const std::vector<std::string_view>& fields,
-                                   GameTime now) {
+void GameCoordinator::Authenticate(Player& player, std::string_view line,
+                                   const std::vector<std::string_view>& fields, GameTime now) {
     // "AUTH identity session version platform"; the identity is whatever stands before the last
     // three fields, so that a user name holding spaces still reads.
     if (fields.size() < 5) {
@@ -220,9 +340,20 @@ void GameCoordinator::Authenticate(Player& player, const std::vector<std::string
         Drop(player.id, "client version " + Printable(version) + " is too old");
         return;
     }
+    // The coordinator that keeps the account's other connection or held seat signs it in, so that
+    // replacing and resuming work as on one thread.
+    if (neighbours_ != nullptr && !neighbours_->Keep(account->id)) {
+        const auto id = player.id;
+        auto traveller = Traveller(TakePlayer(id));
+        Log("connection " + std::to_string(id) + ": signed in on another loop");
+        neighbours_->SendToKeeper(std::move(traveller), account->id, std::string(line));
+        return;
+    }
     // One connection per account: a new sign-in replaces an older connection of the same account.
     if (const auto older = byAccount_.find(account->id); older != byAccount_.end()) {
         const ConnectionId id = older->second;
+        // The account stays kept here (and online) through the older connection's end.
+        older->second = player.id;
         Drop(id, "replaced by a newer connection of the same account");
         Closed(id, now);
     }
@@ -315,7 +446,7 @@ void GameCoordinator::Drain() {
     bots_ = nullptr;
     for (auto& [id, player] : players_) {
         if (player->state == Player::State::Queued) {
-            queue_.Remove(id);
+            Dequeue(id);
             player->state = Player::State::Lobby;
             Drop(id, "the server is stopping: no new matches");
         }
@@ -334,13 +465,12 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command,
             return;
         }
         player.state = Player::State::Queued;
-        queue_.Add(player.id, player.account.points, player.account.isBot, now, TiesOf(player, now));
-        if (player.account.isBot && !botsComing_.empty()) {
-            botsComing_.pop_front();
-        }
+        player.queuedAt = now;
+        player.ties = TiesOf(player, now);
+        Enqueue(player);
         Pair(now);
     } else if (command == bf::ProtocolWords::CancelMatchmaking) {
-        if (queue_.Remove(player.id)) {
+        if (Dequeue(player.id)) {
             player.state = Player::State::Lobby;
         }
     } else if (command == bf::ProtocolWords::ResumeMatch) {
@@ -463,7 +593,7 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
         CloseChallengeOf(player->account.id, bf::ChallengeCodec::Reason::Offline);
     }
     if (player->state == Player::State::Queued) {
-        queue_.Remove(connection);
+        Dequeue(connection);
     } else if (player->state == Player::State::Playing) {
         const auto matchId = player->match;
         auto& match = *matches_.at(matchId);
@@ -476,6 +606,9 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
             match.judge.Leave(player->seat, now);
         }
         SettleIfOver(matchId);
+    }
+    if (player->state != Player::State::AwaitingAuth) {
+        LetGoIfUnheld(player->account.id);
     }
 }
 
@@ -568,6 +701,7 @@ void GameCoordinator::Settle(Match& match) {
     for (int seat = 0; seat < 2; ++seat) {
         if (match.heldUntil[static_cast<std::size_t>(seat)]) {
             held_.erase(match.accounts[static_cast<std::size_t>(seat)].id);
+            LetGoIfUnheld(match.accounts[static_cast<std::size_t>(seat)].id);
         }
     }
     record.winner = winner;
@@ -648,24 +782,51 @@ void GameCoordinator::Advance(GameTime now) {
 
     Pair(now);
 
-    if (nextPing_ && now >= *nextPing_) {
-        for (const auto& [id, player] : players_) {
-            if (!player->closing) {
-                transport_.Send(id, bf::ProtocolWords::Ping);
-            }
+    SendPings(now);
+}
+
+void GameCoordinator::SendPings(GameTime now) {
+    // A tick sends at most its share of the pings: the connections times the time since the last
+    // tick over the interval, rounded up. Connections opened in one burst are pinged over the
+    // interval, not in one tick, and stay spread afterwards (each is pinged again an interval after
+    // its PING went out).
+    const auto elapsed = lastPingTick_ ? now - *lastPingTick_ : options_.pingInterval;
+    lastPingTick_ = now;
+    const auto interval = std::max<GameTime::rep>(1, options_.pingInterval.count());
+    auto share = static_cast<std::size_t>(
+        (static_cast<GameTime::rep>(players_.size()) * elapsed.count() + interval - 1) / interval);
+    while (share > 0 && !pings_.empty() && pings_.front().first <= now) {
+        const auto [due, id] = pings_.front();
+        pings_.pop_front();
+        auto* player = Find(id);
+        if (player == nullptr || player->pingDue != due) {
+            continue; // gone, or moved away and back
         }
-        nextPing_ = now + options_.pingInterval;
+        if (!player->closing) {
+            transport_.Send(id, bf::ProtocolWords::Ping);
+            --share;
+        }
+        player->pingDue = now + options_.pingInterval;
+        pings_.emplace_back(player->pingDue, id);
     }
 }
 
 void GameCoordinator::Pair(GameTime now) {
-    for (const auto& pair : queue_.TakePairs(now)) {
+    for (const auto& pair : neighbours_ != nullptr ? neighbours_->TakePairs(now) : queue_.TakePairs(now)) {
         StartMatch(pair.first, pair.second, now);
     }
     SummonBots(now);
 }
 
 void GameCoordinator::SummonBots(GameTime now) {
+    if (neighbours_ != nullptr) {
+        // Only the coordinator that has the bots summons them, for the whole shared queue.
+        int wanted = bots_ == nullptr ? 0 : neighbours_->BotsWanted(now);
+        while (wanted-- > 0 && bots_->Summon()) {
+            neighbours_->BotSummoned(now);
+        }
+        return;
+    }
     while (!botsComing_.empty() && now - botsComing_.front() >= options_.botArrivalLimit) {
         botsComing_.pop_front();
     }

@@ -29,10 +29,60 @@ namespace bfs {
 // opens, what line it sent and when it closed, and answers through a transport. It authenticates,
 // queues and pairs players, runs their matches through a MatchJudge, moves points and records the
 // match, relays chat and rings, sends PING, and closes connections that misbehave. One thread calls
-// it; time comes with every call.
+// it; time comes with every call. A server on several loop threads runs one coordinator per thread,
+// each over its own connections and matches, and gives each the same Neighbours: the one queue they
+// share and which of them keeps each account, so that pairing and sign-ins follow the same rules
+// across threads.
 class GameCoordinator {
+    struct Player;
+
 public:
     using ConnectionId = std::uint64_t;
+
+    // A player on its way to another coordinator, with all the rules know of it (account, state,
+    // rate limits); its connection travels beside it.
+    class Traveller {
+    public:
+        Traveller(Traveller&&) noexcept;
+        Traveller& operator=(Traveller&&) noexcept;
+        ~Traveller();
+        ConnectionId Connection() const;
+        // The account, 0 before sign-in.
+        std::int64_t Account() const;
+
+    private:
+        friend class GameCoordinator;
+        explicit Traveller(std::unique_ptr<Player> player);
+        std::unique_ptr<Player> player_;
+    };
+
+    // What the coordinators of one server share; every call may come from any of their threads.
+    class Neighbours {
+    public:
+        virtual ~Neighbours() = default;
+        // The one queue: this coordinator's player, waiting since `since`.
+        virtual void Queue(ConnectionId connection, int points, bool isBot, GameTime since,
+                           const MatchQueue::Ties& ties) = 0;
+        // False when the player is not in the queue (no longer, or taken out for a pair on its way).
+        virtual bool Unqueue(ConnectionId connection) = 0;
+        virtual std::size_t Queued() = 0;
+        // Takes out every pair the queue's rules allow now: answers those of two of this
+        // coordinator's players, to start here; every other pair the neighbours arrange themselves
+        // (the second player is taken to the first one's coordinator, see PairArrived).
+        virtual std::vector<MatchQueue::Pair> TakePairs(GameTime now) = 0;
+        // Bots: how many more to summon for people who waited too long, and one summoned.
+        virtual int BotsWanted(GameTime now) = 0;
+        virtual void BotSummoned(GameTime now) = 0;
+        // Whether this coordinator keeps the account: true when it does already or when no other
+        // one keeps a connection or held seat of it (then it does from now on).
+        virtual bool Keep(std::int64_t account) = 0;
+        // This coordinator keeps nothing of the account any more.
+        virtual void LetGo(std::int64_t account) = 0;
+        // Takes a connection that signed in as an account another coordinator keeps to that one,
+        // which handles its AUTH line again there (replacing an older connection, giving a held
+        // seat back).
+        virtual void SendToKeeper(Traveller traveller, std::int64_t account, std::string authLine) = 0;
+    };
 
     // Where the coordinator's lines go.
     class Transport {
@@ -93,6 +143,8 @@ public:
 
     // The computer opponents, if any.
     void SetBotSummoner(BotSummoner* summoner) { bots_ = summoner; }
+    // The other coordinators of the same server; set before the first connection opens.
+    void SetNeighbours(Neighbours* neighbours) { neighbours_ = neighbours; }
 
     // A new connection (its TLS handshake done).
     void Opened(ConnectionId connection, GameTime now);
@@ -103,6 +155,23 @@ public:
     // Applies the time limits, pairs players and sends PING; called often by the owner's timer.
     void Advance(GameTime now);
 
+    // Between coordinators (loop threads). A player that is still queued leaves with its connection,
+    // for a match on another coordinator; nothing when it is not queued (it cancelled or closed).
+    std::optional<Traveller> TakeQueued(ConnectionId connection);
+    // A player not signed in yet leaves with its connection; nothing when it is gone or closing.
+    std::optional<Traveller> TakeUnsigned(ConnectionId connection);
+    // A player taken from another coordinator arrives with its connection (already open here).
+    void Adopt(Traveller traveller, GameTime now);
+    // The second of a pair the shared queue made arrives for a match with `first`, a player of this
+    // coordinator: the match starts when both are still queued; otherwise whichever still is waits
+    // in the queue again, from when it first queued.
+    void PairArrived(Traveller second, ConnectionId first, GameTime now);
+    // Two players of this coordinator that the shared queue paired (on another thread): the match
+    // starts when both are still queued; otherwise whichever still is waits in the queue again.
+    void PairQueued(ConnectionId first, ConnectionId second, GameTime now);
+    // The other player of a pair could not come: this one, if still queued, waits in the queue again.
+    void Requeue(ConnectionId connection);
+
     // From now on no new match starts: players waiting in the queue and any later FIND_MATCH are
     // closed, running matches go on (a clean stop lets them finish).
     void Drain();
@@ -110,16 +179,16 @@ public:
     // Counts for tests and the benchmark.
     std::size_t Connections() const { return players_.size(); }
     std::size_t MatchesRunning() const { return matches_.size(); }
-    std::size_t Queued() const { return queue_.Size(); }
+    std::size_t Queued() const { return neighbours_ ? neighbours_->Queued() : queue_.Size(); }
     std::size_t SeatsHeld() const { return held_.size(); }
     std::size_t ChallengesOpen() const { return challenges_.Size(); }
 
 private:
-    struct Player;
     struct Match;
     class SeatOutput;
 
-    void Authenticate(Player& player, const std::vector<std::string_view>& fields, GameTime now);
+    void Authenticate(Player& player, std::string_view line, const std::vector<std::string_view>& fields,
+                      GameTime now);
     void HandleLobby(Player& player, std::string_view command, const std::vector<std::string_view>& fields,
                      GameTime now);
     // "CHALLENGE <name>" and the friend's answer; the rules are in server/README.md.
@@ -153,6 +222,14 @@ private:
     // Ends the matches of seats held past their window, as a disconnect ends them.
     void ReleaseExpiredSeats(GameTime now);
     void SendToSeat(const Match& match, int seat, std::string_view line);
+    // The queue: the shared one when there are neighbours, else this coordinator's own.
+    void Enqueue(const Player& player);
+    bool Dequeue(ConnectionId connection);
+    // Forgets the account's keeper entry once nothing of it is left here.
+    void LetGoIfUnheld(std::int64_t account);
+    // Sends PING to the connections due, at most the tick's share of all of them.
+    void SendPings(GameTime now);
+    std::unique_ptr<Player> TakePlayer(ConnectionId connection);
     void Log(std::string text);
     Player* Find(ConnectionId connection);
 
@@ -161,6 +238,7 @@ private:
     Transport& transport_;
     std::function<void(std::string_view)> log_;
     BotSummoner* bots_ = nullptr;
+    Neighbours* neighbours_ = nullptr;
     bool draining_ = false;
     EloRating rating_;
     MatchQueue queue_;
@@ -168,7 +246,10 @@ private:
     RematchTable rematches_;
     std::uint32_t nextSeed_;
     std::uint64_t nextMatchId_ = 1;
-    std::optional<GameTime> nextPing_;
+    // Each connection's next PING, in time order (an entry whose time is no longer its player's is
+    // skipped), and the time of the last tick, for the tick's share.
+    std::deque<std::pair<GameTime, ConnectionId>> pings_;
+    std::optional<GameTime> lastPingTick_;
     std::deque<GameTime> botsComing_; // when each summoned bot that has not queued yet was summoned
     std::unordered_map<ConnectionId, std::unique_ptr<Player>> players_;
     // Connections that have not signed in yet, for the AUTH time limit, and the connection each

@@ -6,6 +6,7 @@
 #include "server/line/GameServer.h"
 #include "server/line/OpenFileLimit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -39,6 +40,9 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
     rules.queue.botDelay =
         std::chrono::milliseconds(static_cast<long long>(config.game.botWaitSeconds * 1000));
     rules.reconnectWindow = std::chrono::seconds(config.game.reconnectSeconds);
+    options.threads = config.game.threads > 0
+                          ? config.game.threads
+                          : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     rules.minimumVersion =
         config.accounts.minimumClientVersion.empty() ? "0" : config.accounts.minimumClientVersion;
     if (!config.accounts.clientStoreAddress.empty()) {
@@ -112,7 +116,8 @@ struct GameService::Running {
                           context.clock, BotSessionLife - std::chrono::hours(24)});
         server.Coordinator().SetBotSummoner(bots.get());
         Log("up to " + std::to_string(server.MaxConnections()) + " connections (open-file limit " +
-            std::to_string(OpenFileLimit::Current()) + ")");
+            std::to_string(OpenFileLimit::Current()) + ") on " + std::to_string(server.Threads()) +
+            " loop threads");
         thread = std::thread([this] { loop.run(); });
     }
 
@@ -169,11 +174,11 @@ std::string GameService::Reload(const ServerConfig& config) {
 }
 
 void GameService::BeginDrain() {
-    OnLoop(running_->loop, [this] { running_->server.Coordinator().Drain(); });
+    OnLoop(running_->loop, [this] { running_->server.Drain(); });
 }
 
 bool GameService::Drained() {
-    return OnLoop(running_->loop, [this] { return running_->server.Coordinator().MatchesRunning() == 0; });
+    return OnLoop(running_->loop, [this] { return running_->server.MatchesRunning() == 0; });
 }
 
 void GameService::Stop() {
@@ -193,6 +198,7 @@ void GameService::Stop() {
         timer->async_wait([&running, timer](const boost::system::error_code&) { running.loop.stop(); });
     });
     running.thread.join();
+    running.server.Finish();
 }
 
 } // namespace bfs

@@ -1,5 +1,7 @@
 #include "server/http/HttpConnection.h"
 
+#include "server/transport/ServerTls.h"
+
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http.hpp>
 #include <openssl/err.h>
@@ -19,20 +21,6 @@ namespace {
 constexpr std::size_t ReadChunk = 4096;
 // How long a closing connection waits for the client's end before it lets go.
 constexpr std::chrono::milliseconds LingerTimeout{2000};
-
-// The reason of the last OpenSSL failure, or the system's for a failed socket call.
-std::string FailureText(int error) {
-    if (error == SSL_ERROR_SYSCALL) {
-        return errno != 0 ? std::string(std::strerror(errno)) : "connection ended without TLS close";
-    }
-    const unsigned long code = ERR_peek_last_error();
-    if (code == 0) {
-        return "TLS error " + std::to_string(error);
-    }
-    std::array<char, 256> text{};
-    ERR_error_string_n(code, text.data(), text.size());
-    return text.data();
-}
 
 // The reply as bytes on the wire, written by Beast's serializer.
 std::string Serialize(const HttpReply& reply, bool keepAlive) {
@@ -72,28 +60,17 @@ struct HttpConnection::Request {
 HttpConnection::HttpConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Owner& owner,
                                const HttpLimits& limits, const TrustedProxies* proxies)
     : socket_(std::move(socket)), timer_(socket_.get_executor()), ssl_(SSL_new(context)), id_(id),
-      owner_(owner), limits_(limits), proxies_(proxies) {
-    boost::system::error_code error;
-    const auto remote = socket_.remote_endpoint(error);
-    remoteAddress_ = error ? std::string("unknown") : remote.address().to_string();
-}
+      owner_(owner), limits_(limits), remoteAddress_(ServerTls::RemoteAddress(socket_)), proxies_(proxies) {}
 
 HttpConnection::~HttpConnection() {
     SSL_free(ssl_);
 }
 
 void HttpConnection::Start() {
-    boost::system::error_code error;
-    socket_.set_option(tcp::no_delay(true), error);
-    socket_.non_blocking(true, error);
-    socketState_.fd = socket_.native_handle();
-    BIO* bio = ssl_ == nullptr || error ? nullptr : bf::NewSocketBio(socketState_);
-    if (bio == nullptr) {
+    if (!ServerTls::Begin(socket_, ssl_, socketState_)) {
         Finish("could not set up TLS");
         return;
     }
-    SSL_set_bio(ssl_, bio, bio);
-    SSL_set_accept_state(ssl_);
     owner_.Idle(*this, true); // nothing asked yet: the first to go when connections run short
     ArmDeadline(Clock::now() + limits_.handshakeTimeout, "no TLS handshake in time");
     if (proxies_ != nullptr && proxies_->Contains(remoteAddress_)) {
@@ -165,7 +142,7 @@ bool HttpConnection::Retry(int result, void (HttpConnection::*step)(), std::stri
         Finish("closed by the client");
         return false;
     }
-    Finish(std::string(what) + ": " + FailureText(error));
+    Finish(std::string(what) + ": " + ServerTls::FailureText(error));
     return false;
 }
 

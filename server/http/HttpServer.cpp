@@ -1,5 +1,8 @@
 #include "server/http/HttpServer.h"
 
+#include "server/transport/Listener.h"
+#include "server/transport/ServerTls.h"
+
 #include <openssl/ssl.h>
 
 #include <chrono>
@@ -8,33 +11,9 @@
 
 namespace bfs {
 
-namespace {
-
-// A server context for TLS 1.2 and later with the certificate chain and key, or null.
-ssl_ctx_st* MakeTlsContext(const std::string& certificateFile, const std::string& privateKeyFile) {
-    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    if (context == nullptr) {
-        return nullptr;
-    }
-    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    // An idle connection gives its read and write buffers back: most connections wait most of the time.
-    SSL_CTX_set_mode(context, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
-                                  SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    SSL_CTX_set_num_tickets(context, 0);
-    if (SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(context, privateKeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_check_private_key(context) != 1) {
-        SSL_CTX_free(context);
-        return nullptr;
-    }
-    return context;
-}
-
-} // namespace
-
 HttpServer::HttpServer(Options options, Handler handler)
     : options_(std::move(options)), handler_(std::move(handler)),
-      tls_(MakeTlsContext(options_.certificateFile, options_.privateKeyFile)),
+      tls_(ServerTls::NewContext(options_.certificateFile, options_.privateKeyFile)),
       work_(asio::make_work_guard(loop_)), acceptor_(loop_), workers_(options_.workers),
       maxConnections_(options_.maxConnections) {
     if (tls_ == nullptr) {
@@ -54,20 +33,7 @@ void HttpServer::Log(std::string_view line) const {
 }
 
 bool HttpServer::Start() {
-    boost::system::error_code error;
-    const tcp::endpoint endpoint(asio::ip::make_address(options_.host, error),
-                                 static_cast<unsigned short>(options_.port));
-    if (!error) {
-        acceptor_.open(endpoint.protocol(), error);
-    }
-    if (!error) {
-        acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
-        acceptor_.bind(endpoint, error);
-    }
-    if (!error) {
-        acceptor_.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
+    if (Listen(acceptor_, options_.host, options_.port)) {
         return false;
     }
     port_ = acceptor_.local_endpoint().port();
@@ -145,7 +111,7 @@ HttpReply HttpServer::Refusal(int status) {
 }
 
 bool HttpServer::ReloadCertificate(const std::string& certificateFile, const std::string& privateKeyFile) {
-    ssl_ctx_st* fresh = MakeTlsContext(certificateFile, privateKeyFile);
+    ssl_ctx_st* fresh = ServerTls::NewContext(certificateFile, privateKeyFile);
     if (fresh == nullptr) {
         return false;
     }

@@ -1,180 +1,234 @@
 #include "server/line/GameServer.h"
 
+#include "server/line/GameLoop.h"
+#include "server/transport/Listener.h"
+#include "server/transport/ServerTls.h"
+
 #include <openssl/ssl.h>
 
-#include <cerrno>
-#include <cstring>
+#include <future>
 #include <stdexcept>
 
 namespace bfs {
 
 namespace {
 
-asio::ssl::context MakeTlsContext(const GameServer::Options& options) {
-    asio::ssl::context context(asio::ssl::context::tls_server);
-    context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                        asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
-    // An idle connection gives its read and write buffers back to OpenSSL's pool: most of the
-    // time a game connection waits, and the buffers are most of its memory.
-    SSL_CTX_set_mode(context.native_handle(), SSL_MODE_RELEASE_BUFFERS);
-    // A write may take part of the output and be retried from a buffer that grew meanwhile.
-    SSL_CTX_set_mode(context.native_handle(),
-                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    // No session tickets: clients open one connection per search and never resume.
-    SSL_CTX_set_num_tickets(context.native_handle(), 0);
-    boost::system::error_code error;
-    context.use_certificate_chain_file(options.certificateFile, error);
-    if (!error) {
-        context.use_private_key_file(options.privateKeyFile, asio::ssl::context::pem, error);
-    }
-    if (error) {
-        throw std::runtime_error("game server certificate: " + error.message());
-    }
-    return context;
+std::shared_ptr<ssl_ctx_st> ContextFrom(const std::string& certificateFile,
+                                        const std::string& privateKeyFile) {
+    ssl_ctx_st* context = ServerTls::NewContext(certificateFile, privateKeyFile);
+    return context == nullptr ? nullptr : std::shared_ptr<ssl_ctx_st>(context, SSL_CTX_free);
 }
 
 } // namespace
 
 GameServer::GameServer(asio::io_context& loop, Options options, PlayerStore& store, const GameClock& clock,
                        std::function<void(std::string_view)> log)
-    : loop_(loop), options_(std::move(options)), clock_(clock), log_(std::move(log)),
-      tls_(MakeTlsContext(options_)), acceptor_(loop), ticker_(loop), acceptPause_(loop),
-      coordinator_(options_.rules, store, *this, log_) {
-    boost::system::error_code error;
-    const tcp::endpoint endpoint(asio::ip::make_address(options_.bindAddress, error),
-                                 static_cast<unsigned short>(options_.port));
-    if (!error) {
-        acceptor_.open(endpoint.protocol(), error);
+    : options_(std::move(options)), clock_(clock), log_(std::move(log)),
+      tls_(ContextFrom(options_.certificateFile, options_.privateKeyFile)), listener_(loop),
+      maxConnections_(options_.maxConnections), memoryTimer_(loop) {
+    if (!tls_) {
+        throw std::runtime_error("game server certificate: the certificate or key could not be used");
     }
-    if (!error) {
-        acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
-        acceptor_.bind(endpoint, error);
-    }
-    if (!error) {
-        acceptor_.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
+    if (const auto error = Listen(listener_, options_.bindAddress, options_.port)) {
         throw std::runtime_error("game server port " + std::to_string(options_.port) + ": " +
                                  error.message());
     }
-    port_ = acceptor_.local_endpoint().port();
-    Accept();
-    Tick();
+    port_ = listener_.local_endpoint().port();
+    const int threads = std::max(1, options_.threads);
+    const bool shared = threads > 1;
+    if (shared) {
+        desk_ = std::make_unique<PairingDesk>(options_.rules.queue, options_.rules.botArrivalLimit);
+    }
+    for (int index = 0; index < threads; ++index) {
+        asio::io_context* io = &loop;
+        if (index > 0) {
+            io = ownLoops_.emplace_back(std::make_unique<asio::io_context>(1)).get();
+        }
+        loops_.push_back(std::make_unique<GameLoop>(*this, index, *io, store, shared));
+    }
+    for (auto& each : loops_) {
+        each->Start(listener_.native_handle());
+    }
+    if (options_.giveBackAfter > 0) {
+        memory_ = std::make_unique<MemoryGiveBack>(options_.giveBackAfter, log_);
+        asio::post(loop, [this] { LookAtMemory(); });
+    }
+    for (auto& io : ownLoops_) {
+        threads_.emplace_back([&io = *io] {
+            auto work = asio::make_work_guard(io);
+            io.run();
+        });
+    }
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer() {
+    Finish();
+    // The loops' connections and handlers go with their io_contexts; the given loop's with it.
+    loops_.clear();
+}
 
-void GameServer::Accept() {
-    acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
-        if (stopped_) {
-            return;
-        }
-        if (PauseAccepting(error)) {
-            return;
-        }
+void GameServer::LookAtMemory() {
+    memory_->Look();
+    memoryTimer_.expires_after(std::chrono::seconds(1));
+    memoryTimer_.async_wait([this](const boost::system::error_code& error) {
         if (!error) {
-            pausedLogged_ = false;
-            if (connections_.size() >= options_.maxConnections) {
-                log_("connection refused: " + std::to_string(connections_.size()) + " open already");
-            } else {
-                const auto id = nextId_++;
-                auto connection = std::make_shared<LineConnection>(
-                    std::move(socket), tls_.native_handle(), id, static_cast<LineConnection::Hooks&>(*this),
-                    options_.limits, options_.trustedProxies.Empty() ? nullptr : &options_.trustedProxies);
-                connections_.emplace(id, connection);
-                connection->Start();
-            }
+            LookAtMemory();
         }
-        Accept();
     });
 }
 
-bool GameServer::PauseAccepting(const boost::system::error_code& error) {
-    // Read as the system's number: nothing here may need a descriptor (or memory) of its own.
-    const int code = error.category() == boost::system::system_category() ? error.value() : 0;
-    if (code != EMFILE && code != ENFILE && code != ENOBUFS && code != ENOMEM) {
-        return false;
-    }
-    if (!pausedLogged_) {
-        pausedLogged_ = true;
-        log_(std::string("accepting paused: ") + std::strerror(code) + " (" +
-             std::to_string(connections_.size()) + " connections open)");
-    }
-    acceptPause_.expires_after(options_.acceptPause);
-    acceptPause_.async_wait([this](const boost::system::error_code& waited) {
-        if (!waited && !stopped_) {
-            Accept();
-        }
-    });
-    return true;
+asio::io_context& GameServer::Io(int loop) {
+    return loops_.at(static_cast<std::size_t>(loop))->Io();
 }
 
-void GameServer::Tick() {
-    if (stopped_) {
-        return;
+GameCoordinator& GameServer::Coordinator() {
+    return loops_.front()->Coordinator();
+}
+
+void GameServer::Log(std::string_view line) const {
+    if (log_) {
+        log_(line);
     }
-    coordinator_.Advance(clock_.Now());
-    ticker_.expires_after(options_.tickInterval);
-    ticker_.async_wait([this](const boost::system::error_code& error) {
-        if (!error) {
-            Tick();
-        }
-    });
+}
+
+std::shared_ptr<ssl_ctx_st> GameServer::TlsContext() {
+    std::lock_guard lock(tlsMutex_);
+    return tls_;
 }
 
 bool GameServer::ReloadCertificate(const std::string& certificateFile, const std::string& privateKeyFile) {
-    Options files = options_;
-    files.certificateFile = certificateFile;
-    files.privateKeyFile = privateKeyFile;
-    try {
-        // Connections already open keep the context they started with (OpenSSL counts its users).
-        tls_ = MakeTlsContext(files);
-    } catch (const std::runtime_error&) {
+    auto fresh = ContextFrom(certificateFile, privateKeyFile);
+    if (!fresh) {
         return false;
     }
+    // Connections already open keep the context they started with (OpenSSL counts its users).
+    std::lock_guard lock(tlsMutex_);
+    tls_ = std::move(fresh);
     return true;
 }
 
+void GameServer::OnEveryLoop(const std::function<void(GameCoordinator&)>& call) {
+    for (auto& each : loops_) {
+        auto& loop = *each;
+        if (loop.Io().get_executor().running_in_this_thread()) {
+            call(loop.Coordinator());
+            continue;
+        }
+        std::promise<void> done;
+        asio::post(loop.Io(), [&] {
+            call(loop.Coordinator());
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+}
+
+std::size_t GameServer::MatchesRunning() {
+    std::size_t total = 0;
+    OnEveryLoop([&](GameCoordinator& coordinator) { total += coordinator.MatchesRunning(); });
+    return total;
+}
+
+std::size_t GameServer::Connections() {
+    std::size_t total = 0;
+    OnEveryLoop([&](GameCoordinator& coordinator) { total += coordinator.Connections(); });
+    return total;
+}
+
+void GameServer::Drain() {
+    OnEveryLoop([](GameCoordinator& coordinator) { coordinator.Drain(); });
+}
+
+std::vector<std::pair<GameServer::ConnectionId, int>> GameServer::Placement() {
+    std::vector<std::pair<ConnectionId, int>> placement;
+    for (auto& each : loops_) {
+        auto& loop = *each;
+        OnEveryLoop([&](GameCoordinator& coordinator) {
+            if (&coordinator == &loop.Coordinator()) {
+                for (const auto id : loop.ConnectionIds()) {
+                    placement.emplace_back(id, loop.Index());
+                }
+            }
+        });
+    }
+    return placement;
+}
+
+bool GameServer::MoveUnsigned(ConnectionId connection, int to) {
+    for (auto& each : loops_) {
+        auto& loop = *each;
+        std::promise<bool> moved;
+        auto answer = moved.get_future();
+        asio::post(loop.Io(), [&] {
+            auto traveller = loop.Coordinator().TakeUnsigned(connection);
+            if (!traveller) {
+                moved.set_value(false);
+                return;
+            }
+            loop.MoveAway(
+                std::move(*traveller), to,
+                [&moved, this](GameLoop& there, GameLoop::Traveller arrived) {
+                    there.Coordinator().Adopt(std::move(arrived), clock_.Now());
+                    moved.set_value(true);
+                },
+                [&moved] { moved.set_value(false); });
+        });
+        if (answer.get()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameServer::Arrange(const PairingDesk::Pair& pair) {
+    auto& second = *loops_.at(static_cast<std::size_t>(pair.secondHome));
+    asio::post(second.Io(), [this, &second, pair] {
+        auto& first = *loops_.at(static_cast<std::size_t>(pair.firstHome));
+        if (&first == &second) {
+            second.Coordinator().PairQueued(pair.first, pair.second, clock_.Now());
+            return;
+        }
+        const auto requeueFirst = [this, &first, id = pair.first] {
+            asio::post(first.Io(), [&first, id] { first.Coordinator().Requeue(id); });
+        };
+        auto traveller = second.Coordinator().TakeQueued(pair.second);
+        if (!traveller) {
+            requeueFirst();
+            return;
+        }
+        // Sign-ins of the account from now on go where it is about to play.
+        desk_->MoveKeeper(traveller->Account(), pair.firstHome);
+        second.MoveAway(
+            std::move(*traveller), pair.firstHome,
+            [this, id = pair.first](GameLoop& there, GameLoop::Traveller arrived) {
+                there.Coordinator().PairArrived(std::move(arrived), id, clock_.Now());
+            },
+            requeueFirst);
+    });
+}
+
+void GameServer::Finish() {
+    for (auto& io : ownLoops_) {
+        io->stop();
+    }
+    for (auto& thread : threads_) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+}
+
 void GameServer::Stop() {
-    stopped_ = true;
     boost::system::error_code ignored;
-    acceptor_.close(ignored);
-    ticker_.cancel();
-    acceptPause_.cancel();
-    auto open = connections_;
-    for (auto& [id, connection] : open) {
-        connection->Close();
-    }
-}
-
-void GameServer::Opened(LineConnection::Id id) {
-    if (const auto found = connections_.find(id); found != connections_.end()) {
-        log_("connection " + std::to_string(id) + " from " + found->second->RemoteAddress());
-    }
-    coordinator_.Opened(id, clock_.Now());
-}
-
-void GameServer::Line(LineConnection::Id id, std::string_view line) {
-    coordinator_.Received(id, line, clock_.Now());
-}
-
-void GameServer::Ended(LineConnection::Id id, std::string_view why) {
-    if (connections_.erase(id) != 0) {
-        coordinator_.Closed(id, clock_.Now());
-        log_("connection " + std::to_string(id) + " ended: " + std::string(why));
-    }
-}
-
-void GameServer::Send(GameCoordinator::ConnectionId connection, std::string_view line) {
-    if (const auto found = connections_.find(connection); found != connections_.end()) {
-        found->second->Send(line);
-    }
-}
-
-void GameServer::Close(GameCoordinator::ConnectionId connection) {
-    if (const auto found = connections_.find(connection); found != connections_.end()) {
-        found->second->Close();
+    listener_.close(ignored);
+    memoryTimer_.cancel();
+    for (auto& each : loops_) {
+        auto& loop = *each;
+        if (loop.Io().get_executor().running_in_this_thread()) {
+            loop.Stop();
+        } else {
+            asio::post(loop.Io(), [&loop] { loop.Stop(); });
+        }
     }
 }
 

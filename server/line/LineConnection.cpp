@@ -1,11 +1,15 @@
 #include "server/line/LineConnection.h"
 
+#include "server/transport/ServerTls.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
+#include <utility>
 
 namespace bfs {
 
@@ -17,47 +21,87 @@ constexpr std::size_t ReadChunk = 4096;
 // loop, whatever it sends.
 constexpr std::size_t ReadPassBytes = 64 * 1024;
 
-// The reason of the last OpenSSL failure, or the system's for a failed socket call.
-std::string FailureText(int error) {
-    if (error == SSL_ERROR_SYSCALL) {
-        return errno != 0 ? std::string(std::strerror(errno)) : "connection ended without TLS close";
-    }
-    const unsigned long code = ERR_peek_last_error();
-    if (code == 0) {
-        return "TLS error " + std::to_string(error);
-    }
-    std::array<char, 256> text{};
-    ERR_error_string_n(code, text.data(), text.size());
-    return text.data();
-}
-
 } // namespace
 
 LineConnection::LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits,
                                const TrustedProxies* proxies)
     : socket_(std::move(socket)), timer_(socket_.get_executor()), ssl_(SSL_new(context)), id_(id),
-      hooks_(hooks), limits_(limits), proxies_(proxies), splitter_(limits.maxLineBytes) {
+      hooks_(hooks), limits_(limits), remoteAddress_(ServerTls::RemoteAddress(socket_)), proxies_(proxies),
+      splitter_(limits.maxLineBytes) {}
+
+LineConnection::Parcel::Parcel(LineConnection& from, tcp protocol, int fd)
+    : protocol_(protocol), fd_(fd), ssl_(std::exchange(from.ssl_, nullptr)), id_(from.id_),
+      limits_(from.limits_), remoteAddress_(from.remoteAddress_), splitter_(std::move(from.splitter_)),
+      pending_(std::move(from.pending_)), written_(from.written_) {}
+
+LineConnection::Parcel::Parcel(Parcel&& other) noexcept
+    : protocol_(other.protocol_), fd_(std::exchange(other.fd_, -1)), ssl_(std::exchange(other.ssl_, nullptr)),
+      id_(other.id_), limits_(other.limits_), remoteAddress_(std::move(other.remoteAddress_)),
+      splitter_(std::move(other.splitter_)), pending_(std::move(other.pending_)), written_(other.written_) {}
+
+LineConnection::Parcel::~Parcel() {
+    // A parcel never opened (its loop stopped first) still owns the session and the socket.
+    SSL_free(ssl_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+LineConnection::LineConnection(Parcel parcel, asio::io_context& loop, Hooks& hooks)
+    : socket_(loop), timer_(loop), ssl_(std::exchange(parcel.ssl_, nullptr)), id_(parcel.id_), hooks_(hooks),
+      limits_(parcel.limits_), remoteAddress_(std::move(parcel.remoteAddress_)), proxies_(nullptr),
+      splitter_(std::move(parcel.splitter_)), pending_(std::move(parcel.pending_)), written_(parcel.written_),
+      open_(true) {
     boost::system::error_code error;
-    const auto remote = socket_.remote_endpoint(error);
-    remoteAddress_ = error ? std::string("unknown") : remote.address().to_string();
+    socket_.assign(parcel.protocol_, std::exchange(parcel.fd_, -1), error);
+    if (!error) {
+        // Asio keeps the non-blocking mode in the socket object, not only on the descriptor.
+        socket_.non_blocking(true, error);
+    }
+    socketState_.fd = socket_.native_handle();
+    // The session's BIO pointed at the old connection's state; this one's takes its place.
+    BIO* bio = error ? nullptr : bf::NewSocketBio(socketState_);
+    if (bio != nullptr) {
+        SSL_set_bio(ssl_, bio, bio);
+    } else {
+        moveFailed_ = true;
+    }
 }
 
 LineConnection::~LineConnection() {
     SSL_free(ssl_);
 }
 
-void LineConnection::Start() {
+std::optional<LineConnection::Parcel> LineConnection::Handover() {
+    if (!open_ || closing_ || finished_) {
+        return std::nullopt;
+    }
     boost::system::error_code error;
-    socket_.set_option(tcp::no_delay(true), error);
-    socket_.non_blocking(true, error);
-    socketState_.fd = socket_.native_handle();
-    BIO* bio = ssl_ == nullptr || error ? nullptr : bf::NewSocketBio(socketState_);
-    if (bio == nullptr) {
+    const auto local = socket_.local_endpoint(error);
+    const int fd = error ? -1 : socket_.release(error);
+    if (error) {
+        return std::nullopt;
+    }
+    // The waits this loop still holds end as cancelled and find the connection finished.
+    finished_ = true;
+    timer_.cancel();
+    return Parcel(*this, local.protocol(), fd);
+}
+
+void LineConnection::Resume() {
+    if (moveFailed_) {
+        Finish("could not move the connection");
+        return;
+    }
+    Receive();
+    Flush();
+}
+
+void LineConnection::Start() {
+    if (!ServerTls::Begin(socket_, ssl_, socketState_)) {
         Finish("could not set up TLS");
         return;
     }
-    SSL_set_bio(ssl_, bio, bio);
-    SSL_set_accept_state(ssl_);
     timer_.expires_after(limits_.handshakeTimeout);
     timer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
         if (!error && !self->open_) {
@@ -130,7 +174,7 @@ bool LineConnection::Retry(int result, void (LineConnection::*step)(), std::stri
         Finish("closed by the client");
         return false;
     }
-    Finish(std::string(what) + ": " + FailureText(error));
+    Finish(std::string(what) + ": " + ServerTls::FailureText(error));
     return false;
 }
 

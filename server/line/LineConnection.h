@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,8 @@ namespace bfs {
 // out together). OpenSSL works straight on the non-blocking socket and Asio only says when the
 // socket is ready, so an idle connection holds little more than OpenSSL's session (its buffers go
 // back to the pool while idle). Every callback keeps the connection alive; the owner learns of each
-// line and of the end through its hooks, all on the event loop's thread.
+// line and of the end through its hooks, all on the event loop's thread. An open connection can be
+// handed over to another loop (thread) whole.
 class LineConnection : public std::enable_shared_from_this<LineConnection> {
 public:
     using Id = std::uint64_t;
@@ -48,9 +50,35 @@ public:
         std::chrono::milliseconds lingerTimeout{2000};
     };
 
+    // An open connection on its way from one loop thread to another, with everything it holds: the
+    // socket, the TLS session, the part of a line read and the lines not yet written.
+    class Parcel {
+    public:
+        Parcel(Parcel&& other) noexcept;
+        Parcel& operator=(Parcel&&) = delete;
+        ~Parcel();
+        Id GetId() const { return id_; }
+
+    private:
+        friend class LineConnection;
+        Parcel(LineConnection& from, tcp protocol, int fd);
+        tcp protocol_;
+        int fd_;
+        ssl_st* ssl_;
+        Id id_;
+        Limits limits_;
+        std::string remoteAddress_;
+        bf::LineSplitter splitter_;
+        std::string pending_;
+        std::size_t written_;
+    };
+
     // `proxies`, when given, are the peers whose connections may start with a PROXY header.
     LineConnection(tcp::socket socket, ssl_ctx_st* context, Id id, Hooks& hooks, Limits limits,
                    const TrustedProxies* proxies = nullptr);
+    // A connection taken over from another loop (see Handover), served from now on by `loop`; call
+    // Resume on that loop's thread.
+    LineConnection(Parcel parcel, asio::io_context& loop, Hooks& hooks);
     ~LineConnection();
 
     LineConnection(const LineConnection&) = delete;
@@ -62,6 +90,12 @@ public:
     void Send(std::string_view line);
     // Ends the connection once the queued lines are written; nothing more is read or handed on.
     void Close();
+    // Takes an open connection off this loop: it stops waiting on its socket and tells its hooks
+    // nothing more (not even Ended), and the parcel goes on where it stopped on another loop.
+    // Nothing for a connection that is not open or is closing. On this loop's thread.
+    std::optional<Parcel> Handover();
+    // Goes on reading and writing after a move; on the new loop's thread.
+    void Resume();
 
     Id GetId() const { return id_; }
     // The client's address (the one a trusted proxy named), known once Opened is told.
@@ -104,6 +138,7 @@ private:
     bool closing_ = false;
     bool lingering_ = false;
     bool finished_ = false;
+    bool moveFailed_ = false; // a connection taken over whose socket could not be opened here
 };
 
 } // namespace bfs

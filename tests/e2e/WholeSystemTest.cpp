@@ -212,23 +212,19 @@ protected:
     std::string ResetAnnsPassword() {
         ann.client->AccountService.requestPasswordReset("ann@example.com");
         EXPECT_TRUE(ann.SettleRequests());
-        // The service answers before its mailer, a worker of its own, has written the mail: the
-        // link is waited for.
+        // The service mails after its reply, from a worker: the mail may come a little later.
         std::string mail;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (mail.find("/reset_password?token=") == std::string::npos &&
-               std::chrono::steady_clock::now() < until) {
+        std::smatch link;
+        const std::regex pattern("/reset_password\\?token=([0-9a-f]{64})");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::regex_search(mail, link, pattern) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            mail.clear();
-            std::error_code error;
-            for (const auto& entry :
-                 std::filesystem::directory_iterator(folder.Path() / "data" / "outbox", error)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "data" / "outbox")) {
                 std::ifstream file(entry.path());
-                mail.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                mail.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
             }
         }
-        std::smatch link;
-        if (!std::regex_search(mail, link, std::regex("/reset_password\\?token=([0-9a-f]{64})"))) {
+        if (!std::regex_search(mail, link, pattern)) {
             ADD_FAILURE() << "no reset link in the mail: " << mail;
             return {};
         }

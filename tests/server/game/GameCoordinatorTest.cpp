@@ -388,9 +388,51 @@ TEST_F(GameCoordinatorTest, SummonsABotForAPersonWhoWaitedAndPingsEveryConnectio
     EXPECT_EQ(coordinator->MatchesRunning(), 1u);
     EXPECT_EQ(transport.Take(1), std::vector<std::string>{"MATCH_FOUND Captain+Byte 7 1200"});
 
+    // Each connection is pinged an interval after it opened.
     coordinator->Advance(GameTime{50000} + options.pingInterval);
     EXPECT_EQ(transport.Take(1), std::vector<std::string>{"PING"});
+    EXPECT_NE(transport.Take(3).back(), "PING");
+    coordinator->Advance(now + options.pingInterval);
     EXPECT_EQ(transport.Take(3).back(), "PING");
+}
+
+TEST_F(GameCoordinatorTest, PingsOfABurstOfConnectionsAreSpreadOverTheInterval) {
+    options.authTimeout = 1h;
+    coordinator.emplace(options, store, transport, [](std::string_view) {});
+    constexpr Id Count = 1000;
+    constexpr auto Tick = 50ms;
+    for (Id id = 1; id <= Count; ++id) {
+        coordinator->Opened(id, now);
+    }
+    const auto start = now;
+    // The tick's share: 1,000 connections x 50 ms / 15 s, rounded up.
+    constexpr std::size_t Share = 4;
+    std::size_t mostInOneTick = 0;
+    std::map<Id, std::vector<GameTime>> pinged;
+    for (; now <= start + 4 * options.pingInterval; now += Tick) {
+        coordinator->Advance(now);
+        std::size_t thisTick = 0;
+        for (Id id = 1; id <= Count; ++id) {
+            for (const auto& line : transport.Take(id)) {
+                ASSERT_EQ(line, "PING");
+                pinged[id].push_back(now - start);
+                ++thisTick;
+            }
+        }
+        mostInOneTick = std::max(mostInOneTick, thisTick);
+    }
+    EXPECT_LE(mostInOneTick, Share);
+    GameTime longestGap{0};
+    for (Id id = 1; id <= Count; ++id) {
+        const auto& times = pinged[id];
+        ASSERT_GE(times.size(), 3u) << "connection " << id;
+        EXPECT_LE(times.front(), 2 * options.pingInterval) << "connection " << id;
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            longestGap = std::max(longestGap, times[i] - times[i - 1]);
+        }
+    }
+    // Once spread, each connection keeps its pace.
+    EXPECT_LE(longestGap, options.pingInterval + 2 * Tick);
 }
 
 TEST_F(GameCoordinatorTest, ANewSignInOfTheSameAccountReplacesTheOlderConnection) {

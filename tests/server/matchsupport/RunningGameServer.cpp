@@ -92,7 +92,9 @@ bool RunningGameServer::Eventually(const std::function<bool(GameServer&)>& condi
 
 void RunningGameServer::Advance(GameTime by) {
     clock.Advance(by);
-    OnLoop([this](GameServer& server) { server.Coordinator().Advance(clock.Now()); });
+    OnLoop([this](GameServer& server) {
+        server.OnEveryLoop([this](GameCoordinator& coordinator) { coordinator.Advance(clock.Now()); });
+    });
 }
 
 std::vector<std::string> RunningGameServer::LogLines() {

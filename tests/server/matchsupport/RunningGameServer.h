@@ -30,12 +30,14 @@ public:
     int Port() const { return port_; }
     const std::string& Thumbprint() const;
 
+    // The server, for its calls that are made from a thread that runs none of its loops.
+    GameServer& Server() { return *server_; }
     // Runs a call on the server's thread and waits for it.
     void OnLoop(const std::function<void(GameServer&)>& call);
     // Asks the server, on its thread, until the condition holds or five seconds of wall time have
     // passed (for what the network has yet to bring); returns whether it held.
     bool Eventually(const std::function<bool(GameServer&)>& condition);
-    // Moves game time on and lets the server apply its limits before returning.
+    // Moves game time on and lets the server apply its limits on every loop before returning.
     void Advance(GameTime by);
 
     // The log lines so far.

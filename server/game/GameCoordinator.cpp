@@ -85,7 +85,8 @@ struct GameCoordinator::Player {
     int seat = 0;
     bool closing = false;
     GameTime queuedAt{};
-    MatchQueue::Ties ties; // what ties it to others in the queue, from its FIND_MATCH
+    MatchQueue::Ties ties;       // what ties it to others in the queue, from its FIND_MATCH
+    bool challengeMoved = false; // taken to its friend's coordinator with its CHALLENGE line
     GameTime pingDue{};
 };
 
@@ -136,7 +137,7 @@ struct GameCoordinator::Match {
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
                                  std::function<void(std::string_view)> log)
     : options_(std::move(options)), store_(store), transport_(transport), log_(std::move(log)),
-      rating_(options_.points), queue_(options_.queue), rematches_(options_.rematchWindow),
+      rating_(options_.points), queue_(options_.queue), ownRematches_(options_.rematchWindow),
       nextSeed_(options_.seed) {}
 
 GameCoordinator::~GameCoordinator() = default;
@@ -245,7 +246,8 @@ void GameCoordinator::Requeue(ConnectionId connection) {
 
 void GameCoordinator::Enqueue(const Player& player) {
     if (neighbours_ != nullptr) {
-        neighbours_->Queue(player.id, player.account.points, player.account.isBot, player.queuedAt, player.ties);
+        neighbours_->Queue(player.id, player.account.points, player.account.isBot, player.queuedAt,
+                           player.ties);
         return;
     }
     queue_.Add(player.id, player.account.points, player.account.isBot, player.queuedAt, player.ties);
@@ -623,7 +625,7 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
     for (const auto* player : {&a, &b}) {
         // Whatever else either was asked or waited for is over now.
         CloseChallengeOf(player->account.id, bf::ChallengeCodec::Reason::Busy);
-        rematches_.Forget(player->account.id);
+        rematches_->Forget(player->account.id);
         queue_.ForgetRematchWith(player->account.id);
     }
     for (auto* player : {&a, &b}) {
@@ -651,7 +653,7 @@ void GameCoordinator::SettleIfOver(std::uint64_t matchId) {
     auto match = std::move(found->second);
     matches_.erase(found);
     if (!match->accounts[0].isBot && !match->accounts[1].isBot) {
-        rematches_.MatchEnded(match->accounts[0].id, match->accounts[1].id, match->judge.Result()->at);
+        rematches_->MatchEnded(match->accounts[0].id, match->accounts[1].id, match->judge.Result()->at);
     }
     Settle(*match);
 }
@@ -856,7 +858,7 @@ MatchQueue::Ties GameCoordinator::TiesOf(const Player& player, GameTime now) {
     for (const auto& each : store_.FriendsOf(player.account.id)) {
         ties.friends.push_back(each.id);
     }
-    if (const auto offer = rematches_.For(player.account.id, now)) {
+    if (const auto offer = rematches_->For(player.account.id, now)) {
         ties.rematchWith = offer->partner;
         ties.rematchUntil = offer->until;
     }
@@ -878,8 +880,9 @@ void GameCoordinator::HandleChallenge(Player& player, const std::vector<std::str
         Log("connection " + std::to_string(player.id) + ": CHALLENGE refused (" +
             std::string(bf::ChallengeCodec::Word(reason)) + ")");
     };
-    // The rate limit comes first, so that a flood costs no look-up in the store.
-    if (!player.challenges.Allow(now)) {
+    // The rate limit comes first, so that a flood costs no look-up in the store; a line handled
+    // again after the challenger was taken to its friend's coordinator has paid already.
+    if (!std::exchange(player.challengeMoved, false) && !player.challenges.Allow(now)) {
         refuse(Reason::TooOften);
         return;
     }
@@ -901,6 +904,20 @@ void GameCoordinator::HandleChallenge(Player& player, const std::vector<std::str
         return;
     }
     auto* target = SignedIn(listed->id);
+    if (target == nullptr && neighbours_ != nullptr && player.state == Player::State::Lobby &&
+        !held_.contains(player.account.id) && neighbours_->KeptElsewhere(listed->id)) {
+        // The friend is on another loop: the challenger goes there, where both can meet.
+        std::string line(bf::ProtocolWords::Challenge);
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            line.append(" ").append(fields[i]);
+        }
+        const auto id = player.id;
+        player.challengeMoved = true;
+        auto traveller = Traveller(TakePlayer(id));
+        Log("connection " + std::to_string(id) + ": taken to its friend's loop with its challenge");
+        neighbours_->SendToKeeper(std::move(traveller), listed->id, std::move(line));
+        return;
+    }
     if (target == nullptr) {
         refuse(Reason::Offline);
         return;

@@ -82,6 +82,9 @@ public:
         // which handles its AUTH line again there (replacing an older connection, giving a held
         // seat back).
         virtual void SendToKeeper(Traveller traveller, std::int64_t account, std::string authLine) = 0;
+        // Whether another coordinator keeps the account (a challenge's friend signed in there: the
+        // challenger is taken there with SendToKeeper, its CHALLENGE line handled again).
+        virtual bool KeptElsewhere(std::int64_t account) = 0;
     };
 
     // Where the coordinator's lines go.
@@ -145,6 +148,9 @@ public:
     void SetBotSummoner(BotSummoner* summoner) { bots_ = summoner; }
     // The other coordinators of the same server; set before the first connection opens.
     void SetNeighbours(Neighbours* neighbours) { neighbours_ = neighbours; }
+    // The last opponents, shared by the coordinators of one server (a player's next connection may
+    // land on another loop); by default this coordinator's own.
+    void SetRematchTable(RematchTable& table) { rematches_ = &table; }
 
     // A new connection (its TLS handshake done).
     void Opened(ConnectionId connection, GameTime now);
@@ -243,7 +249,8 @@ private:
     EloRating rating_;
     MatchQueue queue_;
     ChallengeBook challenges_;
-    RematchTable rematches_;
+    RematchTable ownRematches_;
+    RematchTable* rematches_ = &ownRematches_;
     std::uint32_t nextSeed_;
     std::uint64_t nextMatchId_ = 1;
     // Each connection's next PING, in time order (an entry whose time is no longer its player's is

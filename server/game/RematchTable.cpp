@@ -3,6 +3,7 @@
 namespace bfs {
 
 void RematchTable::MatchEnded(Account a, Account b, GameTime at) {
+    std::lock_guard lock(mutex_);
     DropExpired(at);
     if (window_ <= GameTime::zero() || a == b) {
         return;
@@ -15,6 +16,7 @@ void RematchTable::MatchEnded(Account a, Account b, GameTime at) {
 }
 
 std::optional<RematchTable::Offer> RematchTable::For(Account account, GameTime now) const {
+    std::lock_guard lock(mutex_);
     const auto found = offers_.find(account);
     if (found == offers_.end() || now >= found->second.until) {
         return std::nullopt;
@@ -23,6 +25,7 @@ std::optional<RematchTable::Offer> RematchTable::For(Account account, GameTime n
 }
 
 void RematchTable::Forget(Account account) {
+    std::lock_guard lock(mutex_);
     const auto found = offers_.find(account);
     if (found == offers_.end()) {
         return;

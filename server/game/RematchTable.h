@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -11,7 +12,8 @@ namespace bfs {
 
 // Who played whom last, for a while after the result: two people who search again within the
 // window are paired with each other first. Entries run out by themselves; one is forgotten when
-// either player starts another match.
+// either player starts another match. The coordinators of several loops share one: any thread may
+// call.
 class RematchTable {
 public:
     using Account = std::int64_t;
@@ -30,11 +32,15 @@ public:
     // The account went into another match: neither it nor its last opponent waits for the other.
     void Forget(Account account);
 
-    std::size_t Size() const { return offers_.size(); }
+    std::size_t Size() const {
+        std::lock_guard lock(mutex_);
+        return offers_.size();
+    }
 
 private:
     void DropExpired(GameTime now);
 
+    mutable std::mutex mutex_;
     GameTime window_;
     std::unordered_map<Account, Offer> offers_;
     // Each entry's account and end of window, in time order (the window is the same for all), so

@@ -73,6 +73,7 @@ private:
     int BotsWanted(GameTime now) override;
     void BotSummoned(GameTime now) override;
     bool Keep(std::int64_t account) override;
+    bool KeptElsewhere(std::int64_t account) override;
     void LetGo(std::int64_t account) override;
     void SendToKeeper(Traveller traveller, std::int64_t account, std::string authLine) override;
 

@@ -93,6 +93,19 @@ void LineConnection::Resume() {
         Finish("could not move the connection");
         return;
     }
+    // Whole lines that came in the same read as the one that moved the connection (GIVE_UP right
+    // after AUTH) travelled in the splitter: they are handed now, not when the next bytes come.
+    auto self = shared_from_this();
+    while (!closing_ && !finished_) {
+        const auto line = splitter_.Next();
+        if (!line) {
+            break;
+        }
+        hooks_.Line(id_, *line);
+    }
+    if (finished_) {
+        return;
+    }
     Receive();
     Flush();
 }

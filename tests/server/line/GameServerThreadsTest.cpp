@@ -203,6 +203,21 @@ TEST_F(GameServerThreads, ASignInOnAnotherLoopTakesBackTheHeldSeatOrReplacesTheO
 
 // Several loops take up a burst of connections; none fails its handshake for waiting, since a
 // loop takes a connection up only when it has room for its handshake.
+// A sign-in taken to the loop that keeps the seat brings the lines that came in the same read
+// with it: GIVE_UP right behind AUTH gives the match up there at once.
+TEST_F(GameServerThreads, LinesBehindASignInThatMovesToAnotherLoopAreHandledThere) {
+    auto ann = ConnectOn(1);
+    auto bo = ConnectOn(2);
+    PairAcrossLoops(ann, bo);
+    ann.client.reset();
+    EXPECT_EQ(bo.client->ReadUntil("OPPONENT_AWAY"), "OPPONENT_AWAY 30");
+    auto back = ConnectOn(3);
+    ASSERT_TRUE(back.client->Send(std::string("AUTH ") + TestAccounts::AnnEmail + " " +
+                                  TestAccounts::AnnSession + " 2.1.0 ios\nGIVE_UP"));
+    EXPECT_TRUE(back.client->ReadUntil("GAME_RESULT False"));
+    EXPECT_TRUE(bo.client->ReadUntil("GAME_RESULT True"));
+}
+
 // Friends on different loops: the challenger is taken to the friend's loop with its challenge,
 // where the friend is asked and the accepted match starts; then, after the result, the two come
 // back on two other loops, and meet again before Cy, as close in points and searching first.

@@ -93,16 +93,10 @@ void LineConnection::Resume() {
         Finish("could not move the connection");
         return;
     }
-    // Whole lines that came in the same read as the one that moved the connection (GIVE_UP right
-    // after AUTH) travelled in the splitter: they are handed now, not when the next bytes come.
+    // Lines that came in the same read as the one that moved the connection (a GIVE_UP right
+    // after AUTH) are in the splitter already; no new bytes may ever come to wake the read for them.
     auto self = shared_from_this();
-    while (!closing_ && !finished_) {
-        const auto line = splitter_.Next();
-        if (!line) {
-            break;
-        }
-        hooks_.Line(id_, *line);
-    }
+    HandBufferedLines();
     if (finished_) {
         return;
     }
@@ -206,6 +200,17 @@ void LineConnection::Handshake() {
     Flush();
 }
 
+void LineConnection::HandBufferedLines() {
+    // A closing connection only drains what the peer still sends.
+    while (!closing_ && !finished_) {
+        const auto line = splitter_.Next();
+        if (!line) {
+            break;
+        }
+        hooks_.Line(id_, *line);
+    }
+}
+
 void LineConnection::Receive() {
     auto self = shared_from_this(); // a hook may drop the owner's reference
     if (lingering_) {
@@ -230,14 +235,7 @@ void LineConnection::Receive() {
         }
         splitter_.Append(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
         taken += static_cast<std::size_t>(count);
-        // A closing connection only drains what the peer still sends.
-        while (!closing_ && !finished_) {
-            const auto line = splitter_.Next();
-            if (!line) {
-                break;
-            }
-            hooks_.Line(id_, *line);
-        }
+        HandBufferedLines();
         if (finished_) {
             return;
         }

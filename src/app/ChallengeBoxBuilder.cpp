@@ -4,6 +4,7 @@
 #include "match/ChallengeBox.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "ui/GenericButton.h"
 #include "ui/TypeScale.h"
 
@@ -31,9 +32,9 @@ ChallengeBoxBuilder::Objects ChallengeBoxBuilder::Build(GameObject& parent, Mult
     controller.BoxText = box.Find("Text")->GetComponent<TextDisplay>();
     controller.Countdown =
         &SceneKit::Label(box, "Countdown", {0, 0.3f, 0}, "", TypeScale::Title, BoxOrder + 3);
-    auto& accept = SceneKit::ModalButton(box, "AcceptButton", -3, "Accept", holder,
+    auto& accept = SceneKit::ModalButton(box, "AcceptButton", -3, Tr("Accept"), holder,
                                          "onAcceptChallengeClicked", BoxOrder);
-    auto& decline = SceneKit::ModalButton(box, "DeclineButton", 3, "Decline", holder,
+    auto& decline = SceneKit::ModalButton(box, "DeclineButton", 3, Tr("Decline"), holder,
                                           "onDeclineChallengeClicked", BoxOrder);
 
     auto& notice = SceneKit::Panel(holder, "ChallengeNotice", {0, NoticeY, 0}, {14.4f, 1.4f}, SceneKit::Deck,

@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "screens/FriendsScreen.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
@@ -27,7 +28,7 @@ constexpr Vector2 FriendRowSize{14.4f, 2.2f};
 constexpr Vector2 SmallButton{3.2f, 1.4f};
 constexpr Vector2 RowButton{3.2f, 0.96f};
 constexpr float PageButtonsY = -8.2f;
-constexpr float HistoryY = -11.6f;
+constexpr float HistoryY = -12.0f;
 
 TextDisplay& LeftLabel(GameObject& parent, const char* name, Vector3 at, float size, float width) {
     auto& label = SceneKit::Label(parent, name, {at.x + width / 2, at.y, 0}, "", size, Order + 1, width);
@@ -47,9 +48,9 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     controller.services = services;
 
     auto& field = SceneKit::TextField(section, "SearchField", {-1.9f, SearchY, 0}, {10.6f, 1.4f},
-                                      "Name or email address", false, Order, 64);
+                                      Tr("Name or email address"), false, Order, 64);
     controller.searchField = &field;
-    auto& search = SceneKit::Button(section, "SearchButton", {5.6f, SearchY, 0}, SmallButton, "Search",
+    auto& search = SceneKit::Button(section, "SearchButton", {5.6f, SearchY, 0}, SmallButton, Tr("Search"),
                                     section, "onSearchClicked", Order);
     std::array<GenericButton*, 3> adds{};
     for (int k = 0; k < FriendsScreen::ResultRows; ++k) {
@@ -59,14 +60,14 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         auto& result = controller.results[static_cast<std::size_t>(k)];
         result.object = &row;
         result.name = &LeftLabel(row, "Name", {-6.9f, 0, 0}, TypeScale::Small, 9.5f);
-        auto& add = SceneKit::Button(row, "AddButton", {5.6f, 0, 0}, SmallButton, "Add", section,
+        auto& add = SceneKit::Button(row, "AddButton", {5.6f, 0, 0}, SmallButton, Tr("Add"), section,
                                      "onAddClicked", Order);
         add.broadcastParams = std::to_string(k);
         adds[static_cast<std::size_t>(k)] = &add;
         row.SetActive(false);
     }
 
-    SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, "Your crew", TypeScale::Body,
+    SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, Tr("Your crew"), TypeScale::Body,
                     Order);
     std::array<GenericButton*, 4> removes{};
     std::array<GenericButton*, 4> challenges{};
@@ -85,35 +86,35 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         rank.SetLocalPosition({2.3f, 0, 0});
         friendRow.rank = &BasicRankIcon::AddTo(rank, {1.4f, 1.4f}, Order);
         // Challenge above Remove, so that the name keeps its width.
-        auto& challenge = SceneKit::Button(row, "ChallengeButton", {5.4f, 0.53f, 0}, RowButton, "Challenge",
-                                           section, "onChallengeClicked", Order);
+        auto& challenge = SceneKit::Button(row, "ChallengeButton", {5.4f, 0.53f, 0}, RowButton,
+                                           Tr("Challenge"), section, "onChallengeClicked", Order);
         challenge.broadcastParams = std::to_string(k);
         challenges[static_cast<std::size_t>(k)] = &challenge;
         friendRow.challengeButton = &challenge.Object();
-        auto& remove = SceneKit::Button(row, "RemoveButton", {5.4f, -0.53f, 0}, RowButton, "Remove", section,
-                                        "onRemoveClicked", Order);
+        auto& remove = SceneKit::Button(row, "RemoveButton", {5.4f, -0.53f, 0}, RowButton, Tr("Remove"),
+                                        section, "onRemoveClicked", Order);
         remove.broadcastParams = std::to_string(k);
         removes[static_cast<std::size_t>(k)] = &remove;
         row.SetActive(false);
     }
-    auto& newer = SceneKit::Button(section, "NewerButton", {-3.2f, PageButtonsY, 0}, {5.5f, 1.6f}, "Newer",
-                                   section, "onNewerClicked");
-    auto& older = SceneKit::Button(section, "OlderButton", {3.2f, PageButtonsY, 0}, {5.5f, 1.6f}, "Older",
+    auto& newer = SceneKit::Button(section, "NewerButton", {-3.2f, PageButtonsY, 0}, {5.5f, 1.6f},
+                                   Tr("Newer"), section, "onNewerClicked");
+    auto& older = SceneKit::Button(section, "OlderButton", {3.2f, PageButtonsY, 0}, {5.5f, 1.6f}, Tr("Older"),
                                    section, "onOlderClicked");
     newer.Object().SetActive(false);
     older.Object().SetActive(false);
     controller.newerButton = &newer.Object();
     controller.olderButton = &older.Object();
-    auto& history = SceneKit::Button(section, "HistoryButton", {0, HistoryY, 0}, {5.5f, 1.6f}, "History",
+    auto& history = SceneKit::Button(section, "HistoryButton", {0, HistoryY, 0}, {5.5f, 1.6f}, Tr("History"),
                                      section, "onHistoryClicked");
-    auto& status = SceneKit::Label(section, "Status", {0, -10.0f, 0}, "", TypeScale::Small, Order, 14);
+    auto& status = SceneKit::Label(section, "Status", {0, -9.9f, 0}, "", TypeScale::Small, Order, 14);
     controller.status = &status;
 
     auto& confirm = SceneKit::Modal(section, "RemoveConfirm", "", ModalOrder);
-    auto& strike = SceneKit::ModalButton(confirm, "ConfirmRemoveButton", -3, "Remove", section,
+    auto& strike = SceneKit::ModalButton(confirm, "ConfirmRemoveButton", -3, Tr("Remove"), section,
                                          "onConfirmRemoveClicked", ModalOrder);
     auto& keep =
-        SceneKit::ModalButton(confirm, "KeepButton", 3, "Keep", section, "onKeepClicked", ModalOrder);
+        SceneKit::ModalButton(confirm, "KeepButton", 3, Tr("Keep"), section, "onKeepClicked", ModalOrder);
     controller.confirmBox = &confirm;
     controller.confirmText = confirm.Find("Text")->GetComponent<TextDisplay>();
     auto [message, ok] =

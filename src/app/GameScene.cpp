@@ -13,6 +13,7 @@
 #include "net/MultiplayerGameManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Scene.h"
+#include "platform/Translation.h"
 #include "screens/FriendsScreen.h"
 #include "screens/LoginController.h"
 #include "screens/MatchHistory.h"
@@ -145,7 +146,7 @@ void GameScene::BuildScreens() {
 void GameScene::BuildSocialScreens() {
     History.emplace(MatchHistoryScreenBuilder::Build(Screens, &AccountService));
     HistoryButton = &MatchHistoryScreenBuilder::LobbyButton(
-        Lobby->lobbySection, "HistoryButton", -7.8f, "History", Art::BattleshipEmblem, History->Section,
+        Lobby->lobbySection, "HistoryButton", -7.8f, Tr("History"), Art::BattleshipEmblem, History->Section,
         MatchHistoryScreenBuilder::Title);
     Replay.emplace(MatchReplayScreenBuilder::Build(Screens, &AccountService, &Keyboard));
     History->Controller.openReplay = [this](const MatchHistoryItem& item) {
@@ -154,7 +155,7 @@ void GameScene::BuildSocialScreens() {
     };
     Friends.emplace(FriendsScreenBuilder::Build(Screens, &AccountService));
     FriendsButton = &MatchHistoryScreenBuilder::LobbyButton(Lobby->lobbySection, "FriendsButton", -10.0f,
-                                                            "Friends", Art::AvatarIcon, Friends->Section,
+                                                            Tr("Friends"), Art::AvatarIcon, Friends->Section,
                                                             FriendsScreenBuilder::Title);
     Friends->Controller.historySection = &History->Section;
     Friends->Controller.historyTitle = MatchHistoryScreenBuilder::Title;

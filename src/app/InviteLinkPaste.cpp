@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scene.h"
+#include "platform/Translation.h"
 #include "platform/UserConfigDirectory.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/Palette.h"
@@ -86,7 +87,7 @@ void InviteLinkPaste::Offer(std::string_view text) {
     auto invite = InviteLink::Parse(Trimmed(text), &problem);
     if (!invite) {
         GetLog().Write("Invite: the pasted text is not an invite link: " + problem);
-        Say("Not an invite link: " + problem, true);
+        Say(Fill(Tr("Not an invite link: {problem}"), {{"problem", problem}}), true);
         return;
     }
     Say("", false);
@@ -112,7 +113,7 @@ void InviteLinkPaste::onJoinClicked() {
     const auto added = profiles.Join(invite, problem, GetLog());
     if (!added) {
         GetLog().Write("Invite: cannot add " + invite.name + ": " + problem);
-        Say("Could not add " + invite.name + ": " + problem, true);
+        Say(Fill(Tr("Could not add {name}: {problem}"), {{"name", invite.name}, {"problem", problem}}), true);
         return;
     }
     if (reloadConfiguration) {
@@ -122,7 +123,7 @@ void InviteLinkPaste::onJoinClicked() {
         configuration.Set(ServerProfiles::ProfileKey, *added);
         profiles.Apply(configuration, GetLog());
     }
-    Say("Joined " + invite.name + ": Multi-player plays on it.", false);
+    Say(Fill(Tr("Joined {name}: Multi-player plays on it."), {{"name", invite.name}}), false);
 }
 
 void InviteLinkPaste::onJoinCancelled() {

@@ -3,6 +3,7 @@
 #include "app/InviteLinkPaste.h"
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "ui/GenericButton.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
 #include "ui/TypeScale.h"
@@ -24,9 +25,9 @@ StartScreenBuilder::Objects StartScreenBuilder::Build(GameObject& startSection, 
     controller.AvatarSelect = avatarSelect;
     controller.LoginScreen = loginScreen;
     constexpr Vector2 size{10, 2};
-    auto& single = SceneKit::Button(startSection, "SinglePlayerButton", {0, 1, 0}, size, "Single player",
+    auto& single = SceneKit::Button(startSection, "SinglePlayerButton", {0, 1, 0}, size, Tr("Single player"),
                                     startSection, "onSinglePlayerClicked");
-    auto& multi = SceneKit::Button(startSection, "MultiPlayerButton", {0, -2, 0}, size, "Multi-player",
+    auto& multi = SceneKit::Button(startSection, "MultiPlayerButton", {0, -2, 0}, size, Tr("Multi-player"),
                                    startSection, "onMultiPlayerClicked");
 
     auto& invite = startSection.AddComponent<InviteLinkPaste>();
@@ -46,10 +47,10 @@ StartScreenBuilder::Objects StartScreenBuilder::Build(GameObject& startSection, 
     constexpr Vector2 buttonSize{5, 1.6f};
     constexpr float buttonsY = -5.2f;
     // Cancel, which adds nothing, comes first.
-    auto& cancel = SceneKit::Button(box, "CancelButton", {-3.2f, buttonsY, 0}, buttonSize, "Cancel",
+    auto& cancel = SceneKit::Button(box, "CancelButton", {-3.2f, buttonsY, 0}, buttonSize, Tr("Cancel"),
                                     startSection, "onJoinCancelled", BoxOrder + 3);
-    auto& join = SceneKit::Button(box, "JoinButton", {3.2f, buttonsY, 0}, buttonSize, "Join", startSection,
-                                  "onJoinClicked", BoxOrder + 3);
+    auto& join = SceneKit::Button(box, "JoinButton", {3.2f, buttonsY, 0}, buttonSize, Tr("Join"),
+                                  startSection, "onJoinClicked", BoxOrder + 3);
     invite.Box = &box;
     invite.BoxTitle = &title;
     invite.BoxText = &text;

@@ -17,11 +17,13 @@
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
 #include "platform/TeeLog.h"
+#include "platform/Translation.h"
 #include "platform/UserConfigDirectory.h"
 #include "platform/WindowGeometry.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
+#include "screens/RememberedSettings.h"
 #include "sound/ClipSynth.h"
 
 #include <CLI/CLI.hpp>
@@ -114,8 +116,8 @@ bool FindAssets(const Arguments& arguments, bf::Configuration& configuration) {
 std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
     const std::string text = bf::InviteQuestion::Text(invite, bf::InviteQuestion::Layout::Dialog);
     const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Join"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, bf::Tr("Cancel")},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, bf::Tr("Join")},
     };
     const std::string title = bf::InviteQuestion::Title(invite);
     const SDL_MessageBoxData box{
@@ -127,7 +129,7 @@ std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
     if (::isatty(STDIN_FILENO) == 0) {
         return std::nullopt;
     }
-    std::cout << text << "\nJoin " << invite.name << "? [y/N] " << std::flush;
+    std::cout << text << "\n" << title << " [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
     return answer == "y" || answer == "Y" || answer == "yes";
@@ -171,6 +173,12 @@ int Run(const Arguments& arguments) {
     if (!FindAssets(arguments, configuration)) {
         return EXIT_FAILURE;
     }
+    // The texts are in the locale's language until the settings say otherwise.
+    const auto catalogues = bf::Translation::ThisProgramsFolder();
+    if (!catalogues) {
+        log.Write("Translations: no catalogues beside the program or in its build folder; texts in English");
+    }
+    bf::Translation::Use(catalogues.value_or(""), bf::RememberedSettings::SystemLanguage);
     // SDL starts before the stores: the credential store's worker thread connects to D-Bus at once,
     // and SDL's start (which loads the X11 libraries) takes a third longer beside it.
     bf::SdlContext sdl;
@@ -189,6 +197,9 @@ int Run(const Arguments& arguments) {
     const std::string profile = Profile(configuration, log);
     bf::FileSettingsStore settings(SettingsFile(profile), log);
     bf::SecretServiceCredentialStore credentials(log, CredentialOptions(profile));
+    bf::Translation::Use(catalogues.value_or(""), bf::RememberedSettings(settings, credentials).Language());
+    log.Write("Texts in " + bf::Translation::Current() + " (language setting: " + bf::Translation::Chosen() +
+              ")");
     bf::ConfiguredSocialSignIn socialSignIn(configuration);
 
     bf::SdlPlatform::Options options;

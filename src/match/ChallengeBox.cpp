@@ -4,6 +4,7 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Translation.h"
 #include "sound/SoundManager.h"
 
 #include <cmath>
@@ -17,7 +18,8 @@ int SecondsLeft(double until, double now) {
 }
 
 std::string WaitingText(const std::string& name, int seconds) {
-    return "Challenge sent to " + name + ". Waiting for an answer... " + std::to_string(seconds);
+    return Fill(Tr("Challenge sent to {name}. Waiting for an answer... {seconds}"),
+                {{"name", name}, {"seconds", std::to_string(seconds)}});
 }
 
 } // namespace
@@ -31,41 +33,41 @@ std::string ChallengeBox::RefusalText(const std::string& name, ChallengeCodec::R
     using Reason = ChallengeCodec::Reason;
     switch (reason) {
     case Reason::Declined:
-        return name + " declined your challenge.";
+        return Fill(Tr("{name} declined your challenge."), {{"name", name}});
     case Reason::TimedOut:
-        return name + " did not answer in time.";
+        return Fill(Tr("{name} did not answer in time."), {{"name", name}});
     case Reason::Busy:
-        return name + " is in a match right now.";
+        return Fill(Tr("{name} is in a match right now."), {{"name", name}});
     case Reason::Offline:
-        return name + " is not on the game server right now.";
+        return Fill(Tr("{name} is not on the game server right now."), {{"name", name}});
     case Reason::NotFriend:
-        return name + " has not added you as a friend.";
+        return Fill(Tr("{name} has not added you as a friend."), {{"name", name}});
     case Reason::Pending:
-        return "You have a challenge open already.";
+        return Tr("You have a challenge open already.");
     case Reason::TooOften:
-        return "Too many challenges. Wait a moment and try again.";
+        return Tr("Too many challenges. Wait a moment and try again.");
     case Reason::Unknown:
         break;
     }
-    return name + " cannot take your challenge now.";
+    return Fill(Tr("{name} cannot take your challenge now."), {{"name", name}});
 }
 
 void ChallengeBox::Challenge(const std::string& name) {
     if (multiplayerGameManager == nullptr || !multiplayerGameManager->Challenge(name)) {
-        Tell("The game server could not be reached. Please try again in a moment.", NoticeSeconds);
+        Tell(Tr("The game server could not be reached. Please try again in a moment."), NoticeSeconds);
         if (multiplayerGameManager != nullptr) {
             multiplayerGameManager->StayReachable();
         }
         return;
     }
-    Tell("Challenging " + name + "...", NoticeSeconds);
+    Tell(Fill(Tr("Challenging {name}..."), {{"name", name}}), NoticeSeconds);
 }
 
 void ChallengeBox::onChallenged(const std::string& name, int seconds) {
     from_ = name;
     boxUntil_ = Now() + seconds;
     if (BoxText != nullptr) {
-        BoxText->SetText(name + " challenges you");
+        BoxText->SetText(Fill(Tr("{name} challenges you"), {{"name", name}}));
     }
     if (Countdown != nullptr) {
         Countdown->SetText(std::to_string(seconds));

@@ -4,6 +4,7 @@
 #include "platform/Event.h"
 #include "ui/CheckboxEventArgs.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace bf {
 class BasicCheckbox;
 class GameObject;
 class Services;
+class TextDisplay;
 
 // The settings screen, on its section: the sound and vibration checkboxes, the links to the avatar
 // choice, the ranks list and the password change, and the deletion of the account. Registers the
@@ -48,6 +50,10 @@ public:
     GameObject* LoginSection = nullptr;
     // The account-service client, set by the scene.
     Services* services = nullptr;
+    // The language button's caption, and the note that a new choice shows at the next start; set
+    // up by the scene.
+    TextDisplay* LanguageCaption = nullptr;
+    GameObject* LanguageNote = nullptr;
 
     // Registers the buttons' handlers.
     SettingsController();
@@ -66,6 +72,12 @@ public:
     void onEditProfileClicked();
     void onRanksListClicked();
     void onChangePasswordClicked();
+    // Remembers the next language choice (System, English, Deutsch, Español and round again),
+    // which the texts take at the next start.
+    void onLanguageClicked();
+    // The language button's caption for a choice ("system", "en", "de", "es").
+    static std::string LanguageCaptionOf(const std::string& language);
+
     // Shows the deletion confirmation.
     void onDeleteAccountClicked();
     // Hides the deletion confirmation.
@@ -85,6 +97,9 @@ protected:
 
 private:
     void Navigate(GameObject* section, const char* title);
+    // Writes the remembered language choice on its button, with the note when it is not the one
+    // the texts are in.
+    void ShowLanguage();
     // Places the rows round the vibration choice for whether it shows.
     void CloseUpRows(bool vibrationsShown);
 

@@ -2,6 +2,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Displays.h"
 #include "screens/ChangePasswordController.h"
+#include "screens/RememberedSettings.h"
 #include "screens/SettingsController.h"
 #include "support/AccountScreensScene.h"
 #include "ui/BasicCheckbox.h"
@@ -78,9 +79,9 @@ TEST_F(SettingsScreensBuilderTest, EveryControlOfEachScreenIsOnScreenClearOfTheH
         GameObject* section;
         std::size_t buttons;
     };
-    // Settings: the sound checkbox (a desktop cannot vibrate) and five buttons; change: three fields
+    // Settings: the sound checkbox (a desktop cannot vibrate) and six buttons; change: three fields
     // and a button; reset: a field and a button.
-    const Case cases[] = {{&screens.Settings.Section, 6},
+    const Case cases[] = {{&screens.Settings.Section, 7},
                           {&screens.ChangePassword.Section, 4},
                           {&screens.ResetPassword.Section, 2}};
     for (const auto& c : cases) {
@@ -109,6 +110,34 @@ TEST_F(SettingsScreensBuilderTest, VibrationsShowOnlyWhereTheDeviceVibrates) {
         EXPECT_TRUE(screens.Settings.SoundsCheckbox.Object().ActiveInHierarchy());
         NavigationMain::Back();
         engine.Step();
+    }
+}
+
+TEST_F(SettingsScreensBuilderTest, TheLanguageButtonGoesRoundTheChoicesAndRemembersEachForTheNextStart) {
+    auto& settings = engine.platform.settings;
+    settings.SetString(RememberedSettings::LanguageKey, "fr");
+    Open(screens.Settings.Section, "Settings");
+    const auto& caption =
+        *screens.Settings.LanguageButton.Object().Find("Caption")->GetComponent<TextDisplay>();
+    const auto& note = *screens.Settings.Section.Find("LanguageNote");
+    // An unknown choice is the system's; the texts were made in the system's language, so no note.
+    EXPECT_EQ(caption.Text(), "Language: System");
+    EXPECT_FALSE(note.ActiveInHierarchy());
+    const struct {
+        const char* stored;
+        const char* caption;
+    } rounds[] = {{"en", "Language: English"},
+                  {"de", "Language: Deutsch"},
+                  {"es", "Language: Español"},
+                  {"system", "Language: System"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.stored);
+        const int saves = settings.SaveCount();
+        Tap(screens.Settings.LanguageButton);
+        EXPECT_EQ(settings.GetString(RememberedSettings::LanguageKey), round.stored);
+        EXPECT_GT(settings.SaveCount(), saves) << "saved at once";
+        EXPECT_EQ(caption.Text(), round.caption);
+        EXPECT_EQ(note.ActiveInHierarchy(), std::string(round.stored) != "system");
     }
 }
 

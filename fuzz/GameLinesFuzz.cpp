@@ -2,7 +2,8 @@
 // input drives three connections: chunks of bytes cut into lines as the server cuts them (with its
 // length limit), closes, and steps of the game clock. The coordinator must never crash, every line
 // it sends must be one well-formed UTF-8 line, and once every connection is gone and the reconnect
-// window has passed nothing of a match, a held seat or a queue may be left.
+// window has passed nothing of a match, a held seat, a queue or an open challenge may be left. Ann
+// and Bo list each other as friends, so challenges and friend pairing run too.
 #include "common/LineSplitter.h"
 #include "common/Utf8.h"
 #include "server/game/GameCoordinator.h"
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.Add({1, "ann@example.test", "Ann", 2, 1090, false}, "S1");
     store.Add({2, "bo@example.test", "Bo R", 4, 1100, false}, "S2");
     store.Add({3, "", "Bot 1", 6, 1000, true}, "S3");
+    store.AddFriend(1, 2);
+    store.AddFriend(2, 1);
+    store.AddFriend(1, 3);
     CheckingTransport transport;
     bfs::GameCoordinator::Options options;
     options.minimumVersion = "2.0";
@@ -109,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Seats of closed connections are held for the reconnect window; after it nothing is left.
     coordinator.Advance(now + options.reconnectWindow);
     if (coordinator.Connections() != 0 || coordinator.MatchesRunning() != 0 || coordinator.Queued() != 0 ||
-        coordinator.SeatsHeld() != 0) {
+        coordinator.SeatsHeld() != 0 || coordinator.ChallengesOpen() != 0) {
         std::abort();
     }
     return 0;

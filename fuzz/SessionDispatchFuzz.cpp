@@ -6,11 +6,14 @@
 // notices first, then every line in order, each ignored when it does not fit the match's phase,
 // else handled with its values or, when a field is missing or malformed, dropped with the rest of
 // its frame left for the next frame. "RING" reaches the match's receiver, and a sixth field of
-// "GAME_RESULT" reaches it just before the result.
+// "GAME_RESULT" reaches it just before the result. The challenge lines reach the challenge box with
+// their names decoded, and a "MATCH_FOUND" after a result (a challenge accepted on the result
+// screen) is taken, the match's receiver told first.
 #include "common/FleetCodec.h"
 #include "common/FormUrlCodec.h"
 #include "common/MatchResumeCodec.h"
 #include "common/ShotResultCodec.h"
+#include "common/Utf8.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/GameObject.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -55,7 +58,10 @@ std::string Shot(bool hit, int x, int y, bool reveal, int type, int rx, int ry, 
 }
 
 // Every call the manager makes, as one journal in order.
-class Receivers : public bf::LobbyEvents, public bf::MatchEvents, public bf::ChatEvents {
+class Receivers : public bf::LobbyEvents,
+                  public bf::MatchEvents,
+                  public bf::ChatEvents,
+                  public bf::ChallengeEvents {
 public:
     const MultiplayerGameManager* manager = nullptr;
     std::vector<std::string> calls;
@@ -110,6 +116,18 @@ public:
         calls.push_back("onMatchEndReason " + std::string(word));
     }
     void onRing() override { calls.push_back("onRing"); }
+    void onNewMatchAfterResult() override { calls.push_back("onNewMatchAfterResult"); }
+    void onChallenged(const std::string& name, int seconds) override {
+        calls.push_back("onChallenged " + name + "|" + std::to_string(seconds));
+    }
+    void onChallengeClosed(const std::string& name) override { calls.push_back("onChallengeClosed " + name); }
+    void onChallengeSent(const std::string& name, int seconds) override {
+        calls.push_back("onChallengeSent " + name + "|" + std::to_string(seconds));
+    }
+    void onChallengeRefused(const std::string& name, bf::ChallengeCodec::Reason reason) override {
+        calls.push_back("onChallengeRefused " + name + "|" + std::string(bf::ChallengeCodec::Word(reason)));
+    }
+    void onMatchStarting() override { calls.push_back("onMatchStarting"); }
     void onNewMessage(const std::string& message) override { calls.push_back("onNewMessage " + message); }
 };
 
@@ -291,7 +309,10 @@ enum class Phase { Searching, Resuming, Placing, FleetFixed, Shooting, Over };
 
 bool Fits(const std::string& c, Phase phase) {
     const bool running = phase == Phase::Placing || phase == Phase::FleetFixed || phase == Phase::Shooting;
-    if (c == "MATCH_FOUND" || c == "MATCH_RESUME" || c == "NO_MATCH_HELD") {
+    if (c == "MATCH_FOUND") {
+        return phase == Phase::Searching || phase == Phase::Over;
+    }
+    if (c == "MATCH_RESUME" || c == "NO_MATCH_HELD") {
         return phase == Phase::Searching;
     }
     if (c == "RESUME_FLEET" || c == "RESUME_SHOT" || c == "RESUME_END") {
@@ -359,7 +380,7 @@ Phase After(const std::string& c, Phase phase) {
     return phase;
 }
 
-bool ExpectHandled(const Line& line, Frame& frame);
+bool ExpectHandled(const Line& line, Frame& frame, Phase phase);
 
 // Adds the line's handling to the frame and moves the phase on; false when the line is dropped.
 bool Expect(const Line& line, Frame& frame, Phase& phase) {
@@ -368,14 +389,56 @@ bool Expect(const Line& line, Frame& frame, Phase& phase) {
         frame.log.push_back("Ignored a " + line.command + " line out of the match's order");
         return true;
     }
-    if (!ExpectHandled(line, frame)) {
+    if (!ExpectHandled(line, frame, phase)) {
         return false;
     }
     phase = After(line.command, phase);
     return true;
 }
 
-bool ExpectHandled(const Line& line, Frame& frame) {
+// A challenge line's name: 1 to 64 bytes decoded, valid UTF-8, no control character.
+std::optional<std::string> ChallengeName(const std::vector<std::string>& f) {
+    if (f.empty()) {
+        return std::nullopt;
+    }
+    const auto name = bf::FormUrlCodec::Decode(f[0]);
+    if (name.empty() || name.size() > 64 || !bf::Utf8::IsValid(name)) {
+        return std::nullopt;
+    }
+    for (const unsigned char ch : name) {
+        if (ch < 0x20 || ch == 0x7F) {
+            return std::nullopt;
+        }
+    }
+    return name;
+}
+
+std::optional<int> ChallengeSeconds(const std::vector<std::string>& f) {
+    const auto seconds = f.size() >= 2 ? Integer(f[1]) : std::nullopt;
+    if (!seconds || *seconds < 1 || *seconds > 600) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::string RefusalWord(const std::vector<std::string>& f) {
+    if (f.size() < 2) {
+        return "unknown";
+    }
+    std::string lower;
+    for (const char ch : f[1]) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    for (const char* word :
+         {"declined", "timeout", "busy", "offline", "not_friend", "pending", "too_often"}) {
+        if (lower == word) {
+            return lower;
+        }
+    }
+    return "unknown";
+}
+
+bool ExpectHandled(const Line& line, Frame& frame, Phase phase) {
     const auto& c = line.command;
     const auto& f = line.fields;
     if (c == "MATCH_FOUND") {
@@ -383,6 +446,10 @@ bool ExpectHandled(const Line& line, Frame& frame) {
         const auto points = f.size() >= 3 ? Integer(f[2]) : std::nullopt;
         if (!avatar || !points) {
             return false;
+        }
+        frame.calls.push_back("onMatchStarting");
+        if (phase == Phase::Over) {
+            frame.calls.push_back("onNewMatchAfterResult");
         }
         frame.calls.push_back("onMatchFound " + Joined(f) + " as " + bf::FormUrlCodec::Decode(f[0]) + "|" +
                               std::to_string(*avatar) + "|" + std::to_string(*points));
@@ -482,6 +549,21 @@ bool ExpectHandled(const Line& line, Frame& frame) {
             return false;
         }
         resumed.shots += "|" + B(Word(f[0], "MINE")) + " " + *shot;
+    } else if (c == "CHALLENGED" || c == "CHALLENGE_SENT") {
+        const auto name = ChallengeName(f);
+        const auto seconds = ChallengeSeconds(f);
+        if (!name || !seconds) {
+            return false;
+        }
+        frame.calls.push_back((c == "CHALLENGED" ? "onChallenged " : "onChallengeSent ") + *name + "|" +
+                              std::to_string(*seconds));
+    } else if (c == "CHALLENGE_CLOSED" || c == "CHALLENGE_REFUSED") {
+        const auto name = ChallengeName(f);
+        if (!name) {
+            return false;
+        }
+        frame.calls.push_back(c == "CHALLENGE_CLOSED" ? "onChallengeClosed " + *name
+                                                      : "onChallengeRefused " + *name + "|" + RefusalWord(f));
     } else if (c == "RESUME_END") {
         frame.log.push_back("The match was taken back");
         frame.calls.push_back("onMatchResumed " + resumed.start + "|" + B(resumed.fleet) + resumed.shots);
@@ -498,6 +580,7 @@ struct Harness {
         manager->loggedIncontroller = &receivers;
         manager->gamePlayController = &receivers;
         manager->chat = &receivers;
+        manager->challenges = &receivers;
         receivers.manager = manager;
         engine.scene.CreateObject("SoundManager").AddComponent<bf::SoundManager>();
         engine.Step();

@@ -72,7 +72,8 @@ struct GameCoordinator::Player {
 
     Player(ConnectionId id, GameTime now, const Options& options)
         : id(id), openedAt(now), chat(options.chatBurst, options.chatInterval),
-          ring(options.ringBurst, options.ringInterval), lines(options.lineBurst, options.lineInterval) {}
+          ring(options.ringBurst, options.ringInterval), lines(options.lineBurst, options.lineInterval),
+          challenges(options.challengeBurst, options.challengeInterval) {}
 
     ConnectionId id;
     GameTime openedAt;
@@ -81,10 +82,13 @@ struct GameCoordinator::Player {
     RateLimiter chat;
     RateLimiter ring;
     RateLimiter lines;
+    RateLimiter challenges;
     std::uint64_t match = 0;
     int seat = 0;
     bool closing = false;
-    GameTime queuedAt{}; // the start of its search, kept when taken out and queued again
+    GameTime queuedAt{};         // the start of its search, kept when taken out and queued again
+    MatchQueue::Ties ties;       // what ties it to others in the queue, from its FIND_MATCH
+    bool challengeMoved = false; // taken to its friend's coordinator with its CHALLENGE line
     GameTime pingDue{};
     bool offered = false;     // to the cluster, while queued
     bool seeking = false;     // the cluster is asked for a seat held elsewhere
@@ -145,7 +149,8 @@ struct GameCoordinator::Match {
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
                                  std::function<void(std::string_view)> log)
     : options_(std::move(options)), store_(store), transport_(transport, cluster_), log_(std::move(log)),
-      rating_(options_.points), queue_(options_.queue), nextSeed_(options_.seed) {}
+      rating_(options_.points), queue_(options_.queue), ownRematches_(options_.rematchWindow),
+      nextSeed_(options_.seed) {}
 
 GameCoordinator::~GameCoordinator() = default;
 
@@ -288,10 +293,11 @@ void GameCoordinator::Requeue(ConnectionId connection) {
 
 void GameCoordinator::Enqueue(const Player& player) {
     if (neighbours_ != nullptr) {
-        neighbours_->Queue(player.id, player.account.points, player.account.isBot, player.queuedAt);
+        neighbours_->Queue(player.id, player.account.points, player.account.isBot, player.queuedAt,
+                           player.ties);
         return;
     }
-    queue_.Add(player.id, player.account.points, player.account.isBot, player.queuedAt);
+    queue_.Add(player.id, player.account.points, player.account.isBot, player.queuedAt, player.ties);
     if (player.account.isBot && !botsComing_.empty()) {
         botsComing_.pop_front();
     }
@@ -363,7 +369,7 @@ void GameCoordinator::Dispatch(Player& player, std::string_view line, GameTime n
     if (player.state == Player::State::Playing) {
         HandleMatch(player, command, argsString, fields, now);
     } else {
-        HandleLobby(player, command, now);
+        HandleLobby(player, command, fields, now);
     }
 }
 
@@ -549,7 +555,8 @@ void GameCoordinator::Drain() {
     }
 }
 
-void GameCoordinator::HandleLobby(Player& player, std::string_view command, GameTime now) {
+void GameCoordinator::HandleLobby(Player& player, std::string_view command,
+                                  const std::vector<std::string_view>& fields, GameTime now) {
     if (command == bf::ProtocolWords::FindMatch) {
         if (player.state == Player::State::Queued) {
             return;
@@ -565,6 +572,7 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
         player.seeking = false; // a search from the lobby: a seat held elsewhere stays there
         player.state = Player::State::Queued;
         player.queuedAt = now;
+        player.ties = TiesOf(player, now);
         Enqueue(player);
         if (cluster_ != nullptr && !player.account.isBot) {
             toOffer_.emplace_back(now, player.id);
@@ -583,6 +591,11 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
         } else {
             transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
         }
+    } else if (command == bf::ProtocolWords::Challenge) {
+        HandleChallenge(player, fields, now);
+    } else if (command == bf::ProtocolWords::AcceptChallenge ||
+               command == bf::ProtocolWords::DeclineChallenge) {
+        AnswerChallenge(player, command == bf::ProtocolWords::AcceptChallenge, fields, now);
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
             " ignored outside a match");
@@ -602,7 +615,7 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
             match.seats[static_cast<std::size_t>(seat)] = 0;
             player.state = Player::State::Lobby;
             player.match = 0;
-            HandleLobby(player, command, now);
+            HandleLobby(player, command, fields, now);
         } else {
             Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
                 " ignored while the match's result is stored");
@@ -645,7 +658,7 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
         const bool remote = player.Remote(); // a remote seat is gone once its match is settled
         SettleIfOver(matchId);
         if (!remote) {
-            HandleLobby(player, command, now);
+            HandleLobby(player, command, fields, now);
         }
         return;
     } else {
@@ -708,6 +721,7 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
         if (options_.presence && !player->Remote()) {
             options_.presence(player->account.id, false);
         }
+        CloseChallengeOf(player->account.id, bf::ChallengeCodec::Reason::Offline);
     }
     if (player->state == Player::State::Queued) {
         LeaveQueue(*player);
@@ -740,6 +754,12 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
                         options_, transport_, nextSeed_++, now, std::array<ConnectionId, 2>{first, second},
                         std::array<PlayerAccount, 2>{a.account, b.account}));
     FileDeadline(id, match);
+    for (const auto* player : {&a, &b}) {
+        // Whatever else either was asked or waited for is over now.
+        CloseChallengeOf(player->account.id, bf::ChallengeCodec::Reason::Busy);
+        rematches_->Forget(player->account.id);
+        queue_.ForgetRematchWith(player->account.id);
+    }
     for (auto* player : {&a, &b}) {
         if (player->state == Player::State::Queued) {
             LeaveQueue(*player);
@@ -767,6 +787,9 @@ void GameCoordinator::SettleIfOver(std::uint64_t matchId) {
         return;
     }
     match.settling = true;
+    if (!match.accounts[0].isBot && !match.accounts[1].isBot) {
+        rematches_->MatchEnded(match.accounts[0].id, match.accounts[1].id, match.judge.Result()->at);
+    }
     Settle(matchId, match);
 }
 
@@ -915,6 +938,7 @@ void GameCoordinator::Advance(GameTime now) {
     }
 
     ReleaseExpiredSeats(now);
+    ExpireChallenges(now);
 
     std::vector<std::uint64_t> ids;
     for (auto due = deadlines_.begin(); due != deadlines_.end() && now >= due->first; ++due) {
@@ -1138,6 +1162,167 @@ void GameCoordinator::SummonBots(GameTime now) {
     int wanted = queue_.PeopleWaitingForBots(now) - static_cast<int>(botsComing_.size());
     while (wanted-- > 0 && bots_->Summon()) {
         botsComing_.push_back(now);
+    }
+}
+
+// --- Ties between players: challenges, rematches, friends in the queue ---
+
+GameCoordinator::Player* GameCoordinator::SignedIn(std::int64_t account) {
+    const auto found = byAccount_.find(account);
+    auto* player = found == byAccount_.end() ? nullptr : Find(found->second);
+    return player != nullptr && !player->closing ? player : nullptr;
+}
+
+MatchQueue::Ties GameCoordinator::TiesOf(const Player& player, GameTime now) {
+    MatchQueue::Ties ties;
+    if (player.account.isBot) {
+        return ties;
+    }
+    ties.account = player.account.id;
+    for (const auto& each : store_.FriendsOf(player.account.id)) {
+        ties.friends.push_back(each.id);
+    }
+    if (const auto offer = rematches_->For(player.account.id, now)) {
+        ties.rematchWith = offer->partner;
+        ties.rematchUntil = offer->until;
+    }
+    return ties;
+}
+
+void GameCoordinator::HandleChallenge(Player& player, const std::vector<std::string_view>& fields,
+                                      GameTime now) {
+    using Reason = bf::ChallengeCodec::Reason;
+    std::string name;
+    try {
+        name = bf::ChallengeCodec::DecodeName({fields.begin() + 1, fields.end()});
+    } catch (const std::invalid_argument&) {
+        Log("connection " + std::to_string(player.id) + ": malformed CHALLENGE ignored");
+        return;
+    }
+    const auto refuse = [&](Reason reason) {
+        transport_.Send(player.id, bf::ChallengeCodec::Refusal(name, reason));
+        Log("connection " + std::to_string(player.id) + ": CHALLENGE refused (" +
+            std::string(bf::ChallengeCodec::Word(reason)) + ")");
+    };
+    // The rate limit comes first, so that a flood costs no look-up in the store; a line handled
+    // again after the challenger was taken to its friend's coordinator has paid already.
+    if (!std::exchange(player.challengeMoved, false) && !player.challenges.Allow(now)) {
+        refuse(Reason::TooOften);
+        return;
+    }
+    if (player.account.isBot || challenges_.Involved(player.account.id)) {
+        refuse(Reason::Pending);
+        return;
+    }
+    const auto friends = store_.FriendsOf(player.account.id);
+    const auto listed = std::find_if(friends.begin(), friends.end(),
+                                     [&](const PlayerFriend& each) { return each.username == name; });
+    if (listed == friends.end() || listed->id == player.account.id) {
+        refuse(Reason::NotFriend);
+        return;
+    }
+    const auto back = store_.FriendsOf(listed->id);
+    if (std::none_of(back.begin(), back.end(),
+                     [&](const PlayerFriend& each) { return each.id == player.account.id; })) {
+        refuse(Reason::NotFriend);
+        return;
+    }
+    auto* target = SignedIn(listed->id);
+    if (target == nullptr && neighbours_ != nullptr && player.state == Player::State::Lobby &&
+        !held_.contains(player.account.id) && neighbours_->KeptElsewhere(listed->id)) {
+        // The friend is on another loop: the challenger goes there, where both can meet.
+        std::string line(bf::ProtocolWords::Challenge);
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            line.append(" ").append(fields[i]);
+        }
+        const auto id = player.id;
+        player.challengeMoved = true;
+        auto traveller = Traveller(TakePlayer(id));
+        Log("connection " + std::to_string(id) + ": taken to its friend's loop with its challenge");
+        neighbours_->SendToKeeper(std::move(traveller), listed->id, std::move(line));
+        return;
+    }
+    if (target == nullptr) {
+        refuse(Reason::Offline);
+        return;
+    }
+    if (target->state == Player::State::Playing || challenges_.Involved(target->account.id) || draining_) {
+        refuse(Reason::Busy);
+        return;
+    }
+    const auto seconds =
+        std::to_string(std::chrono::ceil<std::chrono::seconds>(options_.challengeLifetime).count());
+    challenges_.Open({player.account.id, target->account.id, player.account.username,
+                      target->account.username, now + options_.challengeLifetime});
+    transport_.Send(target->id, bf::ChallengeCodec::Encode(bf::ProtocolWords::Challenged,
+                                                           player.account.username, seconds));
+    transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeSent, name, seconds));
+    Log("account " + std::to_string(player.account.id) + " challenges account " +
+        std::to_string(target->account.id));
+}
+
+void GameCoordinator::AnswerChallenge(Player& player, bool accept,
+                                      const std::vector<std::string_view>& fields, GameTime now) {
+    std::string name;
+    try {
+        name = bf::ChallengeCodec::DecodeName({fields.begin() + 1, fields.end()});
+    } catch (const std::invalid_argument&) {
+        Log("connection " + std::to_string(player.id) + ": malformed challenge answer ignored");
+        return;
+    }
+    auto challenge = challenges_.TakeAnswered(player.account.id, name);
+    auto* challenger = challenge ? SignedIn(challenge->challenger) : nullptr;
+    if (challenger == nullptr) {
+        // Too late (it ran out or was withdrawn): the box that still shows it is closed.
+        transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, name));
+        return;
+    }
+    if (!accept || draining_ || challenger->state == Player::State::Playing) {
+        transport_.Send(challenger->id,
+                        bf::ChallengeCodec::Refusal(challenge->targetName,
+                                                    accept ? bf::ChallengeCodec::Reason::Busy
+                                                           : bf::ChallengeCodec::Reason::Declined));
+        if (accept) {
+            transport_.Send(player.id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed, name));
+        }
+        return;
+    }
+    for (auto* each : {challenger, &player}) {
+        if (each->state == Player::State::Queued) {
+            queue_.Remove(each->id);
+        }
+    }
+    Log("account " + std::to_string(player.account.id) + " accepts the challenge of account " +
+        std::to_string(challenger->account.id));
+    StartMatch(challenger->id, player.id, now);
+}
+
+void GameCoordinator::CloseChallengeOf(std::int64_t account, bf::ChallengeCodec::Reason reason) {
+    const auto challenge = challenges_.TakeInvolving(account);
+    if (!challenge) {
+        return;
+    }
+    // A connection that is closing is no longer signed in, so only the side still there hears of it.
+    if (auto* target = SignedIn(challenge->target)) {
+        transport_.Send(target->id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed,
+                                                               challenge->challengerName));
+    }
+    if (auto* challenger = SignedIn(challenge->challenger);
+        challenger != nullptr && challenge->challenger != account) {
+        transport_.Send(challenger->id, bf::ChallengeCodec::Refusal(challenge->targetName, reason));
+    }
+}
+
+void GameCoordinator::ExpireChallenges(GameTime now) {
+    for (const auto& challenge : challenges_.TakeExpired(now)) {
+        if (auto* target = SignedIn(challenge.target)) {
+            transport_.Send(target->id, bf::ChallengeCodec::Encode(bf::ProtocolWords::ChallengeClosed,
+                                                                   challenge.challengerName));
+        }
+        if (auto* challenger = SignedIn(challenge.challenger)) {
+            transport_.Send(challenger->id, bf::ChallengeCodec::Refusal(
+                                                challenge.targetName, bf::ChallengeCodec::Reason::TimedOut));
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/ChallengeCodec.h"
+#include "server/game/ChallengeBook.h"
 #include "server/game/EloRating.h"
 #include "server/game/GameClock.h"
 #include "server/game/MatchJudge.h"
 #include "server/game/MatchQueue.h"
 #include "server/game/PlayerStore.h"
 #include "server/game/RateLimiter.h"
+#include "server/game/RematchTable.h"
 
 #include <cstdint>
 #include <deque>
@@ -58,7 +61,8 @@ public:
     public:
         virtual ~Neighbours() = default;
         // The one queue: this coordinator's player, waiting since `since`.
-        virtual void Queue(ConnectionId connection, int points, bool isBot, GameTime since) = 0;
+        virtual void Queue(ConnectionId connection, int points, bool isBot, GameTime since,
+                           const MatchQueue::Ties& ties) = 0;
         // False when the player is not in the queue (no longer, or taken out for a pair on its way).
         virtual bool Unqueue(ConnectionId connection) = 0;
         virtual std::size_t Queued() = 0;
@@ -78,6 +82,9 @@ public:
         // which handles its AUTH line again there (replacing an older connection, giving a held
         // seat back).
         virtual void SendToKeeper(Traveller traveller, std::int64_t account, std::string authLine) = 0;
+        // Whether another coordinator keeps the account (a challenge's friend signed in there: the
+        // challenger is taken there with SendToKeeper, its CHALLENGE line handled again).
+        virtual bool KeptElsewhere(std::int64_t account) = 0;
     };
 
     // Where the coordinator's lines go.
@@ -143,6 +150,12 @@ public:
         // Lines of any kind: beyond a burst and one per interval the connection is closed.
         int lineBurst = 60;
         GameTime lineInterval{50};
+        // Challenges between friends: how long one stays open, and a burst and one more per interval.
+        GameTime challengeLifetime{20000};
+        int challengeBurst = 3;
+        GameTime challengeInterval{10000};
+        // Two people who search again within this time of their result meet each other first.
+        GameTime rematchWindow{15000};
         // A summoned bot that has not joined the queue by then no longer counts as coming.
         GameTime botArrivalLimit{10000};
         // How long the seat of a player whose connection closed during a match (without GIVE_UP)
@@ -205,6 +218,9 @@ public:
     std::size_t SeatsRelayed() const { return relayed_; }
     // The other coordinators of the same server; set before the first connection opens.
     void SetNeighbours(Neighbours* neighbours) { neighbours_ = neighbours; }
+    // The last opponents, shared by the coordinators of one server (a player's next connection may
+    // land on another loop); by default this coordinator's own.
+    void SetRematchTable(RematchTable& table) { rematches_ = &table; }
 
     // A new connection (its TLS handshake done).
     void Opened(ConnectionId connection, GameTime now);
@@ -241,6 +257,7 @@ public:
     std::size_t MatchesRunning() const { return matches_.size(); }
     std::size_t Queued() const { return neighbours_ ? neighbours_->Queued() : queue_.Size(); }
     std::size_t SeatsHeld() const { return held_.size(); }
+    std::size_t ChallengesOpen() const { return challenges_.Size(); }
 
 private:
     struct Match;
@@ -266,7 +283,20 @@ private:
                               const std::string& identity, const std::string& version,
                               const std::string& platform, std::optional<PlayerAccount> account,
                               GameTime now);
-    void HandleLobby(Player& player, std::string_view command, GameTime now);
+    void HandleLobby(Player& player, std::string_view command, const std::vector<std::string_view>& fields,
+                     GameTime now);
+    // "CHALLENGE <name>" and the friend's answer; the rules are in server/README.md.
+    void HandleChallenge(Player& player, const std::vector<std::string_view>& fields, GameTime now);
+    void AnswerChallenge(Player& player, bool accept, const std::vector<std::string_view>& fields,
+                         GameTime now);
+    // Ends the open challenge the account stands in, telling the other side; the challenger hears
+    // `reason`.
+    void CloseChallengeOf(std::int64_t account, bf::ChallengeCodec::Reason reason);
+    void ExpireChallenges(GameTime now);
+    // The signed-in connection of an account, unless it is closing.
+    Player* SignedIn(std::int64_t account);
+    // The ties a person brings to the queue: friends and the last opponent.
+    MatchQueue::Ties TiesOf(const Player& player, GameTime now);
     void HandleMatch(Player& player, std::string_view command, std::string_view argsString,
                      const std::vector<std::string_view>& fields, GameTime now);
     void Relay(Player& player, std::string_view command, std::string_view argsString, GameTime now);
@@ -319,6 +349,9 @@ private:
     bool draining_ = false;
     EloRating rating_;
     MatchQueue queue_;
+    ChallengeBook challenges_;
+    RematchTable ownRematches_;
+    RematchTable* rematches_ = &ownRematches_;
     std::uint32_t nextSeed_;
     std::uint64_t nextMatchId_ = 1;
     // Each connection's next PING, in time order (an entry whose time is no longer its player's is

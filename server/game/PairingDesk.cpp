@@ -5,9 +5,10 @@ namespace bfs {
 PairingDesk::PairingDesk(MatchQueue::Options queue, GameTime botArrivalLimit)
     : queue_(queue), botArrivalLimit_(botArrivalLimit) {}
 
-void PairingDesk::Queue(Home home, ConnectionId connection, int points, bool isBot, GameTime since) {
+void PairingDesk::Queue(Home home, ConnectionId connection, int points, bool isBot, GameTime since,
+                        MatchQueue::Ties ties) {
     std::lock_guard lock(mutex_);
-    queue_.Add(connection, points, isBot, since);
+    queue_.Add(connection, points, isBot, since, std::move(ties));
     homes_[connection] = home;
     if (isBot && !botsComing_.empty()) {
         botsComing_.pop_front();

@@ -31,7 +31,8 @@ public:
     PairingDesk(MatchQueue::Options queue, GameTime botArrivalLimit);
 
     // Queues a player held by `home`; a bot's arrival is one fewer on its way.
-    void Queue(Home home, ConnectionId connection, int points, bool isBot, GameTime since);
+    void Queue(Home home, ConnectionId connection, int points, bool isBot, GameTime since,
+               MatchQueue::Ties ties = MatchQueue::Ties());
     // False when the player was not queued.
     bool Unqueue(ConnectionId connection);
     std::size_t Queued() const;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bfs {
 
@@ -26,9 +28,16 @@ struct StoredPoints {
     std::array<int, 2> after{};
 };
 
-// What the game server needs of the account store. Both calls answer through a completion that may
-// run on any thread (a store worker's, or the caller's own before the call returns), so the caller
-// never waits for the database; the game coordinator posts each answer back to its loop.
+// One entry of an account's friends list.
+struct PlayerFriend {
+    std::int64_t id = 0;
+    std::string username;
+};
+
+// What the game server needs of the account store. The session lookup and the match write answer
+// through a completion that may run on any thread (a store worker's, or the caller's own before the
+// call returns), so the caller never waits for the database; the game coordinator posts each answer
+// back to its loop.
 class PlayerStore {
 public:
     using AccountFound = std::function<void(std::optional<PlayerAccount>)>;
@@ -43,6 +52,10 @@ public:
     // committed (or failed). The rule runs on the store's thread: it must hold no reference to the
     // caller's state.
     virtual void RecordMatch(MatchRecord match, MatchPointsRule rule, MatchStored stored) = 0;
+    // The accounts on this account's friends list (one-way links); empty when it has none or the
+    // store cannot say. A store without friends keeps this default. Called on the loop and answered
+    // at once (a store call on the loop thread).
+    virtual std::vector<PlayerFriend> FriendsOf(std::int64_t /*account*/) { return {}; }
 };
 
 } // namespace bfs

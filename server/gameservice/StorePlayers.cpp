@@ -67,4 +67,18 @@ void StorePlayers::RecordMatch(MatchRecord record, MatchPointsRule rule, MatchSt
     }
 }
 
+std::vector<PlayerFriend> StorePlayers::FriendsOf(std::int64_t account) {
+    const auto found = store_.Friends(account);
+    if (!found) {
+        log_(std::string("friends lookup failed: ") + StoreErrorName(found.Error()));
+        return {};
+    }
+    std::vector<PlayerFriend> friends;
+    friends.reserve(found->size());
+    for (const auto& each : *found) {
+        friends.push_back({each.id, each.username});
+    }
+    return friends;
+}
+
 } // namespace bfs

@@ -33,6 +33,8 @@ public:
     // written, `stored` told so).
     void RecordMatch(MatchRecord record, MatchPointsRule rule, MatchStored stored) override;
 
+    std::vector<PlayerFriend> FriendsOf(std::int64_t account) override;
+
     // Answers the lookups and writes the matches still waiting, then ends the threads.
     void Stop();
 

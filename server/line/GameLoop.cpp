@@ -32,6 +32,7 @@ GameLoop::GameLoop(GameServer& server, int index, asio::io_context& io, PlayerSt
       acceptor_(io), ticker_(io), acceptPause_(io) {
     if (shared) {
         coordinator_.SetNeighbours(static_cast<GameCoordinator::Neighbours*>(this));
+        coordinator_.SetRematchTable(*server.rematches_);
     }
 }
 
@@ -227,8 +228,9 @@ void GameLoop::Close(GameCoordinator::ConnectionId connection) {
     }
 }
 
-void GameLoop::Queue(GameCoordinator::ConnectionId connection, int points, bool isBot, GameTime since) {
-    server_.desk_->Queue(index_, connection, points, isBot, since);
+void GameLoop::Queue(GameCoordinator::ConnectionId connection, int points, bool isBot, GameTime since,
+                     const MatchQueue::Ties& ties) {
+    server_.desk_->Queue(index_, connection, points, isBot, since, ties);
 }
 
 bool GameLoop::Unqueue(GameCoordinator::ConnectionId connection) {
@@ -263,6 +265,11 @@ bool GameLoop::Keep(std::int64_t account) {
     return server_.desk_->Keep(account, index_) == index_;
 }
 
+bool GameLoop::KeptElsewhere(std::int64_t account) {
+    const auto keeper = server_.desk_->KeeperOf(account);
+    return keeper && *keeper != index_;
+}
+
 void GameLoop::LetGo(std::int64_t account) {
     server_.desk_->LetGo(account, index_);
 }
@@ -284,6 +291,10 @@ void GameLoop::SendToKeeper(Traveller traveller, std::int64_t account, std::stri
             }
         });
         return;
+    }
+    if (traveller.Account() != 0) {
+        // A signed-in player (a challenger going to its friend's loop) is kept there from now on.
+        server_.desk_->MoveKeeper(traveller.Account(), keeper);
     }
     MoveAway(std::move(traveller), keeper, signIn, [] {});
 }

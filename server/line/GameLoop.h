@@ -65,13 +65,15 @@ private:
     void Send(GameCoordinator::ConnectionId connection, std::string_view line) override;
     void Close(GameCoordinator::ConnectionId connection) override;
     // GameCoordinator::Neighbours
-    void Queue(GameCoordinator::ConnectionId connection, int points, bool isBot, GameTime since) override;
+    void Queue(GameCoordinator::ConnectionId connection, int points, bool isBot, GameTime since,
+               const MatchQueue::Ties& ties) override;
     bool Unqueue(GameCoordinator::ConnectionId connection) override;
     std::size_t Queued() override;
     std::vector<MatchQueue::Pair> TakePairs(GameTime now) override;
     int BotsWanted(GameTime now) override;
     void BotSummoned(GameTime now) override;
     bool Keep(std::int64_t account) override;
+    bool KeptElsewhere(std::int64_t account) override;
     void LetGo(std::int64_t account) override;
     void SendToKeeper(Traveller traveller, std::int64_t account, std::string authLine) override;
 

@@ -38,6 +38,7 @@ GameServer::GameServer(asio::io_context& loop, Options options, PlayerStore& sto
     const bool shared = threads > 1;
     if (shared) {
         desk_ = std::make_unique<PairingDesk>(options_.rules.queue, options_.rules.botArrivalLimit);
+        rematches_ = std::make_unique<RematchTable>(options_.rules.rematchWindow);
     }
     for (int index = 0; index < threads; ++index) {
         asio::io_context* io = &loop;

@@ -3,6 +3,7 @@
 #include "server/game/GameClock.h"
 #include "server/game/GameCoordinator.h"
 #include "server/game/PairingDesk.h"
+#include "server/game/RematchTable.h"
 #include "server/line/Asio.h"
 #include "server/line/LineConnection.h"
 #include "server/line/MemoryGiveBack.h"
@@ -125,7 +126,8 @@ private:
     std::atomic<std::size_t> maxConnections_;
     std::atomic<std::size_t> openConnections_{0};
     std::atomic<ConnectionId> nextId_{1};
-    std::unique_ptr<PairingDesk> desk_; // with several loops
+    std::unique_ptr<PairingDesk> desk_;       // with several loops
+    std::unique_ptr<RematchTable> rematches_; // with several loops: the last opponents, for all
     std::vector<std::unique_ptr<asio::io_context>> ownLoops_;
     std::vector<std::unique_ptr<GameLoop>> loops_;
     std::vector<std::thread> threads_;

@@ -26,7 +26,9 @@ constexpr float FirstFriendY = 1.9f;
 constexpr float FriendSpacing = 2.5f;
 constexpr Vector2 FriendRowSize{14.4f, 2.2f};
 constexpr Vector2 SmallButton{3.2f, 1.4f};
+constexpr Vector2 RowButton{3.2f, 0.96f};
 constexpr float PageButtonsY = -8.2f;
+constexpr float HistoryY = -12.0f;
 
 TextDisplay& LeftLabel(GameObject& parent, const char* name, Vector3 at, float size, float width) {
     auto& label = SceneKit::Label(parent, name, {at.x + width / 2, at.y, 0}, "", size, Order + 1, width);
@@ -68,6 +70,7 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, Tr("Your crew"), TypeScale::Body,
                     Order);
     std::array<GenericButton*, 4> removes{};
+    std::array<GenericButton*, 4> challenges{};
     for (int k = 0; k < FriendsScreen::RowsPerPage; ++k) {
         const float y = FirstFriendY - FriendSpacing * static_cast<float>(k);
         auto& row = SceneKit::Panel(section, "Friend" + std::to_string(k), {0, y, 0}, FriendRowSize,
@@ -82,8 +85,14 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         auto& rank = row.CreateChild("Rank");
         rank.SetLocalPosition({2.3f, 0, 0});
         friendRow.rank = &BasicRankIcon::AddTo(rank, {1.4f, 1.4f}, Order);
-        auto& remove = SceneKit::Button(row, "RemoveButton", {5.3f, 0, 0}, SmallButton, Tr("Remove"), section,
-                                        "onRemoveClicked", Order);
+        // Challenge above Remove, so that the name keeps its width.
+        auto& challenge = SceneKit::Button(row, "ChallengeButton", {5.4f, 0.53f, 0}, RowButton,
+                                           Tr("Challenge"), section, "onChallengeClicked", Order);
+        challenge.broadcastParams = std::to_string(k);
+        challenges[static_cast<std::size_t>(k)] = &challenge;
+        friendRow.challengeButton = &challenge.Object();
+        auto& remove = SceneKit::Button(row, "RemoveButton", {5.4f, -0.53f, 0}, RowButton, Tr("Remove"),
+                                        section, "onRemoveClicked", Order);
         remove.broadcastParams = std::to_string(k);
         removes[static_cast<std::size_t>(k)] = &remove;
         row.SetActive(false);
@@ -96,7 +105,9 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     older.Object().SetActive(false);
     controller.newerButton = &newer.Object();
     controller.olderButton = &older.Object();
-    auto& status = SceneKit::Label(section, "Status", {0, -10.2f, 0}, "", TypeScale::Small, Order, 14);
+    auto& history = SceneKit::Button(section, "HistoryButton", {0, HistoryY, 0}, {5.5f, 1.6f}, Tr("History"),
+                                     section, "onHistoryClicked");
+    auto& status = SceneKit::Label(section, "Status", {0, -9.9f, 0}, "", TypeScale::Small, Order, 14);
     controller.status = &status;
 
     auto& confirm = SceneKit::Modal(section, "RemoveConfirm", "", ModalOrder);
@@ -110,8 +121,8 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         SceneKit::OkBox(section, "FriendsMessage", "", section, "onMessageOkClicked", ModalOrder + 20);
     controller.messageBox = &message;
     controller.messageText = message.Find("Text")->GetComponent<TextDisplay>();
-    return {section, controller, field,   search, adds, removes, newer,
-            older,   status,     confirm, strike, keep, message, ok};
+    return {section, controller, field,  search,  adds,   removes, challenges, history,
+            newer,   older,      status, confirm, strike, keep,    message,    ok};
 }
 
 } // namespace bf

@@ -15,8 +15,8 @@ class TextInputBehaviour;
 
 // Builds the friends screen under a parent: a hidden section with the FriendsScreen controller,
 // the search field with its button and result rows ("Add" on each), a page of friend rows
-// (portrait, name, points and presence, rank, "Remove"), the "Newer" and "Older" buttons, the
-// removal's confirmation and the message box.
+// (portrait, name, points and presence, rank, "Challenge" while online, "Remove"), the "Newer" and
+// "Older" buttons, "History", the removal's confirmation and the message box.
 class FriendsScreenBuilder {
 public:
     static constexpr const char* Title = N_("Friends");
@@ -28,6 +28,8 @@ public:
         GenericButton& SearchButton;
         std::array<GenericButton*, 3> AddButtons;
         std::array<GenericButton*, 4> RemoveButtons;
+        std::array<GenericButton*, 4> ChallengeButtons;
+        GenericButton& HistoryButton;
         GenericButton& NewerButton;
         GenericButton& OlderButton;
         TextDisplay& Status;

@@ -7,12 +7,14 @@
 #include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
 #include "board/KeyboardShooting.h"
+#include "match/ChallengeBox.h"
 #include "match/LoggedIncontroller.h"
 #include "match/StartingMatchController.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Scene.h"
 #include "platform/Translation.h"
+#include "screens/FriendsScreen.h"
 #include "screens/LoginController.h"
 #include "screens/MatchHistory.h"
 #include "screens/MatchReplay.h"
@@ -155,6 +157,10 @@ void GameScene::BuildSocialScreens() {
     FriendsButton = &MatchHistoryScreenBuilder::LobbyButton(Lobby->lobbySection, "FriendsButton", -10.0f,
                                                             Tr("Friends"), Art::AvatarIcon, Friends->Section,
                                                             FriendsScreenBuilder::Title);
+    Friends->Controller.historySection = &History->Section;
+    Friends->Controller.historyTitle = MatchHistoryScreenBuilder::Title;
+    Challenges.emplace(ChallengeBoxBuilder::Build(Screens, &Multiplayer));
+    Friends->Controller.challenges = &Challenges->Controller;
     // A guest has no account, so no history and no friends.
     SinglePlayer->OnlineOnly.push_back(&HistoryButton->Object());
     SinglePlayer->OnlineOnly.push_back(&FriendsButton->Object());
@@ -162,7 +168,8 @@ void GameScene::BuildSocialScreens() {
 
 // The friends screen's boxes close before the screen is left.
 void GameScene::AddSocialWaysBack() {
-    Escape.WaysBack.insert(Escape.WaysBack.begin(), {&Friends->MessageOkButton, &Friends->KeepButton});
+    Escape.WaysBack.insert(Escape.WaysBack.begin(),
+                           {&Challenges->DeclineButton, &Friends->MessageOkButton, &Friends->KeepButton});
 }
 
 void GameScene::WireScreens() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AvatarSelectionBuilder.h"
+#include "app/ChallengeBoxBuilder.h"
 #include "app/ChatPanelBuilder.h"
 #include "app/FriendsScreenBuilder.h"
 #include "app/LeaderboardScreenBuilder.h"
@@ -71,6 +72,8 @@ public:
     std::optional<MatchReplayScreenBuilder::Objects> Replay;
     std::optional<FriendsScreenBuilder::Objects> Friends;
     GenericButton* FriendsButton = nullptr;
+    // Friends' challenges, over whatever screen shows.
+    std::optional<ChallengeBoxBuilder::Objects> Challenges;
     // The lobby's way to the history screen.
     GenericButton* HistoryButton = nullptr;
     // Single-player against the computer: the server it runs as a child process, on an object

@@ -18,6 +18,11 @@ inline constexpr std::string_view GiveUp = "GIVE_UP";
 // Sent by a client that reconnected during a match, right after "AUTH": answered "NO_MATCH_HELD"
 // when the server holds no seat for it (the seat is taken back by the AUTH itself).
 inline constexpr std::string_view ResumeMatch = "RESUME_MATCH";
+// Challenges between friends (common/ChallengeCodec): "CHALLENGE <name>" asks a friend for a match;
+// the friend answers "ACCEPT_CHALLENGE <name>" or "DECLINE_CHALLENGE <name>".
+inline constexpr std::string_view Challenge = "CHALLENGE";
+inline constexpr std::string_view AcceptChallenge = "ACCEPT_CHALLENGE";
+inline constexpr std::string_view DeclineChallenge = "DECLINE_CHALLENGE";
 
 // Server to client.
 inline constexpr std::string_view Ping = "PING";
@@ -39,6 +44,13 @@ inline constexpr std::string_view ResumeFleet = "RESUME_FLEET";
 inline constexpr std::string_view ResumeShot = "RESUME_SHOT";
 inline constexpr std::string_view ResumeEnd = "RESUME_END";
 inline constexpr std::string_view NoMatchHeld = "NO_MATCH_HELD";
+// Challenges: to the friend, "CHALLENGED <name> <seconds>" and, when it is no longer open,
+// "CHALLENGE_CLOSED <name>"; to the challenger, "CHALLENGE_SENT <name> <seconds>" and, unless a
+// match starts, "CHALLENGE_REFUSED <name> <reason>".
+inline constexpr std::string_view Challenged = "CHALLENGED";
+inline constexpr std::string_view ChallengeClosed = "CHALLENGE_CLOSED";
+inline constexpr std::string_view ChallengeSent = "CHALLENGE_SENT";
+inline constexpr std::string_view ChallengeRefused = "CHALLENGE_REFUSED";
 
 // Both ways: a chat line and the alert ring are relayed to the opponent.
 inline constexpr std::string_view Chat = "CHAT";

@@ -555,6 +555,15 @@ void GamePlayController::ResetScreen() {
     }
 }
 
+void GamePlayController::onNewMatchAfterResult() {
+    givenUp_ = false;
+    pendingResult_.reset();
+    ResetScreen();
+    if (MatchScreen != nullptr && MatchScreen->ActiveSelf()) {
+        NavigateToLobby();
+    }
+}
+
 void GamePlayController::onPlayAgain() {
     ResetAndDisconnectGame();
     NavigateToLobby();

@@ -133,6 +133,9 @@ public:
     void onMatchEndReason(std::string_view word) override;
     // The opponent rang: the portrait and the bell shake, and the ring sounds unless it just did.
     void onRing() override;
+    // A challenge accepted on the result screen: the screen is reset and left for the lobby, which
+    // goes on to the "match found" screen; the connection stays for the new match.
+    void onNewMatchAfterResult() override;
 
     // Shows "Reconnecting..." with the seconds left over the match, which stays as it was.
     void onReconnecting(int secondsLeft) override;

@@ -19,6 +19,7 @@
 #include "ui/RankNames.h"
 #include "ui/RankPointsRange.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -49,6 +50,10 @@ void LoggedIncontroller::ShowUser() {
     // it is taken back straight away.
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->LookForHeldMatch();
+    }
+    // Friends can challenge the user while the lobby is open.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->StayReachable();
     }
     const int points = user->myPoints;
     if (myAvatar != nullptr) {
@@ -121,6 +126,9 @@ void LoggedIncontroller::onStopSearching() {
     if (multiplayerGameManager != nullptr) {
         multiplayerGameManager->CancelFindMatch();
         multiplayerGameManager->Disconnect();
+        if (Object().ActiveInHierarchy()) {
+            multiplayerGameManager->StayReachable();
+        }
     }
 }
 
@@ -138,6 +146,19 @@ void LoggedIncontroller::onMatchFound(const std::vector<std::string>& arguments)
     SetShown(SearchGameModal, false);
     if (auto* sound = SoundManager::GetInstance(GetScene())) {
         sound->PlayOneTimeSoundEffect("found_game", false, false);
+    }
+    // A challenge accepted, or answered, on another screen: the match starts from the lobby all
+    // the same, and that screen is left.
+    if (!Object().ActiveSelf()) {
+        // The screen shown now: the latest of this scene's sections in the history that shows.
+        const auto& history = NavigationMain::History;
+        const auto shown = std::find_if(history.rbegin(), history.rend(), [this](const NavHistoryItem& item) {
+            return item.SectionObject != nullptr && &item.SectionObject->GetScene() == &GetScene() &&
+                   item.SectionObject->ActiveSelf();
+        });
+        if (shown != history.rend() && shown->SectionObject != &Object()) {
+            NavigationMain::ReturnTo(Object(), *shown->SectionObject, false, "");
+        }
     }
     Navigate(StartingMatchSection != nullptr ? &StartingMatchSection->Object() : nullptr, false, "");
 }
@@ -165,6 +186,10 @@ void LoggedIncontroller::onSessionExpiredClickedOk() {
 }
 
 void LoggedIncontroller::onLogoutClicked() {
+    // The lobby's connection to the game server goes with the account.
+    if (multiplayerGameManager != nullptr) {
+        multiplayerGameManager->Disconnect();
+    }
     // The keys of the remembered user name, password and login token; "Sound" and "device_id" stay.
     auto& platform = GetPlatform();
     platform.settings.SetString("username", "");

@@ -44,6 +44,9 @@ public:
     virtual void onMatchEndReason(std::string_view /*word*/) {}
     // "RING": the opponent rang.
     virtual void onRing() {}
+    // "MATCH_FOUND" after this connection's result (a challenge accepted on the result screen): the
+    // result screen gives way to the new match, the connection staying open.
+    virtual void onNewMatchAfterResult() {}
 };
 
 } // namespace bf

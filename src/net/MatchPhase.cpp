@@ -7,7 +7,11 @@ namespace bf {
 bool MatchPhase::Fits(std::string_view command) const {
     namespace Words = ProtocolWords;
     const bool inMatch = phase_ == Phase::Placing || phase_ == Phase::FleetFixed || phase_ == Phase::Shooting;
-    if (command == Words::MatchFound || command == Words::MatchResume || command == Words::NoMatchHeld) {
+    // A challenge accepted on the result screen starts the next match on the same connection.
+    if (command == Words::MatchFound) {
+        return phase_ == Phase::Searching || phase_ == Phase::Over;
+    }
+    if (command == Words::MatchResume || command == Words::NoMatchHeld) {
         return phase_ == Phase::Searching;
     }
     if (command == Words::ResumeFleet || command == Words::ResumeShot || command == Words::ResumeEnd) {

@@ -2,6 +2,7 @@
 
 #include "account/Services.h"
 #include "common/Boat.h"
+#include "common/ChallengeCodec.h"
 #include "common/FleetCodec.h"
 #include "common/FormUrlCodec.h"
 #include "common/ProtocolFields.h"
@@ -230,8 +231,8 @@ std::shared_ptr<MultiplayerGameManager::PendingConnection> MultiplayerGameManage
 }
 
 Routine<> MultiplayerGameManager::ConnectInBackground() {
-    // A search takes over from a look for a held match, and from the quiet attempts to give up a
-    // lost match's seat: its own connection does that.
+    // A search takes over from a look for a held match, from the lobby's connection, and from the
+    // quiet attempts to give up a lost match's seat: its own connection does that.
     if (lookout_) {
         lookout_->Abandon();
         lookout_.reset();
@@ -243,6 +244,10 @@ Routine<> MultiplayerGameManager::ConnectInBackground() {
         reconnect_.reset();
     }
     lookoutConnected_ = false;
+    if (presence_) {
+        presence_->Abandon();
+        presence_.reset();
+    }
     auto pending = StartAttempt();
     // Ending this routine before the connection is taken (by stopping it, or by a failure below)
     // abandons the attempt.
@@ -286,6 +291,7 @@ void MultiplayerGameManager::Adopt(std::unique_ptr<NetworkClient> fresh) {
     gaveUp_ = false;
     giveUpSent_ = false;
     quietConnection_ = false;
+    idleConnected_ = false;
 
     const std::string email = services && services->email ? *services->email : "";
     const std::string session = services && services->sessionString ? *services->sessionString : "";
@@ -371,6 +377,53 @@ void MultiplayerGameManager::CancelFindMatch() {
     Send(std::string(ProtocolWords::CancelMatchmaking));
 }
 
+bool MultiplayerGameManager::Connected() const {
+    return client && !client->Disconnecting() && !client->Lost();
+}
+
+bool MultiplayerGameManager::Challenge(const std::string& name) {
+    if (!Connected()) {
+        return false;
+    }
+    Send(ChallengeCodec::Encode(ProtocolWords::Challenge, name));
+    return true;
+}
+
+bool MultiplayerGameManager::AnswerChallenge(const std::string& name, bool accept) {
+    if (!Connected()) {
+        return false;
+    }
+    Send(ChallengeCodec::Encode(accept ? ProtocolWords::AcceptChallenge : ProtocolWords::DeclineChallenge,
+                                name));
+    return true;
+}
+
+void MultiplayerGameManager::StayReachable() {
+    if (GetPlatform().configuration.GetString(Configuration::ServerLobbyConnection) == "false" ||
+        services == nullptr || !services->sessionString || services->sessionString->empty() ||
+        *services->sessionString == refusedSession_) {
+        return;
+    }
+    if (Connected() || presence_ || lookout_ || reconnect_ || InMatch()) {
+        return;
+    }
+    presence_ = StartAttempt();
+}
+
+void MultiplayerGameManager::StepPresence() {
+    if (!presence_ || !presence_->Done()) {
+        return;
+    }
+    auto pending = std::move(presence_);
+    try {
+        Adopt(pending->Take());
+        idleConnected_ = true;
+    } catch (const std::exception& error) {
+        // Nothing to show: friends cannot challenge the user until the lobby shows again.
+        GetLog().Write(std::string("The lobby stays off the game server: ") + error.what());
+    }
+}
+
 void MultiplayerGameManager::Disconnect() {
     CloseClient();
     // Leaving a match on purpose (giving up, the lost-connection box) ends it for good.
@@ -387,6 +440,11 @@ void MultiplayerGameManager::Disconnect() {
         lookout_.reset();
     }
     lookoutConnected_ = false;
+    if (presence_) {
+        presence_->Abandon();
+        presence_.reset();
+    }
+    idleConnected_ = false;
     resume_.reset();
     // What the closed connection left queued (its last lines, the notice of its loss) belongs to a
     // connection given up: none of it may reach the next search or match.
@@ -559,6 +617,8 @@ void MultiplayerGameManager::HandleResumeLine(const NetworkEventArgsBase& line) 
             lookoutConnected_ = false;
             MarkMatchRunning(false);
             CloseClient();
+            // The lobby that looked stays reachable for friends' challenges.
+            StayReachable();
         }
     }
 }
@@ -583,6 +643,10 @@ void MultiplayerGameManager::Update() {
             lookoutConnected_ = false; // the look's own connection: nothing was shown
             continue;
         }
+        if (idleConnected_) {
+            idleConnected_ = false; // the lobby's connection: nothing was shown
+            continue;
+        }
         if (InMatch() && !gaveUp_ && reconnectSeconds > 0 && services != nullptr && services->sessionString) {
             StartReconnecting();
             continue;
@@ -595,6 +659,7 @@ void MultiplayerGameManager::Update() {
         StepReconnect();
     }
     StepLookout();
+    StepPresence();
     // Lines that arrive while this runs are handled in the same pass, up to the queue's limit: a
     // server that never stops sending cannot keep one frame going for ever.
     for (std::size_t handled = 0; handled < queueLineLimit_; ++handled) {
@@ -645,6 +710,15 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         Opponent.emplace(FormUrlCodec::Decode(Field(line, 0)), ProtocolFields::ParseInt(Field(line, 1)),
                          ProtocolFields::ParseInt(Field(line, 2)));
         MarkMatchRunning(true);
+        // A challenge accepted: the lobby's connection, or the last match's, carries this match.
+        idleConnected_ = false;
+        gaveUp_ = false;
+        if (challenges) {
+            challenges->onMatchStarting();
+        }
+        if (phase_.Current() == MatchPhase::Phase::Over && gamePlayController) {
+            gamePlayController->onNewMatchAfterResult();
+        }
         if (loggedIncontroller) {
             loggedIncontroller->onMatchFound(line.arguments());
         }
@@ -679,6 +753,9 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
             loggedIncontroller->onUpgradeNeeded(url);
         }
     } else if (command == ProtocolWords::SessionExpired) {
+        if (services != nullptr && services->sessionString) {
+            refusedSession_ = *services->sessionString;
+        }
         reconnect_.reset();
         lookoutConnected_ = false;
         if (loggedIncontroller) {
@@ -694,8 +771,29 @@ void MultiplayerGameManager::Handle(const NetworkEventArgsBase& line) {
         } else if (auto* sound = SoundManager::GetInstance(GetScene())) {
             sound->PlayOneTimeSoundEffect("ring", false, false);
         }
+    } else if (command == ProtocolWords::Challenged || command == ProtocolWords::ChallengeClosed ||
+               command == ProtocolWords::ChallengeSent || command == ProtocolWords::ChallengeRefused) {
+        HandleChallengeLine(line);
     } else {
         HandleResumeLine(line);
+    }
+}
+
+void MultiplayerGameManager::HandleChallengeLine(const NetworkEventArgsBase& line) {
+    const std::vector<std::string_view> fields(line.arguments().begin(), line.arguments().end());
+    const auto name = ChallengeCodec::DecodeName(fields);
+    const auto command = line.Command();
+    if (!challenges) {
+        return;
+    }
+    if (command == ProtocolWords::Challenged) {
+        challenges->onChallenged(name, ChallengeCodec::DecodeSeconds(fields));
+    } else if (command == ProtocolWords::ChallengeClosed) {
+        challenges->onChallengeClosed(name);
+    } else if (command == ProtocolWords::ChallengeSent) {
+        challenges->onChallengeSent(name, ChallengeCodec::DecodeSeconds(fields));
+    } else {
+        challenges->onChallengeRefused(name, ChallengeCodec::DecodeReason(fields));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MatchResumeCodec.h"
+#include "net/ChallengeEvents.h"
 #include "net/ChatEvents.h"
 #include "net/LobbyEvents.h"
 #include "net/MatchEvents.h"
@@ -42,6 +43,7 @@ public:
     LobbyEvents* loggedIncontroller = nullptr;
     MatchEvents* gamePlayController = nullptr;
     ChatEvents* chat = nullptr;
+    ChallengeEvents* challenges = nullptr;
     // The opponent of the match last found.
     std::optional<OpponentModel> Opponent;
 
@@ -85,6 +87,19 @@ public:
     void Ring();
     // "CANCEL_MATCHMAKING".
     void CancelFindMatch();
+    // "CHALLENGE" with the friend's name; "ACCEPT_CHALLENGE" or "DECLINE_CHALLENGE" with the
+    // challenger's. False when no connection stands to carry it.
+    bool Challenge(const std::string& name);
+    bool AnswerChallenge(const std::string& name, bool accept);
+
+    // Keeps a signed-in connection open while the user is in the lobby (AUTH and nothing else), so
+    // that friends' challenges reach the user; made in the background, once, when no connection
+    // stands or is being made. Its loss shows nothing. A search replaces it (Disconnect, then a
+    // connection of its own), as a match found on it (a challenge accepted) takes it over. Off when
+    // server.lobby_connection is "false".
+    void StayReachable();
+    // Whether a connection stands now (the lobby's, a search's or a match's).
+    bool Connected() const;
     // Closes the connection; no notice follows, and what it left queued (lines, a loss noticed just
     // before) is dropped. The next lines are taken as a new connection's.
     void Disconnect();
@@ -160,6 +175,10 @@ private:
     void GiveUpReconnecting();
     // One frame of looking for a held match.
     void StepLookout();
+    // One frame of the lobby's connection being made.
+    void StepPresence();
+    // "CHALLENGED" and the other challenge lines.
+    void HandleChallengeLine(const NetworkEventArgsBase& line);
 
     // Filled on the reader thread, emptied on the main thread; each under its own lock.
     std::mutex queueMutex_;
@@ -188,6 +207,11 @@ private:
     // The look for a held match after sign-in: its attempt, then whether its connection is current.
     std::shared_ptr<PendingConnection> lookout_;
     bool lookoutConnected_ = false;
+    // The lobby's connection being made, then whether the current connection is the lobby's.
+    std::shared_ptr<PendingConnection> presence_;
+    bool idleConnected_ = false;
+    // The session string the game server last refused: the lobby does not sign in with it again.
+    std::string refusedSession_;
     // The resume state being read, from "MATCH_RESUME" to "RESUME_END".
     std::optional<MatchResumeState> resume_;
     // GIVE_UP was sent on the current connection.

@@ -30,6 +30,8 @@ public:
     static constexpr std::string_view ServerQueueLines = "server.received_queue_lines";
     static constexpr std::string_view ServerQueueBytes = "server.received_queue_bytes";
     static constexpr std::string_view ServerReconnectSeconds = "server.reconnect_seconds";
+    // "false" keeps the lobby off the game server until a search (no challenges reach it).
+    static constexpr std::string_view ServerLobbyConnection = "server.lobby_connection";
     static constexpr std::string_view Version = "app.version";
     static constexpr std::string_view AssetsDirectory = "assets.dir";
 

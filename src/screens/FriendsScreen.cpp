@@ -1,12 +1,14 @@
 #include "screens/FriendsScreen.h"
 
 #include "account/ServiceTexts.h"
+#include "match/ChallengeBox.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Translation.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
+#include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
 
 #include <algorithm>
@@ -42,6 +44,8 @@ void FriendsScreen::OnCreated() {
     OnMessage<std::string>("onRemoveClicked", [this](const std::string& index) { AskToRemove(index); });
     OnMessage<std::string>("onAddClicked", [this](const std::string& index) { Add(index); });
     OnMessage("onConfirmRemoveClicked", [this] { ConfirmRemove(); });
+    OnMessage<std::string>("onChallengeClicked", [this](const std::string& index) { Challenge(index); });
+    OnMessage("onHistoryClicked", [this] { OpenHistory(); });
     OnMessage("onKeepClicked", [this] {
         removing_.clear();
         SetShown(confirmBox, false);
@@ -153,6 +157,7 @@ void FriendsScreen::ShowPage(int page) {
             row.rank->SetRank(item.points);
             row.name->SetText(NameOf(item));
             row.details->SetText(DetailsOf(item));
+            SetShown(row.challengeButton, item.online);
         }
     }
     if (status) {
@@ -207,6 +212,24 @@ void FriendsScreen::AskToRemove(const std::string& text) {
         confirmText->SetText(Fill(Tr("Strike {name} from your crew?"), {{"name", removing_}}));
     }
     SetShown(confirmBox, true);
+}
+
+void FriendsScreen::Challenge(const std::string& text) {
+    const int k = IndexOf(text);
+    const auto index = static_cast<std::size_t>(page_ * RowsPerPage + k);
+    const auto& list = services->resultFriendsList;
+    if (k < 0 || k >= RowsPerPage || index >= list.size() || challenges == nullptr) {
+        return;
+    }
+    challenges->Challenge(NameOf(list[index]));
+}
+
+void FriendsScreen::OpenHistory() {
+    if (historySection == nullptr) {
+        GetLog().Write("FriendsScreen: no history screen to open");
+        return;
+    }
+    NavigationMain::NavigateTo(*historySection, Object(), true, historyTitle);
 }
 
 void FriendsScreen::ConfirmRemove() {

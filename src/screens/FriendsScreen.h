@@ -13,6 +13,7 @@ namespace bf {
 
 class BasicAvatar;
 class BasicRankIcon;
+class ChallengeBox;
 class GameObject;
 class TextDisplay;
 class TextInputBehaviour;
@@ -20,7 +21,9 @@ class TextInputBehaviour;
 // The friends screen, on its section: each time it is shown it fetches the friends list and shows
 // it a page at a time (portrait, name, points, rank and whether the friend is online now), with
 // "Remove" on each friend behind a confirmation. A search box finds players by name or address and
-// offers "Add" on each result. Every refusal of the service is shown in a message box.
+// offers "Add" on each result, and "Challenge" on each friend online now asks that friend for a
+// match. "History" leads to the history screen. Every refusal of the service is shown in a message
+// box.
 class FriendsScreen : public Component {
 public:
     static constexpr int RowsPerPage = 4;
@@ -32,6 +35,7 @@ public:
         BasicRankIcon* rank = nullptr;
         TextDisplay* name = nullptr;
         TextDisplay* details = nullptr;
+        GameObject* challengeButton = nullptr; // shown only for a friend online now
     };
     struct ResultRow {
         GameObject* object = nullptr;
@@ -50,6 +54,10 @@ public:
     TextDisplay* confirmText = nullptr;
     GameObject* messageBox = nullptr;
     TextDisplay* messageText = nullptr;
+    // Where "Challenge" goes, and the history screen with its header title.
+    ChallengeBox* challenges = nullptr;
+    GameObject* historySection = nullptr;
+    std::string historyTitle;
 
     // "1016 points | online now" for a friend.
     static std::string DetailsOf(const Services::UserItem& item);
@@ -73,6 +81,8 @@ private:
     void ShowResults();
     void Search();
     void AskToRemove(const std::string& index);
+    void Challenge(const std::string& index);
+    void OpenHistory();
     void ConfirmRemove();
     void Add(const std::string& index);
     void Tell(const std::string& text);

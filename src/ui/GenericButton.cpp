@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bf {
@@ -43,6 +44,13 @@ void GenericButton::Update() {
 
 void GenericButton::DetectPress() {
     const Input& input = GetScene().GetInput();
+    // A finger that pressed and is gone no longer holds the lock, even when no button saw it lift
+    // (its press opened a screen whose buttons had not run yet): the next tap must not be swallowed.
+    if (globaPressLock && pressedTouchId != MouseFingerId &&
+        std::none_of(input.Touches().begin(), input.Touches().end(),
+                     [](const Touch& touch) { return touch.fingerId == pressedTouchId; })) {
+        globaPressLock = false;
+    }
     if (!lastIsPressed && hasCollider_) {
         for (const Touch& touch : input.Touches()) {
             // The lock is asked first only because it is cheaper than the scene query.

@@ -155,5 +155,25 @@ TEST_F(SocialScreens, FriendsAreReachedByKeyboardAndEscapeClosesTheConfirmationF
     EXPECT_TRUE(Shown(client->Lobby->lobbySection));
 }
 
+// The history is reached from the friends screen too, by keyboard, and Escape leads back there.
+TEST_F(SocialScreens, HistoryIsReachedFromTheFriendsScreenAndLeftBackToIt) {
+    SignIn();
+    auto& friends = *client->Friends;
+    Tap(*client->FriendsButton);
+    ASSERT_TRUE(StepUntil([&] { return Shown(*friends.Controller.rows[0].object); }));
+    ASSERT_TRUE(FocusByTab(friends.HistoryButton));
+    engine.PressKey(Key::Enter);
+    auto& history = *client->History;
+    ASSERT_TRUE(Shown(history.Section));
+    EXPECT_FALSE(Shown(friends.Section));
+    EXPECT_EQ(client->Header.TextField->Text(), "History");
+    ASSERT_TRUE(StepUntil([&] { return Shown(*history.Controller.rows[0].object); }));
+    engine.PressKey(Key::Escape);
+    EXPECT_TRUE(Shown(friends.Section));
+    EXPECT_EQ(client->Header.TextField->Text(), "Friends");
+    engine.PressKey(Key::Escape);
+    EXPECT_TRUE(Shown(client->Lobby->lobbySection));
+}
+
 } // namespace
 } // namespace bf

@@ -624,13 +624,17 @@ TEST_F(WholeSystem, HistoryAndReplayHoldTwoRealMatchesAsThePlayersSawThem) {
         EXPECT_EQ(list[0].shots, marks(theirs) + marks(mine)) << "every shot of the match, both players'";
         latestMatch = list[0].id;
 
-        // The latest match's replay, stepped to its end, shows what the match screen showed.
-        // By the keyboard: Tab to the latest match's row, Enter.
-        auto* row = history.rows[0].object->GetComponent<GenericButton>();
-        for (int press = 0; press < 30 && client.Keyboard.Focused() != row; ++press) {
-            player.engine.PressKey(Key::Tab);
+        // The latest match's replay, stepped to its end, shows what the match screen showed. Ann
+        // opens it with a touch, Bob by the keyboard: Tab to the latest match's row, Enter.
+        if (&player == &ann) {
+            player.Tap(*history.rows[0].object);
+        } else {
+            auto* row = history.rows[0].object->GetComponent<GenericButton>();
+            for (int press = 0; press < 30 && client.Keyboard.Focused() != row; ++press) {
+                player.engine.PressKey(Key::Tab);
+            }
+            player.engine.PressKey(Key::Enter);
         }
-        player.engine.PressKey(Key::Enter);
         auto& replay = client.Replay->Controller;
         ASSERT_TRUE(player.StepUntil([&] { return replay.Boards().has_value(); }))
             << client.Replay->Status.Text();

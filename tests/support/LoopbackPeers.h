@@ -8,8 +8,10 @@
 
 namespace bf::test {
 
-// Points the client's game-server settings at a test peer on loopback, its certificate pinned.
+// Points the client's game-server settings at a test peer on loopback, its certificate pinned. The
+// lobby stays off the peer, whose test reads a search's connection as its first.
 inline void UseGameServer(Configuration& config, const TlsTestServer& server) {
+    config.Set(Configuration::ServerLobbyConnection, "false");
     config.Set(Configuration::ServerHost, "127.0.0.1");
     config.Set(Configuration::ServerPort, std::to_string(server.Port()));
     config.Set(Configuration::ServerThumbprint, server.Thumbprint());

@@ -36,6 +36,31 @@ TEST_F(GenericButtonTest, ATouchDeliversWhenItBeginsAndNeverAgainWhileHeldMovedO
     }
 }
 
+// Hides its button's object when that object's target receives "Pressed": a button that opens a
+// screen without buttons of its own (a wait, the "match found" card).
+class HidesItsButton : public Component {
+public:
+    explicit HidesItsButton(GameObject& button) {
+        OnMessage("Pressed", [&button] { button.SetActive(false); });
+    }
+};
+
+TEST_F(GenericButtonTest, AFingerLiftedWhileNoButtonRanDoesNotSwallowTheNextTap) {
+    auto open = AddButton("Open", {0, 0});
+    auto next = AddButton("Next", {0, 2});
+    next.object.SetActive(false);
+    open.target.AddComponent<HidesItsButton>(open.object);
+    engine.Step();
+    engine.Tap(open.object);
+    EXPECT_EQ(open.receiver.count, 1);
+    // No button was there to see the finger lift; the next screen's button comes now, and the
+    // next finger lands on it at once.
+    next.object.SetActive(true);
+    engine.Tap(next.object);
+    EXPECT_EQ(next.receiver.count, 1);
+    EXPECT_FALSE(GenericButton::globaPressLock);
+}
+
 TEST_F(GenericButtonTest, OfTwoFingersLandingInOneFrameOnlyTheButtonWhoseStepRunsFirstDelivers) {
     auto first = AddButton("First", {-1, 0});
     auto second = AddButton("Second", {1, 0});

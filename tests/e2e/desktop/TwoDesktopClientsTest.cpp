@@ -218,9 +218,12 @@ TEST_F(TwoDesktopClients, TheServerKilledAndRestartedLeavesBothWindowsAbleToMeet
         ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*ann, "Ann"));
         ASSERT_NO_FATAL_FAILURE(SignInWithTheProvider(*bob, "Bob"));
 
+        // The lobby holds a connection of its own: the search's is the next one.
+        ASSERT_TRUE(ann->WaitForLog("NetworkClient: connected to")) << Logs();
+        const std::size_t connections = ann->LogCount("NetworkClient: connected to");
         ASSERT_NO_FATAL_FAILURE(Search(*ann));
         if (phase == Phase::Search) {
-            ASSERT_TRUE(ann->WaitForLog("NetworkClient: connected to")) << Logs();
+            ASSERT_TRUE(ann->WaitForLog("NetworkClient: connected to", connections + 1)) << Logs();
         } else {
             ASSERT_NO_FATAL_FAILURE(Search(*bob));
             for (auto* client : {ann.get(), bob.get()}) {

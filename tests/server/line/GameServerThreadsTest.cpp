@@ -221,6 +221,65 @@ TEST_F(GameServerThreads, ALineThatCameWithTheSignInThatMovedTheConnectionIsHand
 
 // Several loops take up a burst of connections; none fails its handshake for waiting, since a
 // loop takes a connection up only when it has room for its handshake.
+// A sign-in taken to the loop that keeps the seat brings the lines that came in the same read
+// with it: GIVE_UP right behind AUTH gives the match up there at once.
+TEST_F(GameServerThreads, LinesBehindASignInThatMovesToAnotherLoopAreHandledThere) {
+    auto ann = ConnectOn(1);
+    auto bo = ConnectOn(2);
+    PairAcrossLoops(ann, bo);
+    ann.client.reset();
+    EXPECT_EQ(bo.client->ReadUntil("OPPONENT_AWAY"), "OPPONENT_AWAY 30");
+    auto back = ConnectOn(3);
+    ASSERT_TRUE(back.client->Send(std::string("AUTH ") + TestAccounts::AnnEmail + " " +
+                                  TestAccounts::AnnSession + " 2.1.0 ios\nGIVE_UP"));
+    EXPECT_TRUE(back.client->ReadUntil("GAME_RESULT False"));
+    EXPECT_TRUE(bo.client->ReadUntil("GAME_RESULT True"));
+}
+
+// Friends on different loops: the challenger is taken to the friend's loop with its challenge,
+// where the friend is asked and the accepted match starts; then, after the result, the two come
+// back on two other loops, and meet again before Cy, as close in points and searching first.
+TEST_F(GameServerThreads, AChallengeAndARematchBetweenPlayersOnDifferentLoops) {
+    game.store.Add({3, "cy@example.test", "Cy", 1, 1090, false}, "CYSESSION");
+    game.store.AddFriend(1, 2);
+    game.store.AddFriend(2, 1);
+    auto ann = ConnectOn(1);
+    auto bo = ConnectOn(2);
+    SignIn(ann, TestAccounts::AnnEmail, TestAccounts::AnnSession);
+    SignIn(bo, TestAccounts::BoEmail, TestAccounts::BoSession);
+    ASSERT_TRUE(game.Eventually([](GameServer& server) { return server.Placement().size() == 2; }));
+    ASSERT_TRUE(ann.client->Send("CHALLENGE Bo+R%C3%A9gis"));
+    EXPECT_EQ(bo.client->ReadUntil("CHALLENGED"), "CHALLENGED Ann 20");
+    EXPECT_EQ(ann.client->ReadUntil("CHALLENGE_SENT"), "CHALLENGE_SENT Bo+R%C3%A9gis 20");
+    EXPECT_EQ(LoopOf(ann.id), 2);
+    ASSERT_TRUE(bo.client->Send("ACCEPT_CHALLENGE Ann"));
+    EXPECT_EQ(ann.client->ReadUntil("MATCH_FOUND"), "MATCH_FOUND Bo+R%C3%A9gis 4 1234");
+    EXPECT_EQ(bo.client->ReadUntil("MATCH_FOUND"), "MATCH_FOUND Ann 2 1090");
+    ASSERT_TRUE(bo.client->Send("GIVE_UP"));
+    ASSERT_TRUE(ann.client->ReadUntil("GAME_RESULT True"));
+    ann.client.reset();
+    bo.client.reset();
+
+    auto cy = ConnectOn(3);
+    SignIn(cy, "cy@example.test", "CYSESSION");
+    ASSERT_TRUE(cy.client->Send("FIND_MATCH"));
+    auto annAgain = ConnectOn(0);
+    SignIn(annAgain, TestAccounts::AnnEmail, TestAccounts::AnnSession);
+    ASSERT_TRUE(annAgain.client->Send("FIND_MATCH"));
+    ASSERT_TRUE(game.Eventually([](GameServer& server) {
+        std::size_t queued = 0;
+        server.OnEveryLoop([&](GameCoordinator& coordinator) { queued = coordinator.Queued(); });
+        return queued == 2;
+    }));
+    game.Advance(2s);
+    EXPECT_EQ(Matches(), 0u) << "Ann waits for Bo, not Cy";
+    auto boAgain = ConnectOn(1);
+    SignIn(boAgain, TestAccounts::BoEmail, TestAccounts::BoSession);
+    ASSERT_TRUE(boAgain.client->Send("FIND_MATCH"));
+    EXPECT_EQ(annAgain.client->ReadUntil("MATCH_FOUND"), "MATCH_FOUND Bo+R%C3%A9gis 4 1234");
+    EXPECT_EQ(boAgain.client->ReadUntil("MATCH_FOUND"), "MATCH_FOUND Ann 2 1090");
+}
+
 TEST(GameServerThreadsBurst, EveryConnectionOfABurstIsHandshaken) {
     RunningGameServer game([](GameServer::Options& options) {
         options.threads = 3;

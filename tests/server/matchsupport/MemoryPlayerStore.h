@@ -64,6 +64,25 @@ public:
         accounts_.at(id).points = points;
     }
 
+    // Puts `friendId` on `id`'s friends list (one way, as the store keeps them).
+    void AddFriend(std::int64_t id, std::int64_t friendId) {
+        std::lock_guard lock(mutex_);
+        friends_[id].push_back(friendId);
+    }
+    std::vector<PlayerFriend> FriendsOf(std::int64_t account) override {
+        std::lock_guard lock(mutex_);
+        ++friendLookups_;
+        std::vector<PlayerFriend> list;
+        for (const auto id : friends_[account]) {
+            list.push_back({id, accounts_.at(id).username});
+        }
+        return list;
+    }
+    int FriendLookups() {
+        std::lock_guard lock(mutex_);
+        return friendLookups_;
+    }
+
     void FailNextRecord() {
         std::lock_guard lock(mutex_);
         failNext_ = true;
@@ -130,6 +149,8 @@ private:
     std::map<std::string, std::int64_t> sessions_;
     std::vector<MatchRecord> records_;
     std::map<std::pair<std::int64_t, std::int64_t>, std::deque<StoreTime>> pairEnds_;
+    std::map<std::int64_t, std::vector<std::int64_t>> friends_;
+    int friendLookups_ = 0;
     bool failNext_ = false;
 };
 

@@ -250,6 +250,19 @@ void AccountService::AddRoutes() {
     post("/game_register/register_device.php",
          std::bind(&DeviceRegistry::Register, &parts_->devices, _1, _2));
 
+    // The balancer's health check: 200 while serving, 503 once a drain began. Not logged: a balancer
+    // asks every second or so.
+    routes[{"GET", "/health"}] = [this](const HttpRequest&) {
+        if (draining_) {
+            auto reply = Refused("This server is stopping.");
+            reply["state"] = "draining";
+            return JsonReply(503, reply);
+        }
+        auto reply = Accepted();
+        reply["state"] = "serving";
+        return JsonReply(200, reply);
+    };
+
     const std::string formPath(PasswordReset::FormPath);
     const auto page = [](std::string html) {
         HttpReply reply;
@@ -280,9 +293,9 @@ bool AccountService::Start() {
     }
     port_ = server.Port();
     parts_->reset.SetFallbackUrl(FallbackUrl());
-    parts_->purger =
-        std::make_unique<ExpiryPurger>(parts_->store, settings_.purgeInterval, settings_.deviceRetention,
-                                       [this](const std::string& line) { Log(line); });
+    parts_->purger = std::make_unique<ExpiryPurger>(
+        parts_->store, settings_.purgeInterval, settings_.deviceRetention,
+        [this](const std::string& line) { Log(line); }, settings_.attempts);
     Log("account service listening on " + BaseUrl());
     return true;
 }

@@ -5,6 +5,7 @@
 #include "server/http/HttpMessage.h"
 #include "server/store/Store.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
     // (whatever failed kept its old value), or an empty text.
     std::string Reload(const AccountSettings& settings, bool certificates);
 
+    // Begins a drain: from here on "/health" answers 503, so that a balancer sends new connections
+    // to the other instances while this one's matches finish; requests are still answered.
+    void BeginDrain() { draining_ = true; }
+
     // Connections open at this moment.
     std::size_t Connections() const;
 
@@ -61,6 +66,7 @@ private:
     AccountSettings settings_;
     std::unique_ptr<Parts> parts_;
     int port_ = 0;
+    std::atomic<bool> draining_{false};
 };
 
 } // namespace bfs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/account/AttemptLedger.h"
 #include "server/account/IdentityProviders.h"
 #include "server/account/PasswordHasher.h"
 #include "server/account/RequestBudget.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +70,10 @@ struct AccountSettings {
     // identifier; beyond them "Too many device registrations. Try again in N seconds."
     RequestBudget::Rules deviceAddressBudget{30, std::chrono::seconds(10)};
     RequestBudget::Rules deviceIdentifierBudget{3, std::chrono::seconds(60)};
+    // Where the back-offs and budgets above keep their counts: null for this process's memory (one
+    // process over SQLite), or a ledger in the PostgreSQL that several instances share, so that N
+    // instances do not allow N times the attempts.
+    std::shared_ptr<AttemptLedger> attempts;
     // Devices not seen for this long are deleted (with the expired sessions, at the same times).
     std::chrono::hours deviceRetention{24 * 180};
 

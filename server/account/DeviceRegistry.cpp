@@ -36,8 +36,8 @@ std::string TooManyText(std::chrono::seconds wait) {
 } // namespace
 
 DeviceRegistry::DeviceRegistry(Store& store, const AccountSettings& settings)
-    : store_(store), settings_(settings), addressBudget_(settings.deviceAddressBudget),
-      identifierBudget_(settings.deviceIdentifierBudget) {}
+    : store_(store), settings_(settings), addressBudget_(settings.deviceAddressBudget, settings.attempts, "device address"),
+      identifierBudget_(settings.deviceIdentifierBudget, settings.attempts, "device identifier") {}
 
 const std::vector<std::string_view>& DeviceRegistry::StoredFieldNames() {
     // Which devices, systems and screens play the game: what support and the screen layouts need.

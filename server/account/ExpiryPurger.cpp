@@ -3,9 +3,10 @@
 namespace bfs {
 
 ExpiryPurger::ExpiryPurger(Store& store, std::chrono::milliseconds interval,
-                           std::chrono::hours deviceRetention, Log log)
+                           std::chrono::hours deviceRetention, Log log,
+                           std::shared_ptr<AttemptLedger> attempts)
     : store_(store), interval_(interval), deviceRetention_(deviceRetention), log_(std::move(log)),
-      worker_([this] { Run(); }) {}
+      attempts_(std::move(attempts)), worker_([this] { Run(); }) {}
 
 ExpiryPurger::~ExpiryPurger() {
     Stop();
@@ -47,6 +48,13 @@ void ExpiryPurger::PurgeOnce() {
     } else if (*devices > 0) {
         log_("purged " + std::to_string(*devices) + " devices unseen for " +
              std::to_string(deviceRetention_.count() / 24) + " days");
+    }
+    if (attempts_) {
+        try {
+            attempts_->Purge(AttemptLedger::Clock::now());
+        } catch (const std::exception&) {
+            // The ledger has logged it; the next purge tries again.
+        }
     }
 }
 

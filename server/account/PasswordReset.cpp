@@ -54,7 +54,7 @@ std::string HtmlEscaped(std::string_view text) {
 PasswordReset::PasswordReset(Store& store, const AccountSettings& settings, PasswordHasher& hasher,
                              Mailer& mailer)
     : store_(store), settings_(settings), hasher_(hasher), mailer_(mailer),
-      certificateNames_(settings.certificateFile), mails_(MailRules()) {}
+      certificateNames_(settings.certificateFile), mails_(MailRules(), settings.attempts, "reset mail") {}
 
 json PasswordReset::Request(const RequestFields& fields, const Caller& caller) {
     auto name = fields.Required("email", AccountRules::MaxEmailBytes, "email address");

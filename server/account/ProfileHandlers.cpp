@@ -19,7 +19,7 @@ constexpr std::size_t MaxSearchBytes = 64;
 ProfileHandlers::ProfileHandlers(Store& store, const AccountSettings& settings, PasswordHasher& hasher,
                                  SessionKeeper& sessions)
     : store_(store), settings_(settings), hasher_(hasher), sessions_(sessions),
-      passwordBackoff_(settings.accountBackoff) {}
+      passwordBackoff_(settings.accountBackoff, settings.attempts, "password change") {}
 
 json ProfileHandlers::OtherUser(const Account& account) {
     return json{{"username", account.username}, {"email", account.username}};

@@ -1,14 +1,14 @@
 #include "server/account/SignInBackoff.h"
 
+#include "server/account/MemoryAttemptLedger.h"
+
+#include <algorithm>
+
 namespace bfs {
 
-namespace {
-
-constexpr std::size_t PruneAbove = 10000;
-
-} // namespace
-
-SignInBackoff::SignInBackoff(Rules rules) : rules_(rules) {}
+SignInBackoff::SignInBackoff(Rules rules, std::shared_ptr<AttemptLedger> ledger, std::string kind)
+    : rules_(rules), ledger_(ledger ? std::move(ledger) : std::make_shared<MemoryAttemptLedger>()),
+      kind_(kind.empty() ? std::string() : kind + " ") {}
 
 std::chrono::seconds SignInBackoff::DelayAfter(int failures) const {
     const int beyond = failures - rules_.freeFailures;
@@ -22,39 +22,24 @@ std::chrono::seconds SignInBackoff::DelayAfter(int failures) const {
 
 std::optional<std::chrono::seconds> SignInBackoff::WaitFor(const std::string& key,
                                                            Clock::time_point now) const {
-    std::lock_guard lock(mutex_);
-    const auto found = entries_.find(key);
-    if (found == entries_.end() || now - found->second.last >= rules_.forgetAfter) {
+    const auto failures = ledger_->FailuresOf(LedgerKey(key), now);
+    if (!failures) {
         return std::nullopt;
     }
-    const auto allowedAt = found->second.last + DelayAfter(found->second.failures);
-    if (now >= allowedAt) {
+    const auto left = DelayAfter(failures->count) - failures->sinceLast;
+    if (left <= std::chrono::milliseconds(0)) {
         return std::nullopt;
     }
     // Rounded up, so that a client that waits the given seconds is let in.
-    return std::chrono::ceil<std::chrono::seconds>(allowedAt - now);
+    return std::chrono::ceil<std::chrono::seconds>(left);
 }
 
 void SignInBackoff::Failed(const std::string& key, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    auto& entry = entries_[key];
-    if (entry.failures > 0 && now - entry.last >= rules_.forgetAfter) {
-        entry.failures = 0;
-    }
-    ++entry.failures;
-    entry.last = now;
-    if (entries_.size() > PruneAbove) {
-        Prune(now);
-    }
+    ledger_->CountFailure(LedgerKey(key), rules_.forgetAfter, now);
 }
 
 void SignInBackoff::Succeeded(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    entries_.erase(key);
-}
-
-void SignInBackoff::Prune(Clock::time_point now) {
-    std::erase_if(entries_, [&](const auto& item) { return now - item.second.last >= rules_.forgetAfter; });
+    ledger_->Forget(LedgerKey(key));
 }
 
 std::string SignInBackoff::WaitText(std::chrono::seconds wait) {

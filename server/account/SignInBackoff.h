@@ -1,8 +1,9 @@
 #pragma once
 
+#include "server/account/AttemptLedger.h"
+
 #include <chrono>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,10 +14,10 @@ namespace bfs {
 // one before (1 s, 2 s, 4 s ... up to the cap) after that key's last failure, and attempts made
 // sooner are refused without checking the password. A key's failures are forgotten once it has had
 // none for the forget time, and an account's key is cleared by a successful sign-in. The counts live
-// in this process only.
+// in a ledger: this process's own, or one that every instance over the same PostgreSQL shares.
 class SignInBackoff {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = AttemptLedger::Clock;
 
     struct Rules {
         // Failures allowed before any wait.
@@ -27,7 +28,10 @@ public:
         std::chrono::seconds forgetAfter{900};
     };
 
-    explicit SignInBackoff(Rules rules);
+    // Counts in `ledger` (a memory one of its own when null) under keys prefixed with `kind`, which
+    // tells apart the back-offs that share a ledger.
+    explicit SignInBackoff(Rules rules, std::shared_ptr<AttemptLedger> ledger = nullptr,
+                           std::string kind = {});
 
     // How long the key must still wait before its next attempt; absent when it may try now.
     std::optional<std::chrono::seconds> WaitFor(const std::string& key, Clock::time_point now) const;
@@ -42,18 +46,12 @@ public:
     static std::string WaitText(std::chrono::seconds wait);
 
 private:
-    struct Entry {
-        int failures = 0;
-        Clock::time_point last;
-    };
-
     std::chrono::seconds DelayAfter(int failures) const;
-    // Drops forgotten entries once the table has grown, so that many addresses cannot fill memory.
-    void Prune(Clock::time_point now);
+    std::string LedgerKey(const std::string& key) const { return kind_ + key; }
 
     Rules rules_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Entry> entries_;
+    std::shared_ptr<AttemptLedger> ledger_;
+    std::string kind_;
 };
 
 } // namespace bfs

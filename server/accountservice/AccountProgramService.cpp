@@ -1,5 +1,8 @@
 #include "server/accountservice/AccountProgramService.h"
 
+#include "server/account/PostgresAttemptLedger.h"
+#include "server/store/PostgresStore.h"
+
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -51,6 +54,11 @@ AccountProgramService::AccountProgramService(const ServerContext& context)
     settings.log = [&log = context.log](const std::string& line) { log.Write("account: ", line); };
     if (auto* online = context.online) {
         settings.isOnline = [online](AccountId account) { return online->IsOnline(account); };
+    }
+    // Several instances over one PostgreSQL count sign-in failures and request budgets together.
+    if (PostgresStore::IsConnectionString(context.config.storage.location)) {
+        settings.attempts =
+            std::make_shared<PostgresAttemptLedger>(context.config.storage.location, settings.log);
     }
     service_ = std::make_unique<AccountService>(context.store, std::move(settings));
     if (!service_->Start()) {

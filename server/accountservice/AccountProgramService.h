@@ -19,6 +19,8 @@ public:
     std::string Description() const override;
     void Stop() override;
     std::string Reload(const ServerConfig& config) override;
+    // Its health check answers 503 from here on, so a balancer sends new connections elsewhere.
+    void BeginDrain() override { service_->BeginDrain(); }
     // The port it listens on (the system's choice when configured as 0).
     int Port() const { return service_->Port(); }
 

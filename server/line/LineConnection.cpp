@@ -93,6 +93,13 @@ void LineConnection::Resume() {
         Finish("could not move the connection");
         return;
     }
+    // Lines that came in the same read as the one that moved the connection (a GIVE_UP right
+    // after AUTH) are in the splitter already; no new bytes may ever come to wake the read for them.
+    auto self = shared_from_this();
+    HandBufferedLines();
+    if (finished_) {
+        return;
+    }
     Receive();
     Flush();
 }
@@ -193,6 +200,17 @@ void LineConnection::Handshake() {
     Flush();
 }
 
+void LineConnection::HandBufferedLines() {
+    // A closing connection only drains what the peer still sends.
+    while (!closing_ && !finished_) {
+        const auto line = splitter_.Next();
+        if (!line) {
+            break;
+        }
+        hooks_.Line(id_, *line);
+    }
+}
+
 void LineConnection::Receive() {
     auto self = shared_from_this(); // a hook may drop the owner's reference
     if (lingering_) {
@@ -217,14 +235,7 @@ void LineConnection::Receive() {
         }
         splitter_.Append(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
         taken += static_cast<std::size_t>(count);
-        // A closing connection only drains what the peer still sends.
-        while (!closing_ && !finished_) {
-            const auto line = splitter_.Next();
-            if (!line) {
-                break;
-            }
-            hooks_.Line(id_, *line);
-        }
+        HandBufferedLines();
         if (finished_) {
             return;
         }

@@ -107,6 +107,7 @@ private:
     void Prologue();
     void Handshake();
     void Receive();
+    void HandBufferedLines();
     void Flush();
     void Linger();
     void Drain();

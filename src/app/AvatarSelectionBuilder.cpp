@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "ui/AvatarItem.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/BasicAvatar.h"
@@ -55,9 +56,9 @@ AvatarSelectionBuilder::Objects AvatarSelectionBuilder::Build(GameObject& parent
     for (int index = 1; index <= BasicAvatar::PortraitCount; ++index) {
         items.push_back(&BuildItem(section, controller, index));
     }
-    auto& back = SceneKit::Button(section, "BackButton", {-3.6f, ButtonsY, 0}, {5, 1.8f}, "Back", section,
+    auto& back = SceneKit::Button(section, "BackButton", {-3.6f, ButtonsY, 0}, {5, 1.8f}, Tr("Back"), section,
                                   "onBackClicked");
-    auto& next = SceneKit::Button(section, "ContinueButton", {3.6f, ButtonsY, 0}, {5, 1.8f}, "Continue",
+    auto& next = SceneKit::Button(section, "ContinueButton", {3.6f, ButtonsY, 0}, {5, 1.8f}, Tr("Continue"),
                                   section, "onContinueClicked");
     controller.ContinueButton = &next.Object();
     return {section, controller, std::move(items), back, next};

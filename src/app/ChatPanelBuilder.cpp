@@ -5,6 +5,7 @@
 #include "match/ChatBubble.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 #include "ui/Art.h"
 #include "ui/GenericButton.h"
 #include "ui/Palette.h"
@@ -77,13 +78,13 @@ ChatPanelBuilder::Objects ChatPanelBuilder::Build(GameObject& parent) {
                                      ControlOrder);
     auto& inputText = SceneKit::Label(field, "Text", {0, 0, 0}, "", TypeScale::Small, ControlOrder + 1);
     inputText.colour = Palette::TextOnAccent;
-    auto& hint = SceneKit::Label(field, "Placeholder", {0, 0, 0}, "Say something...", TypeScale::Small,
+    auto& hint = SceneKit::Label(field, "Placeholder", {0, 0, 0}, Tr("Say something..."), TypeScale::Small,
                                  ControlOrder + 1);
     hint.colour = Palette::HintOnField;
     auto& input = field.AddComponent<TextInputBehaviour>();
     input.textMesh = &inputText;
     input.Placeholder = &hint.Object();
-    input.Description = "Message";
+    input.Description = Tr("Message");
     input.MaxChars = FieldMaxChars;
     auto& inputButton = SceneKit::Pressable(field, field, "activate");
 

@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "screens/FriendsScreen.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
@@ -45,9 +46,9 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     controller.services = services;
 
     auto& field = SceneKit::TextField(section, "SearchField", {-1.9f, SearchY, 0}, {10.6f, 1.4f},
-                                      "Name or email address", false, Order, 64);
+                                      Tr("Name or email address"), false, Order, 64);
     controller.searchField = &field;
-    auto& search = SceneKit::Button(section, "SearchButton", {5.6f, SearchY, 0}, SmallButton, "Search",
+    auto& search = SceneKit::Button(section, "SearchButton", {5.6f, SearchY, 0}, SmallButton, Tr("Search"),
                                     section, "onSearchClicked", Order);
     std::array<GenericButton*, 3> adds{};
     for (int k = 0; k < FriendsScreen::ResultRows; ++k) {
@@ -57,14 +58,14 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         auto& result = controller.results[static_cast<std::size_t>(k)];
         result.object = &row;
         result.name = &LeftLabel(row, "Name", {-6.9f, 0, 0}, TypeScale::Small, 9.5f);
-        auto& add = SceneKit::Button(row, "AddButton", {5.6f, 0, 0}, SmallButton, "Add", section,
+        auto& add = SceneKit::Button(row, "AddButton", {5.6f, 0, 0}, SmallButton, Tr("Add"), section,
                                      "onAddClicked", Order);
         add.broadcastParams = std::to_string(k);
         adds[static_cast<std::size_t>(k)] = &add;
         row.SetActive(false);
     }
 
-    SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, "Your crew", TypeScale::Body,
+    SceneKit::Label(section, "FriendsTitle", {0, FirstFriendY + 1.8f, 0}, Tr("Your crew"), TypeScale::Body,
                     Order);
     std::array<GenericButton*, 4> removes{};
     for (int k = 0; k < FriendsScreen::RowsPerPage; ++k) {
@@ -81,15 +82,15 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
         auto& rank = row.CreateChild("Rank");
         rank.SetLocalPosition({2.3f, 0, 0});
         friendRow.rank = &BasicRankIcon::AddTo(rank, {1.4f, 1.4f}, Order);
-        auto& remove = SceneKit::Button(row, "RemoveButton", {5.3f, 0, 0}, SmallButton, "Remove", section,
+        auto& remove = SceneKit::Button(row, "RemoveButton", {5.3f, 0, 0}, SmallButton, Tr("Remove"), section,
                                         "onRemoveClicked", Order);
         remove.broadcastParams = std::to_string(k);
         removes[static_cast<std::size_t>(k)] = &remove;
         row.SetActive(false);
     }
-    auto& newer = SceneKit::Button(section, "NewerButton", {-3.2f, PageButtonsY, 0}, {5.5f, 1.6f}, "Newer",
-                                   section, "onNewerClicked");
-    auto& older = SceneKit::Button(section, "OlderButton", {3.2f, PageButtonsY, 0}, {5.5f, 1.6f}, "Older",
+    auto& newer = SceneKit::Button(section, "NewerButton", {-3.2f, PageButtonsY, 0}, {5.5f, 1.6f},
+                                   Tr("Newer"), section, "onNewerClicked");
+    auto& older = SceneKit::Button(section, "OlderButton", {3.2f, PageButtonsY, 0}, {5.5f, 1.6f}, Tr("Older"),
                                    section, "onOlderClicked");
     newer.Object().SetActive(false);
     older.Object().SetActive(false);
@@ -99,10 +100,10 @@ FriendsScreenBuilder::Objects FriendsScreenBuilder::Build(GameObject& parent, Se
     controller.status = &status;
 
     auto& confirm = SceneKit::Modal(section, "RemoveConfirm", "", ModalOrder);
-    auto& strike = SceneKit::ModalButton(confirm, "ConfirmRemoveButton", -3, "Remove", section,
+    auto& strike = SceneKit::ModalButton(confirm, "ConfirmRemoveButton", -3, Tr("Remove"), section,
                                          "onConfirmRemoveClicked", ModalOrder);
     auto& keep =
-        SceneKit::ModalButton(confirm, "KeepButton", 3, "Keep", section, "onKeepClicked", ModalOrder);
+        SceneKit::ModalButton(confirm, "KeepButton", 3, Tr("Keep"), section, "onKeepClicked", ModalOrder);
     controller.confirmBox = &confirm;
     controller.confirmText = confirm.Find("Text")->GetComponent<TextDisplay>();
     auto [message, ok] =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 
 #include <array>
 
@@ -18,7 +19,7 @@ class TextInputBehaviour;
 // removal's confirmation and the message box.
 class FriendsScreenBuilder {
 public:
-    static constexpr const char* Title = "Friends";
+    static constexpr const char* Title = N_("Friends");
 
     struct Objects {
         GameObject& Section;

@@ -2,6 +2,7 @@
 
 #include "account/DB.h"
 #include "account/Services.h"
+#include "app/InviteLinkPaste.h"
 #include "app/SceneKit.h"
 #include "app/SinglePlayerGame.h"
 #include "board/KeyboardPlacement.h"
@@ -11,6 +12,7 @@
 #include "net/MultiplayerGameManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Scene.h"
+#include "platform/Translation.h"
 #include "screens/LoginController.h"
 #include "screens/MatchHistory.h"
 #include "screens/MatchReplay.h"
@@ -23,6 +25,7 @@
 #include "ui/BasicAvatar.h"
 #include "ui/GenericButton.h"
 #include "ui/KeyboardFocus.h"
+#include "ui/MenuKey.h"
 #include "ui/NavigationHeader.h"
 #include "ui/NavigationMain.h"
 
@@ -46,13 +49,14 @@ GameScene::GameScene(Scene& scene_)
       Sound(BuildSound()), SoundManagerComponent(*Sound.GetComponent<SoundManager>()),
       Session(scene.CreateObject("Session")), Multiplayer(Session.AddComponent<MultiplayerGameManager>()),
       Keyboard(scene.CreateObject("Keyboard").AddComponent<KeyboardFocus>()),
-      Escape(Keyboard.Object().AddComponent<BackKey>()) {
+      Escape(Keyboard.Object().AddComponent<BackKey>()), Menu(Keyboard.Object().AddComponent<MenuKey>()) {
     Multiplayer.services = &AccountService;
     BuildScreens();
     BuildSocialScreens();
     WireScreens();
     ListWaysBack();
     AddSocialWaysBack();
+    ListMenus();
 }
 
 GameScene::~GameScene() = default;
@@ -132,6 +136,7 @@ void GameScene::BuildScreens() {
 
     Leaderboard.emplace(LeaderboardScreenBuilder::Build(Screens, &AccountService));
     Start.emplace(StartScreenBuilder::Build(StartSection, &AvatarSelection->Section, &Login->LoginSection));
+    Start->Invite.focus = &Keyboard;
 }
 
 // The screens about other players and past matches, each reached by a button of its own in the
@@ -139,7 +144,7 @@ void GameScene::BuildScreens() {
 void GameScene::BuildSocialScreens() {
     History.emplace(MatchHistoryScreenBuilder::Build(Screens, &AccountService));
     HistoryButton = &MatchHistoryScreenBuilder::LobbyButton(
-        Lobby->lobbySection, "HistoryButton", -7.8f, "History", Art::BattleshipEmblem, History->Section,
+        Lobby->lobbySection, "HistoryButton", -7.8f, Tr("History"), Art::BattleshipEmblem, History->Section,
         MatchHistoryScreenBuilder::Title);
     Replay.emplace(MatchReplayScreenBuilder::Build(Screens, &AccountService, &Keyboard));
     History->Controller.openReplay = [this](const MatchHistoryItem& item) {
@@ -148,7 +153,7 @@ void GameScene::BuildSocialScreens() {
     };
     Friends.emplace(FriendsScreenBuilder::Build(Screens, &AccountService));
     FriendsButton = &MatchHistoryScreenBuilder::LobbyButton(Lobby->lobbySection, "FriendsButton", -10.0f,
-                                                            "Friends", Art::AvatarIcon, Friends->Section,
+                                                            Tr("Friends"), Art::AvatarIcon, Friends->Section,
                                                             FriendsScreenBuilder::Title);
     // A guest has no account, so no history and no friends.
     SinglePlayer->OnlineOnly.push_back(&HistoryButton->Object());
@@ -211,7 +216,17 @@ void GameScene::ListWaysBack() {
                        &Settings->ChangePassword.FailOkButton,
                        &Settings->Settings.DeleteCancelButton,
                        &SinglePlayerScreen->backButton,
+                       &Start->JoinCancelButton,
                        Header.BackButton->GetComponent<GenericButton>()};
+}
+
+// In a match the menu is the match's menu box (giving up stays on Escape, so Start never ends a
+// match by itself); in the lobby it is the settings. A single-player lobby has no settings: there
+// the menu key takes the way back, its "Main menu" button.
+void GameScene::ListMenus() {
+    Menu.focus = &Keyboard;
+    Menu.wayBack = &Escape;
+    Menu.Menus = {&Match->menuButton, &Lobby->settingsButton};
 }
 
 } // namespace bf

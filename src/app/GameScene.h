@@ -22,6 +22,7 @@ namespace bf {
 class BackKey;
 class GenericButton;
 class KeyboardFocus;
+class MenuKey;
 class MultiplayerGameManager;
 class NavigationHeader;
 class NavigationMain;
@@ -53,6 +54,8 @@ public:
     KeyboardFocus& Keyboard;
     // Escape presses the shown screen's way back (on the keyboard's object).
     BackKey& Escape;
+    // The menu key (a game controller's Start) opens the shown screen's menu, else takes its way back.
+    MenuKey& Menu;
 
     // What each screen's builder made, built in the constructor.
     std::optional<LobbyScreensBuilder::Objects> Lobby;
@@ -80,6 +83,7 @@ private:
     void BuildScreens();
     void WireScreens();
     void ListWaysBack();
+    void ListMenus();
     void BuildSocialScreens();
     void AddSocialWaysBack();
 };

@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "screens/Leaderboard.h"
 #include "screens/LeaderboardItem.h"
 #include "ui/BasicAvatar.h"
@@ -56,7 +57,7 @@ ScrollView& BuildView(GameObject& section) {
 GameObject& BuildLoadingPopup(GameObject& section) {
     const float height = Leaderboard::MinContentHeight * LeaderboardScreenBuilder::ContentScale;
     const Vector3 centre{0, LeaderboardScreenBuilder::ViewBottom + height / 2, 0};
-    return SceneKit::WaitPopup(section, "LoadingPopup", "Loading...", LoadingOrder, centre,
+    return SceneKit::WaitPopup(section, "LoadingPopup", Tr("Loading..."), LoadingOrder, centre,
                                {SceneKit::ScreenWidth, height});
 }
 

@@ -6,6 +6,7 @@
 #include "match/UpdateRequired.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 #include "ui/Art.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
@@ -56,7 +57,7 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop, SearchIndicator
     constexpr int order = Builder::ModalOrder;
     auto& modal = lobby.CreateChild("SearchGameModal");
     Backdrop(modal, SceneKit::Sea, order);
-    SceneKit::Label(modal, "Text", {0, 6, 0}, "Looking for an opponent...", TypeScale::Large, order + 1);
+    SceneKit::Label(modal, "Text", {0, 6, 0}, Tr("Looking for an opponent..."), TypeScale::Large, order + 1);
     auto& sight = Placed(modal, "Sight", {0, 2, 0});
     auto& dial = SceneKit::Panel(sight, "Dial", {0, 0, 0}, {5, 5}, SceneKit::Deck, order + 1);
     dial.GetComponent<ImageDisplay>()->shape = ImageDisplay::Shape::Ellipse;
@@ -71,7 +72,7 @@ GameObject& SearchModal(GameObject& lobby, GenericButton*& stop, SearchIndicator
     indicator = &modal.AddComponent<SearchIndicator>();
     indicator->sweep = &sweep;
     indicator->elapsedText = &elapsed;
-    stop = &SceneKit::Button(modal, "StopSearchingButton", {0, -4.5f, 0}, WideButton, "Stop", lobby,
+    stop = &SceneKit::Button(modal, "StopSearchingButton", {0, -4.5f, 0}, WideButton, Tr("Stop"), lobby,
                              "onStopSearching", order + 2);
     modal.SetActive(false);
     return modal;
@@ -108,23 +109,23 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
                        ButtonOrder + 1);
         return made;
     };
-    auto& play = button("RandomOpponentButton", 1.0f, "Play", "onRandomOpponentClicked", Art::PlayIcon);
+    auto& play = button("RandomOpponentButton", 1.0f, Tr("Play"), "onRandomOpponentClicked", Art::PlayIcon);
     auto& leaderboard =
-        button("LeaderboardButton", -1.2f, "Top Scores", "onLeaderboardClicked", Art::LeaderboardIcon);
-    auto& settings = button("SettingsButton", -3.4f, "Settings", "onSettingsClicked", Art::SettingsIcon);
+        button("LeaderboardButton", -1.2f, Tr("Top Scores"), "onLeaderboardClicked", Art::LeaderboardIcon);
+    auto& settings = button("SettingsButton", -3.4f, Tr("Settings"), "onSettingsClicked", Art::SettingsIcon);
     auto& changeProfile =
-        button("ChangeProfileButton", -5.6f, "Avatar", "onChangeProfileClicked", Art::AvatarIcon);
+        button("ChangeProfileButton", -5.6f, Tr("Avatar"), "onChangeProfileClicked", Art::AvatarIcon);
     // Log out stands last, below the History and Friends buttons that the social screens add.
-    auto& logout = button("LogoutButton", -12.2f, "Log out", "onLogoutClicked", Art::BackIcon);
+    auto& logout = button("LogoutButton", -12.2f, Tr("Log out"), "onLogoutClicked", Art::BackIcon);
     GenericButton* stop = nullptr;
     SearchIndicator* indicator = nullptr;
     auto& modal = SearchModal(lobbySection, stop, indicator);
     auto [expired, ok] = SceneKit::OkBox(lobbySection, "SessionExpiredMessage",
-                                         "Your session has expired. Please sign in again.", lobbySection,
+                                         Tr("Your session has expired. Please sign in again."), lobbySection,
                                          "onSessionExpiredClickedOk", MessageOrder);
     auto [unreachable, unreachableOk] =
         SceneKit::OkBox(lobbySection, "ServerUnreachableMessage",
-                        "The game server could not be reached. Please try again later.", lobbySection,
+                        Tr("The game server could not be reached. Please try again later."), lobbySection,
                         "onServerUnreachableClickedOk", MessageOrder);
     lobby.myAvatar = &myAvatar;
     lobby.myRank = &myRank;
@@ -138,7 +139,8 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     lobby.ServerUnreachableMessage = &unreachable;
 
     auto& startingSection = SceneKit::Screen(parent, "MatchFoundSection", false, SceneKit::Deck);
-    SceneKit::Label(startingSection, "Title", {0, 7, 0}, "Opponent found", TypeScale::Title, ContentOrder);
+    SceneKit::Label(startingSection, "Title", {0, 7, 0}, Tr("Opponent found"), TypeScale::Title,
+                    ContentOrder);
     auto& starting = startingSection.AddComponent<StartingMatchController>();
     starting.EnemAvatar =
         &BasicAvatar::AddTo(Placed(startingSection, "EnemAvatar", {0, 2.6f, 0}), PortraitSize, ContentOrder);
@@ -153,11 +155,11 @@ LobbyScreensBuilder::Objects LobbyScreensBuilder::Build(GameObject& parent) {
     auto& updateSection = SceneKit::Section(parent, "UpdateRequiredSection", false);
     Backdrop(updateSection, SceneKit::Sea, UpdateOrder);
     SceneKit::Label(updateSection, "Text", {0, 2, 0},
-                    "A new version is available. Please update to keep playing.", TypeScale::Body,
+                    Tr("A new version is available. Please update to keep playing."), TypeScale::Body,
                     UpdateOrder + 1, TextWidth);
     auto& update = updateSection.AddComponent<UpdateRequired>();
-    auto& updateButton = SceneKit::Button(updateSection, "UpdateButton", {0, -1.5f, 0}, WideButton, "Update",
-                                          updateSection, "onUpdateClicked", UpdateOrder + 2);
+    auto& updateButton = SceneKit::Button(updateSection, "UpdateButton", {0, -1.5f, 0}, WideButton,
+                                          Tr("Update"), updateSection, "onUpdateClicked", UpdateOrder + 2);
     lobby.updateRequiredScreen = &update;
 
     return {

@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "screens/AppleButton.h"
 #include "screens/FacebookButton.h"
 #include "screens/GoogleButton.h"
@@ -68,8 +69,9 @@ RegisterSection& AddRegister(GameObject& section, GameObject& popup, Services* s
 template <typename Button, typename Claim>
 Provider BuildProvider(GameObject& loginSection, GameObject& parent, GameObject& popup,
                        const std::string& name, float y, const LoginScreensBuilder::Links& links) {
-    auto& press = SceneKit::Button(loginSection, name + "Button", {0, y, 0}, WideButton,
-                                   "Sign in with " + name, loginSection, "");
+    auto& press =
+        SceneKit::Button(loginSection, name + "Button", {0, y, 0}, WideButton,
+                         Fill(Tr("Sign in with {provider}"), {{"provider", name}}), loginSection, "");
     auto& button = press.Object().template AddComponent<Button>();
     press.target = &press.Object();
     press.broadcastMessage = std::string(button.Names().loginClickMessage);
@@ -79,15 +81,16 @@ Provider BuildProvider(GameObject& loginSection, GameObject& parent, GameObject&
     button.currentSection = &loginSection;
 
     auto& section = SceneKit::Screen(parent, "ClaimUsername" + name + "Section", false);
-    SceneKit::Label(section, "Title", {0, 6, 0}, "Choose the name other players will see", 0.6f, Order, 12);
+    SceneKit::Label(section, "Title", {0, 6, 0}, Tr("Choose the name other players will see"), 0.6f, Order,
+                    12);
     auto& claim = section.template AddComponent<Claim>();
     constexpr float fieldY = 3;
-    auto field = BuildField(section, "Username", fieldY, "User name", false);
-    auto& claimButton = SceneKit::Button(section, "ClaimButton", {0, 0.5f, 0}, WideButton, "Claim", section,
-                                         std::string(claim.Names().claimClickMessage), Order + 2);
+    auto field = BuildField(section, "Username", fieldY, Tr("User name"), false);
+    auto& claimButton = SceneKit::Button(section, "ClaimButton", {0, 0.5f, 0}, WideButton, Tr("Claim"),
+                                         section, std::string(claim.Names().claimClickMessage), Order + 2);
     auto taken =
-        BuildMessageBox(section, "MessageBoxUsernameTaken", "That name is taken. Try another one.", section,
-                        "onErrorOkClicked", false, SceneKit::FrameYBelow(fieldY, FieldSize.y));
+        BuildMessageBox(section, "MessageBoxUsernameTaken", Tr("That name is taken. Try another one."),
+                        section, "onErrorOkClicked", false, SceneKit::FrameYBelow(fieldY, FieldSize.y));
     claim.messageText = taken.box.Find("Text")->GetComponent<TextDisplay>();
     claim.services = links.services;
     claim.messageBoxUsernameTaken = &taken.box;
@@ -104,23 +107,23 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
     auto& login = SceneKit::Screen(parent, "LoginSection", links.loginVisible);
     auto& registerScreen = SceneKit::Screen(parent, "CreateAccountSection", false);
     // Drawn over every section, the header bar included.
-    auto& popup =
-        SceneKit::WaitPopup(parent, "LoadingPopup", "Please wait...", LoginScreensBuilder::LoadingPopupOrder);
+    auto& popup = SceneKit::WaitPopup(parent, "LoadingPopup", Tr("Please wait..."),
+                                      LoginScreensBuilder::LoadingPopupOrder);
 
     auto& controller = AddLogin(login, popup, links);
     controller.CreateAccountSection = &registerScreen;
     SceneKit::Label(login, "Title", {0, 9.5f, 0}, "Brinefleet", 1.2f, Order);
-    auto username = BuildField(login, "Username", 7, "User name or e-mail", false);
-    auto password = BuildField(login, "Password", 5, "Password", true);
+    auto username = BuildField(login, "Username", 7, Tr("User name or e-mail"), false);
+    auto password = BuildField(login, "Password", 5, Tr("Password"), true);
     controller.UsernameTextInput = &username.input;
     controller.PasswordTextInput = &password.input;
-    auto& loginButton = SceneKit::Button(login, "LoginButton", {0, 2.8f, 0}, WideButton, "Log in", login,
+    auto& loginButton = SceneKit::Button(login, "LoginButton", {0, 2.8f, 0}, WideButton, Tr("Log in"), login,
                                          "onLoginClicked", Order + 2);
     // Wide enough for both captions at the body size: neither is drawn smaller than the other.
     auto& forgot = SceneKit::Button(login, "ForgotPasswordButton", {-3.5f, 0.8f, 0}, {6.6f, 1.4f},
-                                    "Forgot password?", login, "onForgotPasswordClicked", Order + 2);
+                                    Tr("Forgot password?"), login, "onForgotPasswordClicked", Order + 2);
     auto& create = SceneKit::Button(login, "CreateAccountButton", {3.5f, 0.8f, 0}, {6.6f, 1.4f},
-                                    "Create account", login, "onCreateAccountClicked", Order + 2);
+                                    Tr("Create account"), login, "onCreateAccountClicked", Order + 2);
     auto loginError =
         BuildMessageBox(login, "MessageBoxLoginError", "", login, "onLoginErrorOkClicked", false);
     controller.ErrorBox = &loginError.box;
@@ -130,30 +133,33 @@ LoginScreensBuilder::Objects LoginScreensBuilder::Build(GameObject& parent, cons
     constexpr float nameY = 6;
     constexpr float emailY = 4;
     constexpr float passwordY = 2;
-    auto newName = BuildField(registerScreen, "Username", nameY, "User name", false);
-    auto newEmail = BuildField(registerScreen, "Email", emailY, "E-mail address", false);
-    auto newPassword = BuildField(registerScreen, "Password", passwordY, "Password", true);
+    auto newName = BuildField(registerScreen, "Username", nameY, Tr("User name"), false);
+    auto newEmail = BuildField(registerScreen, "Email", emailY, Tr("E-mail address"), false);
+    auto newPassword = BuildField(registerScreen, "Password", passwordY, Tr("Password"), true);
     screen.username_txt = &newName.input;
     screen.email_txt = &newEmail.input;
     screen.password_txt = &newPassword.input;
-    auto& registerButton = SceneKit::Button(registerScreen, "RegisterButton", {0, -0.5f, 0}, WideButton,
-                                            "Create account", registerScreen, "onRegisterClicked", Order + 2);
+    auto& registerButton =
+        SceneKit::Button(registerScreen, "RegisterButton", {0, -0.5f, 0}, WideButton, Tr("Create account"),
+                         registerScreen, "onRegisterClicked", Order + 2);
     screen.RegisterBtn = &registerButton.Object();
     auto success =
-        BuildMessageBox(registerScreen, "MessageBoxSuccess", "Your account is ready. Log in to play.",
+        BuildMessageBox(registerScreen, "MessageBoxSuccess", Tr("Your account is ready. Log in to play."),
                         registerScreen, "onRegisterSuccessOkClicked", true);
     // Each error box shows the service's text, by the field it concerns and below it.
     const auto below = [](float y) { return SceneKit::FrameYBelow(y, FieldSize.y); };
-    auto emailTaken =
-        BuildMessageBox(registerScreen, "MessageBoxEmailTaken", "That e-mail address already has an account.",
-                        registerScreen, "onErrorOkClicked", true, below(emailY));
+    auto emailTaken = BuildMessageBox(registerScreen, "MessageBoxEmailTaken",
+                                      Tr("That e-mail address already has an account."), registerScreen,
+                                      "onErrorOkClicked", true, below(emailY));
     auto usernameTaken =
-        BuildMessageBox(registerScreen, "MessageBoxUsernameTaken", "That user name is taken.", registerScreen,
-                        "onErrorOkClicked", true, below(nameY));
-    auto passwordBad = BuildMessageBox(registerScreen, "MessageBoxPasswordBad", "Choose a stronger password.",
-                                       registerScreen, "onErrorOkClicked", true, below(passwordY));
-    auto required = BuildMessageBox(registerScreen, "MessageBoxRequiredFields", "Please fill in every field.",
-                                    registerScreen, "onErrorOkClicked", true, below(passwordY));
+        BuildMessageBox(registerScreen, "MessageBoxUsernameTaken", Tr("That user name is taken."),
+                        registerScreen, "onErrorOkClicked", true, below(nameY));
+    auto passwordBad =
+        BuildMessageBox(registerScreen, "MessageBoxPasswordBad", Tr("Choose a stronger password."),
+                        registerScreen, "onErrorOkClicked", true, below(passwordY));
+    auto required =
+        BuildMessageBox(registerScreen, "MessageBoxRequiredFields", Tr("Please fill in every field."),
+                        registerScreen, "onErrorOkClicked", true, below(passwordY));
     screen.messageBoxSuccess = &success.box;
     screen.messageBoxEmailTaken = &emailTaken.box;
     screen.messageBoxUsernameTaken = &usernameTaken.box;

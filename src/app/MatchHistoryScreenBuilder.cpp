@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "screens/MatchHistory.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
@@ -66,9 +67,9 @@ MatchHistoryScreenBuilder::Objects MatchHistoryScreenBuilder::Build(GameObject& 
     }
     auto& status = SceneKit::Label(section, "Status", {0, 3, 0}, "", TypeScale::Body, RowOrder, RowSize.x);
     controller.status = &status;
-    auto& newer = SceneKit::Button(section, "NewerButton", {-3.2f, PageButtonsY, 0}, PageButton, "Newer",
+    auto& newer = SceneKit::Button(section, "NewerButton", {-3.2f, PageButtonsY, 0}, PageButton, Tr("Newer"),
                                    section, "onNewerClicked");
-    auto& older = SceneKit::Button(section, "OlderButton", {3.2f, PageButtonsY, 0}, PageButton, "Older",
+    auto& older = SceneKit::Button(section, "OlderButton", {3.2f, PageButtonsY, 0}, PageButton, Tr("Older"),
                                    section, "onOlderClicked");
     controller.newerButton = &newer.Object();
     controller.olderButton = &older.Object();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 
 namespace bf {
 
@@ -15,7 +16,7 @@ class TextDisplay;
 class MatchHistoryScreenBuilder {
 public:
     // The header's title on this screen.
-    static constexpr const char* Title = "History";
+    static constexpr const char* Title = N_("History");
 
     struct Objects {
         GameObject& Section;

@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "screens/MatchReplay.h"
 #include "ui/Art.h"
 #include "ui/GenericButton.h"
@@ -81,16 +82,17 @@ MatchReplayScreenBuilder::Objects MatchReplayScreenBuilder::Build(GameObject& pa
 
     auto& stage = section.CreateChild("Stage");
     TextDisplay* ownLabel = nullptr;
-    controller.own = BuildBoard(stage, "OwnBoard", -BoardX, ownLabel, "Your fleet");
-    controller.opponent = BuildBoard(stage, "OpponentBoard", BoardX, controller.opponentLabel, "Their fleet");
+    controller.own = BuildBoard(stage, "OwnBoard", -BoardX, ownLabel, Tr("Your fleet"));
+    controller.opponent =
+        BuildBoard(stage, "OpponentBoard", BoardX, controller.opponentLabel, Tr("Their fleet"));
     const float step = ControlSize.x + 0.3f;
-    auto& back = Control(stage, section, "StepBackButton", -1.5f * step, "Back", "onStepBackClicked");
-    auto& play = Control(stage, section, "PlayButton", -0.5f * step, "Play", "onPlayPauseClicked");
+    auto& back = Control(stage, section, "StepBackButton", -1.5f * step, Tr("Back"), "onStepBackClicked");
+    auto& play = Control(stage, section, "PlayButton", -0.5f * step, Tr("Play"), "onPlayPauseClicked");
     auto& forward =
-        Control(stage, section, "StepForwardButton", 0.5f * step, "Forward", "onStepForwardClicked");
+        Control(stage, section, "StepForwardButton", 0.5f * step, Tr("Forward"), "onStepForwardClicked");
     auto& speed = Control(stage, section, "SpeedButton", 1.5f * step, "1x", "onSpeedClicked");
     SceneKit::Label(stage, "KeysHint", {0, -10, 0},
-                    "Space plays or pauses, the arrows step, S changes the speed.", TypeScale::Small,
+                    Tr("Space plays or pauses, the arrows step, S changes the speed."), TypeScale::Small,
                     CellOrder, SceneKit::ScreenWidth - 1)
         .colour = Palette::Hint;
     controller.playCaption = &CaptionOf(play);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 
 namespace bf {
 
@@ -15,7 +16,7 @@ class TextDisplay;
 // on each cell, the shot text, and the Back, Play, Forward and speed buttons.
 class MatchReplayScreenBuilder {
 public:
-    static constexpr const char* Title = "Replay";
+    static constexpr const char* Title = N_("Replay");
 
     struct Objects {
         GameObject& Section;

@@ -15,6 +15,7 @@
 #include "net/MultiplayerGameManager.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 #include "ui/Art.h"
 #include "ui/AvatarSpeakEffect.h"
 #include "ui/BasicAvatar.h"
@@ -147,9 +148,9 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
                            Palette::Blocker, BlockerOrder);
     blocker.SetActive(false);
 
-    auto& shuffle = SceneKit::Button(section, "ShuffleButton", {-3.6f, -11.4f, 0}, {5, 1.6f}, "Shuffle",
+    auto& shuffle = SceneKit::Button(section, "ShuffleButton", {-3.6f, -11.4f, 0}, {5, 1.6f}, Tr("Shuffle"),
                                      board.boardObject, "ShuffleShips", ButtonOrder);
-    auto& ready = SceneKit::Button(section, "ReadyButton", {3.6f, -11.4f, 0}, {5, 1.6f}, "Ready",
+    auto& ready = SceneKit::Button(section, "ReadyButton", {3.6f, -11.4f, 0}, {5, 1.6f}, Tr("Ready"),
                                    controllerObject, "onReadyClicked", ButtonOrder);
     // Every cell's button shoots at that cell.
     for (std::size_t i = 0; i < board.cells.size(); ++i) {
@@ -196,10 +197,10 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     SceneKit::Panel(card, "Frame", {0, 0, 0}, {12.5f, 17}, Palette::Panel, ResultOrder + 1);
     constexpr float titleY = 7.0f;
     auto& victory =
-        SceneKit::Label(card, "Victory", {0, titleY, 0}, "Victory!", TypeScale::Display, ResultOrder + 2)
+        SceneKit::Label(card, "Victory", {0, titleY, 0}, Tr("Victory!"), TypeScale::Display, ResultOrder + 2)
             .Object();
     auto& defeat =
-        SceneKit::Label(card, "Defeat", {0, titleY, 0}, "Defeat", TypeScale::Display, ResultOrder + 2)
+        SceneKit::Label(card, "Defeat", {0, titleY, 0}, Tr("Defeat"), TypeScale::Display, ResultOrder + 2)
             .Object();
     auto& result = resultObject.AddComponent<GameFinish>();
     result.services = links.services;
@@ -228,32 +229,32 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     auto& pointsChange =
         SceneKit::Label(card, "PointsChange", {0, -2.4f, 0}, "", TypeScale::Body, ResultOrder + 2);
     result.PointsChange = &pointsChange;
-    auto& playAgain = SceneKit::Button(card, "PlayAgainButton", {-3, -4.6f, 0}, {5, 1.6f}, "Play again",
+    auto& playAgain = SceneKit::Button(card, "PlayAgainButton", {-3, -4.6f, 0}, {5, 1.6f}, Tr("Play again"),
                                        controllerObject, "onPlayAgain", ResultOrder + 3);
-    auto& back = SceneKit::Button(card, "BackButton", {3, -4.6f, 0}, {5, 1.6f}, "Lobby", controllerObject,
+    auto& back = SceneKit::Button(card, "BackButton", {3, -4.6f, 0}, {5, 1.6f}, Tr("Lobby"), controllerObject,
                                   "onCancelClicked", ResultOrder + 3);
-    auto& seeBoards = SceneKit::Button(card, "SeeBoardsButton", {0, -6.6f, 0}, {7, 1.4f}, "See the boards",
-                                       resultObject, "onSeeBoards", ResultOrder + 3);
+    auto& seeBoards = SceneKit::Button(card, "SeeBoardsButton", {0, -6.6f, 0}, {7, 1.4f},
+                                       Tr("See the boards"), resultObject, "onSeeBoards", ResultOrder + 3);
     // While the boards show, a clear cover keeps the grid's cells from being pressed.
     auto& boardsView = resultObject.CreateChild("BoardsView");
     boardsView.SetActive(false);
     SceneKit::HitPanel(boardsView, "Cover", {0, 0, 1}, SceneKit::FullScreen, Palette::FromHex(0, 0),
                        ResultOrder);
     auto& backToResult = SceneKit::Button(boardsView, "BackToResultButton", {0, -11.4f, 0}, {5, 1.6f},
-                                          "Result", resultObject, "onBackToResult", ResultOrder + 3);
+                                          Tr("Result"), resultObject, "onBackToResult", ResultOrder + 3);
     result.BoardsView = &boardsView;
 
     auto [menuBox, menuOk] =
-        SceneKit::OkBox(section, "MenuBox", "Sink the four enemy ships before yours are sunk.",
+        SceneKit::OkBox(section, "MenuBox", Tr("Sink the four enemy ships before yours are sunk."),
                         menuButton.Object(), "onOk", BoxOrder);
     menu.messageBox = &menuBox;
 
-    auto& giveUpBox = SceneKit::Modal(section, "GiveUpBox", "Give up this match?", BoxOrder);
+    auto& giveUpBox = SceneKit::Modal(section, "GiveUpBox", Tr("Give up this match?"), BoxOrder);
     // Playing on comes first; giving up, which ends the match, second in the hit colour.
-    auto& cancel = SceneKit::ModalButton(giveUpBox, "CancelButton", -2.6f, "Play on", giveUpButton.Object(),
-                                         "onCancelClicked", BoxOrder);
-    auto& confirm = SceneKit::ModalButton(giveUpBox, "ConfirmButton", 2.6f, "Give up", giveUpButton.Object(),
-                                          "onConfirmClicked", BoxOrder);
+    auto& cancel = SceneKit::ModalButton(giveUpBox, "CancelButton", -2.6f, Tr("Play on"),
+                                         giveUpButton.Object(), "onCancelClicked", BoxOrder);
+    auto& confirm = SceneKit::ModalButton(giveUpBox, "ConfirmButton", 2.6f, Tr("Give up"),
+                                          giveUpButton.Object(), "onConfirmClicked", BoxOrder);
     SceneKit::MarkDestructive(confirm);
     giveUp.messageBox = &giveUpBox;
     giveUp.gamePlayController = &controller;
@@ -261,7 +262,7 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     giveUp.multiplayerGameManager = links.multiplayerGameManager;
 
     auto [disconnected, disconnectedOk] =
-        SceneKit::OkBox(section, "MessageDisconnected", "The connection to the game server was lost.",
+        SceneKit::OkBox(section, "MessageDisconnected", Tr("The connection to the game server was lost."),
                         controllerObject, "onDisconnectedClickedOk", DisconnectOrder);
 
     controller.gameBoard = &board.gameBoard;
@@ -284,9 +285,9 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
     // board that leaves every button free.
     constexpr int reconnectingOrder = BoxOrder - 5;
     auto& reconnecting =
-        SceneKit::WaitPopup(section, "ReconnectingPopup", "Reconnecting...", reconnectingOrder);
+        SceneKit::WaitPopup(section, "ReconnectingPopup", Tr("Reconnecting..."), reconnectingOrder);
     auto& reconnectingGiveUp =
-        SceneKit::Button(reconnecting, "GiveUpButton", {0, -3, 0}, {5, 1.6f}, "Give up",
+        SceneKit::Button(reconnecting, "GiveUpButton", {0, -3, 0}, {5, 1.6f}, Tr("Give up"),
                          giveUpButton.Object(), "onGiveUpClick", reconnectingOrder + 2);
     controller.ReconnectingPopup = &reconnecting;
     controller.ReconnectingText = reconnecting.Find("Text")->GetComponent<TextDisplay>();

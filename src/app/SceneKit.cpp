@@ -2,6 +2,7 @@
 
 #include "platform/Displays.h"
 #include "platform/Shape.h"
+#include "platform/Translation.h"
 #include "ui/GenericButton.h"
 #include "ui/ShrinkToFit.h"
 #include "ui/TextInputBehaviour.h"
@@ -121,7 +122,7 @@ GenericButton& ModalButton(GameObject& modal, const std::string& name, float x, 
 MessageBox OkBox(GameObject& parent, const std::string& name, const std::string& text, GameObject& target,
                  const std::string& message, int drawOrder, float frameY) {
     auto& box = Modal(parent, name, text, drawOrder, frameY);
-    return {box, ModalButton(box, "OkButton", 0, "OK", target, message, drawOrder)};
+    return {box, ModalButton(box, "OkButton", 0, Tr("OK"), target, message, drawOrder)};
 }
 
 float FrameYBelow(float fieldY, float fieldHeight) {

@@ -72,7 +72,8 @@ GameObject& SceneShell::BuildStartSection() {
     bird.AddComponent<BirdAnimationControl>().birdSkeletonAnimation = &skeleton;
 
     // The art's authors and licences, as the licences ask; assets/CREDITS.md has the full list.
-    auto& credits = SceneKit::Label(section, "Credits", {0, -11.6f, 0}, CreditsLine, TypeScale::Small, 1, 14);
+    auto& credits =
+        SceneKit::Label(section, "Credits", {0, -11.6f, 0}, Tr(CreditsLine), TypeScale::Small, 1, 14);
     credits.colour = Palette::Hint;
     return section;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 
 namespace bf {
 
@@ -19,8 +20,8 @@ public:
     explicit SceneShell(Scene& scene);
 
     // The credits line at the foot of the start screen.
-    static constexpr const char* CreditsLine =
-        "Icons by the game-icons.net authors (CC BY 3.0) \xC2\xB7 DejaVu Sans font (Bitstream Vera licence)";
+    static constexpr const char* CreditsLine = N_(
+        "Icons by the game-icons.net authors (CC BY 3.0) \xC2\xB7 DejaVu Sans font (Bitstream Vera licence)");
 
     Scene& scene;
 

@@ -129,6 +129,16 @@ std::optional<std::string> ServerProfiles::Add(const InviteLink& invite, std::st
     return name;
 }
 
+std::optional<std::string> ServerProfiles::Join(const InviteLink& invite, std::string& problem,
+                                                Log& log) const {
+    auto added = Add(invite, problem);
+    if (added) {
+        log.Write("Invite: joined " + invite.name + " (" + invite.host + ", thumbprint " + invite.thumbprint +
+                  ") as the server profile \"" + *added + "\"");
+    }
+    return added;
+}
+
 bool ServerProfiles::Apply(Configuration& configuration, Log& log) const {
     const std::string name = configuration.GetString(ProfileKey);
     if (name.empty()) {

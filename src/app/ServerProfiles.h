@@ -31,6 +31,9 @@ public:
     // with the reason in problem.
     std::optional<std::string> Add(const InviteLink& invite, std::string& problem) const;
 
+    // Adds the invite's server as Add does and logs that it was joined.
+    std::optional<std::string> Join(const InviteLink& invite, std::string& problem, Log& log) const;
+
     // Reads the chosen profile's values into the configuration; a name that is not a profile's is
     // logged and ignored. Answers whether a profile was read.
     bool Apply(Configuration& configuration, Log& log) const;

@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "platform/Displays.h"
+#include "platform/Translation.h"
 #include "screens/ChangePasswordController.h"
 #include "screens/ResetPasswordController.h"
 #include "screens/SettingsController.h"
@@ -82,7 +83,9 @@ SettingsScreensBuilder::RanksListScreen BuildRanksList(GameObject& parent) {
                                      TypeScale::Body, ElementOrder + 1, 4.8f);
         name.align = TextDisplay::Align::Left;
         auto& points =
-            SceneKit::Label(row, "Points", {3.6f, 0, 0}, "from " + std::to_string(range.RangeMin) + " points",
+            SceneKit::Label(row, "Points", {3.6f, 0, 0},
+                            Fill(TrN("from {points} point", "from {points} points", range.RangeMin),
+                                 {{"points", std::to_string(range.RangeMin)}}),
                             TypeScale::Body, ElementOrder + 1, 5.4f);
         points.align = TextDisplay::Align::Right;
         screen.Rows.push_back(&row);
@@ -94,18 +97,18 @@ SettingsScreensBuilder::ChangePasswordScreen BuildChangePassword(GameObject& par
     auto& section = SceneKit::Screen(parent, "ChangePasswordSection", false);
     auto& controller = section.AddComponent<ChangePasswordController>();
     controller.services = services;
-    auto& current = Field(section, "CurrentPassword", 7, "Current password", true);
-    auto& changed = Field(section, "NewPassword", 4.5f, "New password", true);
-    auto& confirm = Field(section, "ConfirmNewPassword", 2, "Confirm new password", true);
-    auto& change = SceneKit::Button(section, "ChangeButton", {0, -1.5f, 0}, WideButton, "Change password",
+    auto& current = Field(section, "CurrentPassword", 7, Tr("Current password"), true);
+    auto& changed = Field(section, "NewPassword", 4.5f, Tr("New password"), true);
+    auto& confirm = Field(section, "ConfirmNewPassword", 2, Tr("Confirm new password"), true);
+    auto& change = SceneKit::Button(section, "ChangeButton", {0, -1.5f, 0}, WideButton, Tr("Change password"),
                                     section, "onPasswordChangeClicked", ElementOrder);
 
-    auto& loading = SceneKit::WaitPopup(section, "PopupLoading", "Please wait...", BoxOrder);
-    auto& success = SceneKit::Modal(section, "PopupSuccess", "Your password has been changed.", BoxOrder);
-    auto& successOk = ModalButton(success, "OkButton", 0, "OK", section, "OnSuccessClickedOk");
+    auto& loading = SceneKit::WaitPopup(section, "PopupLoading", Tr("Please wait..."), BoxOrder);
+    auto& success = SceneKit::Modal(section, "PopupSuccess", Tr("Your password has been changed."), BoxOrder);
+    auto& successOk = ModalButton(success, "OkButton", 0, Tr("OK"), section, "OnSuccessClickedOk");
     auto& fail = SceneKit::Modal(section, "PopupFail", "", BoxOrder);
     auto& error = *fail.Find("Text")->GetComponent<TextDisplay>();
-    auto& failOk = ModalButton(fail, "OkButton", 0, "OK", section, "OnFailClickedOk");
+    auto& failOk = ModalButton(fail, "OkButton", 0, Tr("OK"), section, "OnFailClickedOk");
 
     controller.currentPassword = &current;
     controller.newPassword = &changed;
@@ -122,15 +125,15 @@ SettingsScreensBuilder::ResetPasswordScreen BuildResetPassword(GameObject& paren
     auto& section = SceneKit::Screen(parent, "ResetPasswordSection", false);
     auto& controller = section.AddComponent<ResetPasswordController>();
     controller.servies = services;
-    SceneKit::Label(section, "Title", {0, 7.5f, 0}, "Enter the e-mail address of your account", 0.6f,
+    SceneKit::Label(section, "Title", {0, 7.5f, 0}, Tr("Enter the e-mail address of your account"), 0.6f,
                     ElementOrder, 12);
-    auto& email = Field(section, "EmailField", 5, "E-mail", false);
-    auto& reset = SceneKit::Button(section, "ResetButton", {0, 1.5f, 0}, WideButton, "Reset password",
+    auto& email = Field(section, "EmailField", 5, Tr("E-mail"), false);
+    auto& reset = SceneKit::Button(section, "ResetButton", {0, 1.5f, 0}, WideButton, Tr("Reset password"),
                                    section, "onResetPasswordClicked", ElementOrder);
     auto& message = SceneKit::Modal(
         section, "MessageBoxForReset",
-        "If the address belongs to an account, a message to reset its password is on its way.", BoxOrder);
-    auto& ok = ModalButton(message, "OkButton", 0, "OK", section, "onMessageClickedOk");
+        Tr("If the address belongs to an account, a message to reset its password is on its way."), BoxOrder);
+    auto& ok = ModalButton(message, "OkButton", 0, Tr("OK"), section, "onMessageClickedOk");
 
     controller.textFieldInput = &email;
     controller.MessageBoxForReset = &message;
@@ -148,35 +151,52 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
     auto& dark =
         SceneKit::Panel(section, "DarkScreen", {0, 0, 4}, SceneKit::FullScreen, SceneKit::Shade, -90);
     dark.SetActive(false);
-    auto& sounds = Checkbox(section, "SoundsCheckbox", 8.5f, "Sound");
-    auto& vibrations = Checkbox(section, "VibrationsCheckbox", 6, "Vibrations");
+    constexpr float soundsY = 8.5f;
+    constexpr float vibrationsY = 6;
+    auto& sounds = Checkbox(section, "SoundsCheckbox", soundsY, Tr("Sound"));
+    auto& vibrations = Checkbox(section, "VibrationsCheckbox", vibrationsY, Tr("Vibrations"));
     const auto button = [&](const std::string& name, float y, const std::string& caption,
                             const std::string& message) -> GenericButton& {
         return SceneKit::Button(section, name, {0, y, 0}, WideButton, caption, section, message,
                                 ElementOrder);
     };
-    auto& editProfile = button("EditProfileButton", 3, "Edit profile", "onEditProfileClicked");
-    auto& ranks = button("RanksListButton", 0.5f, "Ranks", "onRanksListClicked");
-    auto& changePassword = button("ChangePasswordButton", -2, "Change password", "onChangePasswordClicked");
-    auto& deleteAccount = button("DeleteAccountButton", -4.5f, "Delete account", "onDeleteAccountClicked");
-    auto& back = button("BackButton", -9, "Back", "onBackClicked");
+    auto& editProfile = button("EditProfileButton", 3, Tr("Edit profile"), "onEditProfileClicked");
+    auto& ranks = button("RanksListButton", 0.5f, Tr("Ranks"), "onRanksListClicked");
+    auto& changePassword =
+        button("ChangePasswordButton", -2, Tr("Change password"), "onChangePasswordClicked");
+    auto& deleteAccount =
+        button("DeleteAccountButton", -4.5f, Tr("Delete account"), "onDeleteAccountClicked");
+    // Its caption names the choice; the controller writes it.
+    auto& language =
+        button("LanguageButton", -6.4f, SettingsController::LanguageCaptionOf("system"), "onLanguageClicked");
+    auto& languageNote =
+        SceneKit::Label(section, "LanguageNote", {0, -7.7f, 0},
+                        Tr("The new language shows at the next start."), TypeScale::Small, ElementOrder, 13);
+    languageNote.Object().SetActive(false);
+    auto& back = button("BackButton", -9, Tr("Back"), "onBackClicked");
 
-    auto& confirmation =
-        SceneKit::Modal(section, "DeleteConfirmationMessageBox",
-                        "Delete your account? Your points and your name will be gone for good.", BoxOrder);
+    auto& confirmation = SceneKit::Modal(
+        section, "DeleteConfirmationMessageBox",
+        Tr("Delete your account? Your points and your name will be gone for good."), BoxOrder);
     // Cancel comes first; Delete, which cannot be undone, stands second in the hit colour.
-    auto& cancel = ModalButton(confirmation, "CancelButton", -2.6f, "Cancel", section, "onDeleteCancel");
+    auto& cancel = ModalButton(confirmation, "CancelButton", -2.6f, Tr("Cancel"), section, "onDeleteCancel");
     auto& confirm =
-        ModalButton(confirmation, "ConfirmButton", 2.6f, "Delete", section, "onDeleteAccountConfirmed");
+        ModalButton(confirmation, "ConfirmButton", 2.6f, Tr("Delete"), section, "onDeleteAccountConfirmed");
     SceneKit::MarkDestructive(confirm);
 
     controller.DarkScreen = &dark;
     controller.soundsCheckbox = &sounds;
     controller.vibrationsCheckbox = &vibrations;
     controller.VibrationElements = {&vibrations.Object(), section.Find("VibrationsCheckboxCaption")};
+    controller.RowsAboveVibrations = {&sounds.Object(), section.Find("SoundsCheckboxCaption")};
+    controller.RowsBelowVibrations = {&editProfile.Object(),   &ranks.Object(),    &changePassword.Object(),
+                                      &deleteAccount.Object(), &language.Object(), &languageNote.Object()};
+    controller.VibrationRowHeight = soundsY - vibrationsY;
     controller.DeleteConfirmationMessageBox = &confirmation;
+    controller.LanguageCaption = language.Object().Find("Caption")->GetComponent<TextDisplay>();
+    controller.LanguageNote = &languageNote.Object();
     return {section,        controller,    dark, sounds,       vibrations, editProfile, ranks,
-            changePassword, deleteAccount, back, confirmation, confirm,    cancel};
+            changePassword, deleteAccount, back, confirmation, confirm,    cancel,      language};
 }
 
 } // namespace

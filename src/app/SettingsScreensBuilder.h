@@ -86,6 +86,8 @@ public:
         // Send "onDeleteAccountConfirmed" and "onDeleteCancel".
         GenericButton& DeleteConfirmButton;
         GenericButton& DeleteCancelButton;
+        // Sends "onLanguageClicked": the next language choice.
+        GenericButton& LanguageButton;
     };
 
     // References to what was built; the scene owns all of it.

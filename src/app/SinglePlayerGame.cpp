@@ -7,6 +7,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/Translation.h"
 #include "ui/NavigationMain.h"
 
 #include <cstdlib>
@@ -122,7 +123,7 @@ std::filesystem::path SinglePlayerGame::DataFolder() const {
 void SinglePlayerGame::Start() {
     GetLog().Write("Single player: starting the computer opponent");
     if (Status != nullptr) {
-        Status->SetText("Starting the computer opponent...");
+        Status->SetText(Tr("Starting the computer opponent..."));
     }
     const auto data = DataFolder();
     runFolder_ = data / "run";
@@ -226,7 +227,7 @@ bool SinglePlayerGame::TakeServer() {
 void SinglePlayerGame::Fail(const std::string& reason) {
     GetLog().Write("Single player: the computer opponent could not start (" + reason + ")");
     if (Status != nullptr) {
-        Status->SetText("The computer opponent could not start.");
+        Status->SetText(Tr("The computer opponent could not start."));
     }
     server_.reset();
     state_ = State::Failed;

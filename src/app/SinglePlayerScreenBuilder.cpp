@@ -2,6 +2,7 @@
 
 #include "app/SceneKit.h"
 #include "app/SinglePlayerGame.h"
+#include "platform/Translation.h"
 #include "ui/Art.h"
 #include "ui/GenericButton.h"
 
@@ -15,11 +16,11 @@ SinglePlayerScreenBuilder::Objects SinglePlayerScreenBuilder::Build(GameObject& 
             "SinglePlayerScreenBuilder needs an object to run the game on and the lobby");
     }
     auto& section = SceneKit::Screen(parent, "SinglePlayerSection", false);
-    SceneKit::Label(section, "Title", {0, 4, 0}, "Single player", 1.0f);
+    SceneKit::Label(section, "Title", {0, 4, 0}, Tr("Single player"), 1.0f);
     auto& status = SceneKit::Label(section, "Status", {0, 1, 0}, "", 0.6f, 10, 13);
     auto& game = links.gameHolder->AddComponent<SinglePlayerGame>();
-    auto& back = SceneKit::Button(section, "BackButton", {0, -11, 0}, {5, 1.8f}, "Back", *links.gameHolder,
-                                  "onSinglePlayerBack");
+    auto& back = SceneKit::Button(section, "BackButton", {0, -11, 0}, {5, 1.8f}, Tr("Back"),
+                                  *links.gameHolder, "onSinglePlayerBack");
     game.SinglePlayerSection = &section;
     game.LobbySection = links.lobbySection;
     game.Lobby = links.lobby;
@@ -31,7 +32,7 @@ SinglePlayerScreenBuilder::Objects SinglePlayerScreenBuilder::Build(GameObject& 
     // Drawn like the lobby's own buttons, in the place of the first one a guest has no use for.
     constexpr Vector2 lobbyButton{8, 1.6f};
     auto& leave = SceneKit::Button(*links.lobbySection, "MainMenuButton", links.leaveButtonAt, lobbyButton,
-                                   "Main menu", *links.gameHolder, "onSinglePlayerLeave");
+                                   Tr("Main menu"), *links.gameHolder, "onSinglePlayerLeave");
     const float side = lobbyButton.y * 0.7f;
     SceneKit::Icon(leave.Object(), "Icon", {-lobbyButton.x / 2 + side, 0, 0}, {side, side}, Art::BackIcon,
                    21);

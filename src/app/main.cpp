@@ -2,6 +2,8 @@
 
 #include "BuildConfig.h"
 #include "app/GameScene.h"
+#include "app/InviteLinkPaste.h"
+#include "app/InviteQuestion.h"
 #include "app/ServerProfiles.h"
 #include "common/InviteLink.h"
 #include "platform/AdsSdk.h"
@@ -15,11 +17,13 @@
 #include "platform/SecretServiceCredentialStore.h"
 #include "platform/StreamLog.h"
 #include "platform/TeeLog.h"
+#include "platform/Translation.h"
 #include "platform/UserConfigDirectory.h"
 #include "platform/WindowGeometry.h"
 #include "platform/sdl/SdlFrameLoop.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlUrlOpener.h"
+#include "screens/RememberedSettings.h"
 #include "sound/ClipSynth.h"
 
 #include <CLI/CLI.hpp>
@@ -107,29 +111,15 @@ bool FindAssets(const Arguments& arguments, bf::Configuration& configuration) {
     return true;
 }
 
-// The thumbprint in groups of four, easier to read out and compare.
-std::string Grouped(const std::string& thumbprint) {
-    std::string out;
-    for (std::size_t i = 0; i < thumbprint.size(); i += 4) {
-        out += (i > 0 ? " " : "") + thumbprint.substr(i, 4);
-    }
-    return out;
-}
-
 // Asks whether to join the invite's server: in a dialog, else on the terminal when there is one.
 // Answers nothing when it could not ask.
 std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
-    const std::string text =
-        "Server: " + invite.name + "\nAddress: " + invite.host + " (game port " +
-        std::to_string(invite.gamePort) + ", account port " + std::to_string(invite.accountPort) +
-        ")\nCertificate thumbprint:\n" + Grouped(invite.thumbprint) +
-        "\n\nAsk the server's operator whether this is their thumbprint\nbefore you join. "
-        "Joining adds the server as a profile\nand plays on it from now on.";
+    const std::string text = bf::InviteQuestion::Text(invite, bf::InviteQuestion::Layout::Dialog);
     const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Join"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, bf::Tr("Cancel")},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, bf::Tr("Join")},
     };
-    const std::string title = "Join " + invite.name + "?";
+    const std::string title = bf::InviteQuestion::Title(invite);
     const SDL_MessageBoxData box{
         SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), text.c_str(), 2, buttons, nullptr};
     int pressed = -1;
@@ -139,7 +129,7 @@ std::optional<bool> AskToJoin(const bf::InviteLink& invite) {
     if (::isatty(STDIN_FILENO) == 0) {
         return std::nullopt;
     }
-    std::cout << text << "\nJoin " << invite.name << "? [y/N] " << std::flush;
+    std::cout << text << "\n" << title << " [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
     return answer == "y" || answer == "Y" || answer == "yes";
@@ -164,13 +154,10 @@ std::optional<int> Join(const std::string& link, bf::Log& log) {
         log.Write("Invite: not joining " + invite->name);
         return EXIT_SUCCESS;
     }
-    const auto added = bf::ServerProfiles(bf::UserConfigDirectory()).Add(*invite, problem);
-    if (!added) {
+    if (!bf::ServerProfiles(bf::UserConfigDirectory()).Join(*invite, problem, log)) {
         std::cerr << "brinefleet: cannot add " << invite->name << ": " << problem << '\n';
         return EXIT_FAILURE;
     }
-    log.Write("Invite: joined " + invite->name + " (" + invite->host + ", thumbprint " + invite->thumbprint +
-              ") as the server profile \"" + *added + "\"");
     return std::nullopt;
 }
 
@@ -186,6 +173,12 @@ int Run(const Arguments& arguments) {
     if (!FindAssets(arguments, configuration)) {
         return EXIT_FAILURE;
     }
+    // The texts are in the locale's language until the settings say otherwise.
+    const auto catalogues = bf::Translation::ThisProgramsFolder();
+    if (!catalogues) {
+        log.Write("Translations: no catalogues beside the program or in its build folder; texts in English");
+    }
+    bf::Translation::Use(catalogues.value_or(""), bf::RememberedSettings::SystemLanguage);
     // SDL starts before the stores: the credential store's worker thread connects to D-Bus at once,
     // and SDL's start (which loads the X11 libraries) takes a third longer beside it.
     bf::SdlContext sdl;
@@ -204,6 +197,9 @@ int Run(const Arguments& arguments) {
     const std::string profile = Profile(configuration, log);
     bf::FileSettingsStore settings(SettingsFile(profile), log);
     bf::SecretServiceCredentialStore credentials(log, CredentialOptions(profile));
+    bf::Translation::Use(catalogues.value_or(""), bf::RememberedSettings(settings, credentials).Language());
+    log.Write("Texts in " + bf::Translation::Current() + " (language setting: " + bf::Translation::Chosen() +
+              ")");
     bf::ConfiguredSocialSignIn socialSignIn(configuration);
 
     bf::SdlPlatform::Options options;
@@ -221,6 +217,12 @@ int Run(const Arguments& arguments) {
         bf::Scene scene(platform.Services());
         std::optional<bf::GameScene> game;
         game.emplace(scene);
+        // A link pasted on the start screen is joined as one given on the command line: the
+        // configuration is read again from all its sources, now with the new profile.
+        game->Start->Invite.reloadConfiguration = [&] {
+            configuration = ReadConfiguration(arguments, log);
+            FindAssets(arguments, configuration);
+        };
         bf::SdlFrameLoop loop(platform, scene);
         // The start-up benchmark waits for this line.
         if (const char* report = std::getenv("BRINEFLEET_REPORT_FIRST_FRAME");

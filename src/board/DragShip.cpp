@@ -211,6 +211,16 @@ void DragShip::Turn() {
     GameBoard::PositionShip(Object(), turned.x, turned.y, turned.horizontal, false);
 }
 
+void DragShip::TurnCarried() {
+    // Drawn the way the drop will lay it (a vertical ship reaches down from its first cell), so the
+    // picture under the pointer and the ghost agree.
+    const Vector3 rotation = Object().LocalRotation();
+    Object().SetLocalRotation({rotation.x, rotation.y, LooksHorizontal() ? -90.0f : 0.0f});
+    if (ghost != nullptr && ghost->ActiveSelf()) {
+        ShowGhost();
+    }
+}
+
 bool DragShip::LooksHorizontal() const {
     double angle = std::fmod(static_cast<double>(Object().Rotation().z), 360.0);
     if (angle < 0) {
@@ -223,8 +233,11 @@ Routine<> DragShip::TapCountdown() {
     isTapCountdownRunning = true;
     co_await WaitSeconds{TapWindowSeconds};
     if (tapCount >= 2) {
-        const Vector3 rotation = Object().LocalRotation();
-        Object().SetLocalRotation({rotation.x, rotation.y, rotation.z + 90});
+        if (isDragging) {
+            TurnCarried();
+        } else {
+            Turn();
+        }
     }
     tapCount = 0;
     isTapCountdownRunning = false;

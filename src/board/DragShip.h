@@ -17,7 +17,9 @@ class ImageDisplay;
 // it onto the nearest cell that keeps it on the board; a drop that breaks the rules puts it back
 // where it lay when the touch began, with a short sound. While it is carried, a ghost shows where
 // it would land, green where the drop is legal and red where it is not. Two pick-ups within
-// TapWindowSeconds turn it a quarter turn, and so does a right click on it.
+// TapWindowSeconds turn it a quarter turn, and so does a right click on it: a resting ship's record
+// and picture turn together (as Turn does); a ship still carried when the window closes is drawn
+// turned, and its drop lays it that way.
 class DragShip : public Component {
 public:
     // How long a tap window stays open, in seconds.
@@ -84,7 +86,10 @@ private:
     void PlaySnapBack();
     bool TurnedBySecondaryClick();
     bool LooksHorizontal() const;
-    // Closes the tap window after TapWindowSeconds, turning the ship if it was picked up twice.
+    // Draws the carried ship in the other direction; its drop takes the direction it is drawn in.
+    void TurnCarried();
+    // Closes the tap window after TapWindowSeconds, turning the ship if it was picked up twice:
+    // a resting ship by Turn, so its record never lags behind its picture.
     Routine<> TapCountdown();
 
     bool ghostLegal_ = false;

@@ -16,6 +16,7 @@
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Translation.h"
 #include "sound/SoundManager.h"
 #include "ui/GamePlayAvatar.h"
 #include "ui/NavigationMain.h"
@@ -322,7 +323,8 @@ void GamePlayController::HideConnectionNotices() {
 void GamePlayController::onReconnecting(int secondsLeft) {
     SetShown(ReconnectingPopup, true);
     if (ReconnectingText != nullptr) {
-        ReconnectingText->SetText("Reconnecting... " + std::to_string(secondsLeft));
+        ReconnectingText->SetText(
+            Fill(Tr("Reconnecting... {seconds}"), {{"seconds", std::to_string(secondsLeft)}}));
     }
 }
 
@@ -349,8 +351,9 @@ void GamePlayController::Update() {
         opponentAwayShown_ = left;
         const std::string name = multiplayerGameManager != nullptr && multiplayerGameManager->Opponent
                                      ? multiplayerGameManager->Opponent->Username
-                                     : std::string("your opponent");
-        OpponentAwayText->SetText("Waiting for " + name + " to reconnect... " + std::to_string(left));
+                                     : std::string(Tr("your opponent"));
+        OpponentAwayText->SetText(Fill(Tr("Waiting for {name} to reconnect... {seconds}"),
+                                       {{"name", name}, {"seconds", std::to_string(left)}}));
     }
 }
 

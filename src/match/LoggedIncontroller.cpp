@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "platform/Translation.h"
 #include "sound/SoundManager.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicProgressbar.h"
@@ -54,7 +55,9 @@ void LoggedIncontroller::ShowUser() {
         myAvatar->SetAvatar(user->myAvatar);
     }
     if (myPoints != nullptr) {
-        myPoints->SetText(std::to_string(points) + " points");
+        myPoints->SetText(
+            Fill(TrN("{points} point", "{points} points", static_cast<unsigned long>(std::max(points, 0))),
+                 {{"points", std::to_string(points)}}));
     }
     if (myUsername != nullptr) {
         myUsername->SetText(user->myUsername.value_or(""));
@@ -180,15 +183,15 @@ void LoggedIncontroller::StartOverAtLogin() {
 }
 
 void LoggedIncontroller::onSettingsClicked() {
-    Navigate(SettingsSection, true, "Settings");
+    Navigate(SettingsSection, true, N_("Settings"));
 }
 
 void LoggedIncontroller::onLeaderboardClicked() {
-    Navigate(LeaderboardSection, true, "Top Scores");
+    Navigate(LeaderboardSection, true, N_("Top Scores"));
 }
 
 void LoggedIncontroller::onChangeProfileClicked() {
-    Navigate(ChangeAvatarSection, true, "Avatar Select");
+    Navigate(ChangeAvatarSection, true, N_("Avatar Select"));
 }
 
 void LoggedIncontroller::Navigate(GameObject* target, bool showHeader, const std::string& title) {

@@ -1,6 +1,7 @@
 #include "match/MatchEnding.h"
 
 #include "common/ProtocolWords.h"
+#include "platform/Translation.h"
 
 namespace bf {
 
@@ -23,14 +24,14 @@ MatchEnding MatchEndingFromWord(std::string_view word) {
 std::string MatchEndingText(bool youWin, MatchEnding ending) {
     switch (ending) {
     case MatchEnding::FleetSunk:
-        return youWin ? "You sank the enemy fleet." : "Your fleet was sunk.";
+        return youWin ? Tr("You sank the enemy fleet.") : Tr("Your fleet was sunk.");
     case MatchEnding::GaveUp:
-        return youWin ? "Your opponent gave up." : "You gave up.";
+        return youWin ? Tr("Your opponent gave up.") : Tr("You gave up.");
     case MatchEnding::Left:
-        return youWin ? "Your opponent left the match." : "You left the match.";
+        return youWin ? Tr("Your opponent left the match.") : Tr("You left the match.");
     case MatchEnding::TimedOut:
-        return youWin ? "Your opponent's time ran out three turns in a row."
-                      : "Your time ran out three turns in a row.";
+        return youWin ? Tr("Your opponent's time ran out three turns in a row.")
+                      : Tr("Your time ran out three turns in a row.");
     case MatchEnding::Unknown:
         break;
     }

@@ -2,21 +2,22 @@
 
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 #include "ui/Palette.h"
 #include "ui/TypeScale.h"
 
 namespace bf {
 namespace {
 
-// The number of turns left as a word, as the warning spells it.
-const char* CountWord(int count) {
-    switch (count) {
+// The warning for the number of turns left, the count spelt as a word.
+const char* MissedTurnText(int left) {
+    switch (left) {
     case 1:
-        return "one";
+        return Tr("You missed a turn: one more and the match is lost");
     case 2:
-        return "two";
+        return Tr("You missed a turn: two more and the match is lost");
     default:
-        return "no";
+        return Tr("You missed a turn: no more and the match is lost");
     }
 }
 
@@ -24,19 +25,20 @@ const char* CountWord(int count) {
 
 void MatchStatus::ShowPlacement() {
     missedTurns_ = 0;
-    SetHeadline(PlacementHelp, TypeScale::Small, Palette::Text);
+    SetHeadline(Tr(PlacementHelp), TypeScale::Small, Palette::Text);
     SetMarks(false, false);
     ShowWarning();
 }
 
 void MatchStatus::ShowWaitingForOpponent() {
-    SetHeadline("Waiting for " + opponentName_ + " to place the fleet...", TypeScale::Body, Palette::Text);
+    SetHeadline(Fill(Tr("Waiting for {name} to place the fleet..."), {{"name", opponentName_}}),
+                TypeScale::Body, Palette::Text);
 }
 
 void MatchStatus::ShowTurn(bool mine) {
     // The user's own turn stands out in the accent colour, the colour of what can be pressed.
-    SetHeadline(mine ? std::string("Your turn") : opponentName_ + "'s turn", TypeScale::Large,
-                mine ? Palette::Accent : Palette::Text);
+    SetHeadline(mine ? std::string(Tr("Your turn")) : Fill(Tr("{name}'s turn"), {{"name", opponentName_}}),
+                TypeScale::Large, mine ? Palette::Accent : Palette::Text);
     SetMarks(mine, !mine);
 }
 
@@ -83,8 +85,7 @@ void MatchStatus::ShowWarning() {
     const bool warn = missedTurns_ > 0 && left > 0;
     Warning->Object().SetActive(warn);
     if (warn) {
-        Warning->SetText(std::string("You missed a turn: ") + CountWord(left) +
-                         " more and the match is lost");
+        Warning->SetText(MissedTurnText(left));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/Translation.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ public:
     // Turns in a row that may run out before the match is lost.
     static constexpr int MissedTurnLimit = 3;
     // What the line says while the player lays the fleet.
-    static constexpr const char* PlacementHelp = "Drag a ship to move it; double-click or R to turn it";
+    static constexpr const char* PlacementHelp = N_("Drag a ship to move it; double-click or R to turn it");
 
     // The status line; set up by the scene.
     TextDisplay* Headline = nullptr;

@@ -3,6 +3,7 @@
 #include "account/Services.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 #include "ui/BasicProgressbar.h"
 
 #include <algorithm>
@@ -125,7 +126,8 @@ void TimerIndicator::ShowSecondsLeft(float seconds) {
     }
     // Whole seconds rounded up: the label reads 0 only when the time is up.
     const int whole = seconds > 0 ? static_cast<int>(std::ceil(seconds - 1e-4f)) : 0;
-    label->SetText(std::to_string(whole) + " s left");
+    label->SetText(Fill(TrN("{seconds} s left", "{seconds} s left", static_cast<unsigned long>(whole)),
+                        {{"seconds", std::to_string(whole)}}));
 }
 
 } // namespace bf

@@ -24,6 +24,8 @@ enum class Key : std::int32_t {
     PageUp,
     PageDown,
     F11,
+    // The menu key: a keyboard's menu (application) key, a game controller's Start.
+    Menu,
 };
 
 // The key that types a character ('r' and 'R' are both Key of 'r').

@@ -15,6 +15,7 @@ class Configuration;
 class SettingsStore;
 class CredentialStore;
 class SocialSignIn;
+class Clipboard;
 
 // The services of the platform that components reach through their scene. The headless
 // implementation (tests) and the desktop one (SDL window) each fill one of these.
@@ -32,6 +33,7 @@ struct Platform {
     SettingsStore& settings;
     CredentialStore& credentials;
     SocialSignIn& socialSignIn;
+    Clipboard& clipboard;
 };
 
 } // namespace bf

@@ -1,10 +1,12 @@
 #include "screens/ChangePasswordController.h"
 
+#include "account/ServiceTexts.h"
 #include "account/Services.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/Translation.h"
 #include "screens/RememberedSettings.h"
 #include "ui/NavigationMain.h"
 #include "ui/TextInputBehaviour.h"
@@ -56,15 +58,15 @@ void ChangePasswordController::onPasswordChangeClicked() {
     const std::string current = TextOf(currentPassword);
     const std::string changed = TextOf(newPassword);
     if (current.empty()) {
-        showError(CurrentPasswordEmptyText);
+        showError(Tr(CurrentPasswordEmptyText));
         return;
     }
     if (changed.empty()) {
-        showError(NewPasswordEmptyText);
+        showError(Tr(NewPasswordEmptyText));
         return;
     }
     if (changed != TextOf(confirmNewPassword)) {
-        showError(PasswordsDifferText);
+        showError(Tr(PasswordsDifferText));
         return;
     }
     auto* account = AccountService();
@@ -86,7 +88,7 @@ void ChangePasswordController::ServicesOnOnChangePasswordComplete(Services& send
         SetShown(PopupSuccess, true);
         return;
     }
-    showError(e.error.value_or(std::string()));
+    showError(ServiceTexts::Translate(e.error.value_or(std::string())));
 }
 
 void ChangePasswordController::showError(const std::string& message) {

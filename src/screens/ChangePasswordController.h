@@ -3,6 +3,7 @@
 #include "account/ServicesEventArgs.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Translation.h"
 
 #include <string>
 
@@ -19,9 +20,10 @@ class TextInputBehaviour;
 class ChangePasswordController : public Component {
 public:
     // The input errors, in the order they are tested.
-    static constexpr const char* CurrentPasswordEmptyText = "Current password can not be empty!";
-    static constexpr const char* NewPasswordEmptyText = "New password can not be empty!";
-    static constexpr const char* PasswordsDifferText = "New Password and Confirm new Password don't match!";
+    static constexpr const char* CurrentPasswordEmptyText = N_("Current password can not be empty!");
+    static constexpr const char* NewPasswordEmptyText = N_("New password can not be empty!");
+    static constexpr const char* PasswordsDifferText =
+        N_("New Password and Confirm new Password don't match!");
 
     // The three password fields; set up by the scene.
     TextInputBehaviour* currentPassword = nullptr;

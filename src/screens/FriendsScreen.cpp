@@ -1,8 +1,10 @@
 #include "screens/FriendsScreen.h"
 
+#include "account/ServiceTexts.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Translation.h"
 #include "ui/BasicAvatar.h"
 #include "ui/BasicRankIcon.h"
 #include "ui/TextInputBehaviour.h"
@@ -27,7 +29,10 @@ std::string NameOf(const Services::UserItem& item) {
 } // namespace
 
 std::string FriendsScreen::DetailsOf(const Services::UserItem& item) {
-    return std::to_string(item.points) + " points | " + (item.online ? "online now" : "ashore");
+    return Fill(
+               TrN("{points} point", "{points} points", static_cast<unsigned long>(std::max(item.points, 0))),
+               {{"points", std::to_string(item.points)}}) +
+           " | " + (item.online ? Tr("online now") : Tr("ashore"));
 }
 
 void FriendsScreen::OnCreated() {
@@ -61,8 +66,8 @@ void FriendsScreen::OnFirstActivation() {
     Subscribe(services->onGetFriendsListCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
             if (status) {
-                status->SetText("Your crew could not be mustered. " +
-                                e.error.value_or(std::string("Please try again later.")));
+                status->SetText(std::string(Tr("Your crew could not be mustered.")) + " " +
+                                ServiceTexts::RefusalOr(e, "Please try again later."));
             }
             return;
         }
@@ -70,25 +75,27 @@ void FriendsScreen::OnFirstActivation() {
     });
     Subscribe(services->onSearchCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
-            Tell("The search found no one. " + e.error.value_or(std::string("Please try again later.")));
+            Tell(std::string(Tr("The search found no one.")) + " " +
+                 ServiceTexts::RefusalOr(e, "Please try again later."));
             return;
         }
         if (services->searchResults.empty()) {
-            Tell("No player answers to that name.");
+            Tell(Tr("No player answers to that name."));
         }
         ShowResults();
     });
     Subscribe(services->onAddFriendCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
-            Tell(e.error.value_or(std::string("That player could not be added.")));
+            Tell(ServiceTexts::RefusalOr(e, "That player could not be added."));
             return;
         }
-        Tell(services->_addFriendEmailStr.value_or("They") + " joins your crew.");
+        Tell(Fill(Tr("{name} joins your crew."),
+                  {{"name", services->_addFriendEmailStr.value_or(Tr("They"))}}));
         Refresh();
     });
     Subscribe(services->onRemoveFriendCompleted, [this](const ServicesEventArgs& e) {
         if (!e.success) {
-            Tell(e.error.value_or(std::string("That friend could not be removed.")));
+            Tell(ServiceTexts::RefusalOr(e, "That friend could not be removed."));
             return;
         }
         Refresh();
@@ -122,7 +129,7 @@ void FriendsScreen::Refresh() {
     SetShown(olderButton, false);
     SetShown(newerButton, false);
     if (status) {
-        status->SetText(LoadingText);
+        status->SetText(Tr(LoadingText));
     }
     if (!services) {
         GetLog().Write("FriendsScreen: no account service to ask for the list");
@@ -149,7 +156,7 @@ void FriendsScreen::ShowPage(int page) {
         }
     }
     if (status) {
-        status->SetText(list.empty() ? EmptyText : "");
+        status->SetText(list.empty() ? Tr(EmptyText) : "");
     }
     SetShown(newerButton, page_ > 0);
     SetShown(olderButton, page_ + 1 < pages);
@@ -170,7 +177,7 @@ void FriendsScreen::ShowResults() {
 void FriendsScreen::Search() {
     const std::string text = searchField ? searchField->Title : "";
     if (text.empty()) {
-        Tell("Type a name or an email address to search for.");
+        Tell(Tr("Type a name or an email address to search for."));
         return;
     }
     for (auto& result : results) {
@@ -197,7 +204,7 @@ void FriendsScreen::AskToRemove(const std::string& text) {
     }
     removing_ = NameOf(list[index]);
     if (confirmText) {
-        confirmText->SetText("Strike " + removing_ + " from your crew?");
+        confirmText->SetText(Fill(Tr("Strike {name} from your crew?"), {{"name", removing_}}));
     }
     SetShown(confirmBox, true);
 }

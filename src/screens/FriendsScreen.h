@@ -3,6 +3,7 @@
 #include "account/Services.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Translation.h"
 
 #include <array>
 #include <string>
@@ -57,8 +58,8 @@ public:
     // The friend a confirmation is asked for, or empty.
     const std::string& Removing() const { return removing_; }
 
-    static constexpr const char* LoadingText = "Mustering your crew...";
-    static constexpr const char* EmptyText = "No friends aboard yet. Search for a player and add them.";
+    static constexpr const char* LoadingText = N_("Mustering your crew...");
+    static constexpr const char* EmptyText = N_("No friends aboard yet. Search for a player and add them.");
 
 protected:
     void OnCreated() override;

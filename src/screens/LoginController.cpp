@@ -5,6 +5,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/Translation.h"
 #include "screens/RememberedSettings.h"
 #include "screens/SignedInReply.h"
 #include "sound/SoundManager.h"
@@ -99,11 +100,11 @@ void LoginController::onLoginErrorOkClicked() {
 }
 
 void LoginController::onCreateAccountClicked() {
-    Navigate(CreateAccountSection, true, "Create Account");
+    Navigate(CreateAccountSection, true, N_("Create Account"));
 }
 
 void LoginController::onForgotPasswordClicked() {
-    Navigate(ForgotPasswordSection, true, "Password reset");
+    Navigate(ForgotPasswordSection, true, N_("Password reset"));
 }
 
 void LoginController::HttpsServicesOnOnLogin(Services& sender, const ServicesEventArgs& e) {

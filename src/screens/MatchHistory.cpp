@@ -1,8 +1,10 @@
 #include "screens/MatchHistory.h"
 
+#include "account/ServiceTexts.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Translation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,8 +13,8 @@ namespace bf {
 
 namespace {
 
-const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const Months[] = {N_("Jan"), N_("Feb"), N_("Mar"), N_("Apr"), N_("May"), N_("Jun"),
+                              N_("Jul"), N_("Aug"), N_("Sep"), N_("Oct"), N_("Nov"), N_("Dec")};
 
 // "2027-01-02T07:12:05Z" as "2 Jan 2027 07:12"; any other text as it stands.
 std::string DateText(const std::string& date) {
@@ -28,7 +30,7 @@ std::string DateText(const std::string& date) {
         month > 12) {
         return date;
     }
-    return std::to_string(day) + " " + Months[month - 1] + " " + std::to_string(year) + " " +
+    return std::to_string(day) + " " + Tr(Months[month - 1]) + " " + std::to_string(year) + " " +
            date.substr(11, 5);
 }
 
@@ -36,16 +38,16 @@ std::string DateText(const std::string& date) {
 std::string EndingText(const MatchHistoryItem& item) {
     const bool won = item.outcome == "won";
     if (item.ending == "sunk") {
-        return won ? "their fleet sunk" : "your fleet sunk";
+        return won ? Tr("their fleet sunk") : Tr("your fleet sunk");
     }
     if (item.ending == "give_up") {
-        return won ? "they struck their colours" : "you struck your colours";
+        return won ? Tr("they struck their colours") : Tr("you struck your colours");
     }
     if (item.ending == "disconnect") {
-        return won ? "they left the battle" : "you left the battle";
+        return won ? Tr("they left the battle") : Tr("you left the battle");
     }
     if (item.ending == "timeouts") {
-        return won ? "their time ran out" : "your time ran out";
+        return won ? Tr("their time ran out") : Tr("your time ran out");
     }
     return item.ending;
 }
@@ -53,25 +55,29 @@ std::string EndingText(const MatchHistoryItem& item) {
 } // namespace
 
 std::string MatchHistory::TitleOf(const MatchHistoryItem& item) {
-    const std::string opponent = item.opponent.empty() ? "a sailor long gone" : item.opponent;
+    const std::string opponent = item.opponent.empty() ? Tr("a sailor long gone") : item.opponent;
     std::string title;
     if (item.outcome == "won") {
-        title = "Victory over " + opponent;
+        title = Fill(Tr("Victory over {name}"), {{"name", opponent}});
     } else if (item.outcome == "lost") {
-        title = "Defeat by " + opponent;
+        title = Fill(Tr("Defeat by {name}"), {{"name", opponent}});
     } else {
-        title = "No winner against " + opponent;
+        title = Fill(Tr("No winner against {name}"), {{"name", opponent}});
     }
     const auto ending = EndingText(item);
-    return ending.empty() ? title : title + ": " + ending;
+    return ending.empty() ? title : Fill(Tr("{result}: {ending}"), {{"result", title}, {"ending", ending}});
 }
 
 std::string MatchHistory::DetailsOf(const MatchHistoryItem& item) {
     const int change = item.pointsAfter - item.pointsBefore;
     const std::string sign = change > 0 ? "+" : "";
-    return "Points " + std::to_string(item.pointsBefore) + " to " + std::to_string(item.pointsAfter) + " (" +
-           sign + std::to_string(change) + ") | " + std::to_string(item.shots) +
-           (item.shots == 1 ? " shot" : " shots") + " | " + DateText(item.date);
+    const auto shots = static_cast<unsigned long>(std::max(item.shots, 0));
+    return Fill(Tr("Points {before} to {after} ({change})"), {{"before", std::to_string(item.pointsBefore)},
+                                                              {"after", std::to_string(item.pointsAfter)},
+                                                              {"change", sign + std::to_string(change)}}) +
+           " | " +
+           Fill(TrN("{shots} shot", "{shots} shots", shots), {{"shots", std::to_string(item.shots)}}) +
+           " | " + DateText(item.date);
 }
 
 int MatchHistory::PageCount() const {
@@ -103,7 +109,7 @@ void MatchHistory::OnShown() {
     SetShown(olderButton, false);
     SetShown(newerButton, false);
     if (status) {
-        status->SetText(LoadingText);
+        status->SetText(Tr(LoadingText));
     }
     SetShown(status ? &status->Object() : nullptr, true);
     if (!services) {
@@ -121,8 +127,8 @@ void MatchHistory::Completed(const ServicesEventArgs& e) {
     waiting_ = false;
     if (!e.success) {
         if (status) {
-            status->SetText("The logbook could not be fetched. " +
-                            e.error.value_or(std::string("Please try again later.")));
+            status->SetText(std::string(Tr("The logbook could not be fetched.")) + " " +
+                            ServiceTexts::RefusalOr(e, "Please try again later."));
         }
         return;
     }
@@ -143,7 +149,7 @@ void MatchHistory::ShowPage(int page) {
         }
     }
     if (status) {
-        status->SetText(list.empty() ? EmptyText : "");
+        status->SetText(list.empty() ? Tr(EmptyText) : "");
     }
     SetShown(status ? &status->Object() : nullptr, list.empty());
     SetShown(newerButton, page_ > 0);

@@ -3,6 +3,7 @@
 #include "account/Services.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Translation.h"
 
 #include <array>
 #include <functional>
@@ -47,9 +48,9 @@ public:
     int Page() const { return page_; }
     int PageCount() const;
 
-    static constexpr const char* LoadingText = "Fetching your logbook...";
+    static constexpr const char* LoadingText = N_("Fetching your logbook...");
     static constexpr const char* EmptyText =
-        "No battles logged yet. Play a match and it will be written here.";
+        N_("No battles logged yet. Play a match and it will be written here.");
 
 protected:
     void OnCreated() override;

@@ -1,11 +1,13 @@
 #include "screens/MatchReplay.h"
 
+#include "account/ServiceTexts.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Keys.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Translation.h"
 #include "screens/MatchHistory.h"
 #include "ui/Art.h"
 #include "ui/KeyboardFocus.h"
@@ -69,7 +71,7 @@ void MatchReplay::Open(const MatchHistoryItem& item) {
         title->SetText(MatchHistory::TitleOf(item));
     }
     if (status) {
-        status->SetText(LoadingText);
+        status->SetText(Tr(LoadingText));
     }
     if (!services) {
         GetLog().Write("MatchReplay: no account service to ask for the match");
@@ -87,8 +89,8 @@ void MatchReplay::Completed(const ServicesEventArgs& e) {
     waiting_ = false;
     if (!e.success || !services->matchReplay) {
         if (status) {
-            status->SetText("The replay could not be fetched. " +
-                            e.error.value_or(std::string("Please try again later.")));
+            status->SetText(std::string(Tr("The replay could not be fetched.")) + " " +
+                            ServiceTexts::RefusalOr(e, "Please try again later."));
         }
         return;
     }
@@ -96,14 +98,15 @@ void MatchReplay::Completed(const ServicesEventArgs& e) {
         boards_.emplace(*services->matchReplay);
     } catch (const std::invalid_argument&) {
         if (status) {
-            status->SetText(UnreadableText);
+            status->SetText(Tr(UnreadableText));
         }
         return;
     }
     replay_ = *services->matchReplay;
     if (opponentLabel) {
         const auto& name = replay_->summary.opponent;
-        opponentLabel->SetText(name.empty() ? "Their fleet" : name + "'s fleet");
+        opponentLabel->SetText(name.empty() ? std::string(Tr("Their fleet"))
+                                            : Fill(Tr("{name}'s fleet"), {{"name", name}}));
     }
     SetShown(stage, true);
     ShowStep(0);
@@ -193,16 +196,24 @@ std::string MatchReplay::ShotText() const {
     }
     const auto total = std::to_string(replay_->shots.size());
     if (step_ == 0) {
-        return replay_->shots.empty() ? "Not a shot was fired."
-                                      : "The fleets are laid. 0 of " + total + " shots.";
+        return replay_->shots.empty()
+                   ? std::string(Tr("Not a shot was fired."))
+                   : Fill(TrN("The fleets are laid. 0 of {total} shot.",
+                              "The fleets are laid. 0 of {total} shots.", replay_->shots.size()),
+                          {{"total", total}});
     }
     const auto& shot = replay_->shots[step_ - 1];
-    const std::string opponent = replay_->summary.opponent.empty() ? "They" : replay_->summary.opponent;
-    const std::string who = shot.mine ? "You" : opponent;
-    const std::string what = shot.sunk ? "and sank a ship" : (shot.hit ? "a hit" : "a miss");
-    const std::string late = shot.automatic ? " (time ran out)" : "";
-    return "Shot " + std::to_string(step_) + " of " + total + ": " + who + " fired at " + CellName(shot) +
-           ", " + what + late + ".";
+    const std::string opponent = replay_->summary.opponent.empty() ? Tr("They") : replay_->summary.opponent;
+    const std::string what = shot.sunk ? Tr("and sank a ship") : (shot.hit ? Tr("a hit") : Tr("a miss"));
+    const std::string late = shot.automatic ? Tr(" (time ran out)") : "";
+    return Fill(shot.mine ? Tr("Shot {step} of {total}: You fired at {cell}, {what}{late}.")
+                          : Tr("Shot {step} of {total}: {name} fired at {cell}, {what}{late}."),
+                {{"step", std::to_string(step_)},
+                 {"total", total},
+                 {"name", opponent},
+                 {"cell", CellName(shot)},
+                 {"what", what},
+                 {"late", late}});
 }
 
 void MatchReplay::ShowStep(std::size_t step) {
@@ -233,7 +244,7 @@ void MatchReplay::Paint(BoardCells& cells, const ReplayBoards::Grid& grid) {
 
 void MatchReplay::ShowControls() {
     if (playCaption) {
-        playCaption->SetText(playing_ ? "Pause" : "Play");
+        playCaption->SetText(playing_ ? Tr("Pause") : Tr("Play"));
     }
     if (speedCaption) {
         speedCaption->SetText(std::to_string(Speed()) + "x");

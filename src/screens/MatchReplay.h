@@ -3,6 +3,7 @@
 #include "account/Services.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Translation.h"
 #include "screens/ReplayBoards.h"
 
 #include <array>
@@ -65,8 +66,8 @@ public:
     // "Shot 3 of 40: you fired at B4, a hit." for the shot just shown.
     std::string ShotText() const;
 
-    static constexpr const char* LoadingText = "Hauling the logbook up from the hold...";
-    static constexpr const char* UnreadableText = "This replay could not be read.";
+    static constexpr const char* LoadingText = N_("Hauling the logbook up from the hold...");
+    static constexpr const char* UnreadableText = N_("This replay could not be read.");
 
 protected:
     void OnCreated() override;

@@ -44,6 +44,19 @@ void RememberedSettings::SetLoginToken(std::string_view token) {
     credentials_.Set(LoginTokenKey, token);
 }
 
+std::string RememberedSettings::Language() const {
+    const auto language = settings_.GetString(LanguageKey).value_or("");
+    if (language == "en" || language == "de" || language == "es") {
+        return language;
+    }
+    return std::string(SystemLanguage);
+}
+
+void RememberedSettings::SetLanguage(std::string_view language) {
+    settings_.SetString(LanguageKey, language);
+    settings_.Save();
+}
+
 std::string RememberedSettings::Sound() const {
     return settings_.GetString(SoundKey).value_or("");
 }

@@ -15,7 +15,7 @@ enum class SaveNow { No, Yes };
 // The position of the global sound switch as remembered under "Sound".
 enum class SoundSwitch { On, Off };
 
-// The five values kept between runs, their keys, stores and defaults. "username", "Sound" and
+// The values kept between runs, their keys, stores and defaults. "username", "Sound", "language" and
 // "device_id" live in the settings store; "password" and "loginToken" in the credential store,
 // which persists every write by itself.
 class RememberedSettings {
@@ -26,6 +26,10 @@ public:
     static constexpr std::string_view LoginTokenKey = "loginToken";
     static constexpr std::string_view SoundKey = "Sound";
     static constexpr std::string_view DeviceIdKey = "device_id";
+    // The language the texts are shown in: "system" (the locale's, also when none is remembered),
+    // "en", "de" or "es".
+    static constexpr std::string_view LanguageKey = "language";
+    static constexpr std::string_view SystemLanguage = "system";
 
     // The two texts written under "Sound".
     static constexpr std::string_view SoundOnText = "on";
@@ -69,6 +73,12 @@ public:
 
     // Writes "on" or "off" under "Sound", saving the settings store at once when asked.
     void SetSound(SoundSwitch position, SaveNow saveNow);
+
+    // The remembered language choice; "system" when none or an unknown one is remembered.
+    std::string Language() const;
+
+    // Remembers the language choice and saves at once.
+    void SetLanguage(std::string_view language);
 
     // Remembers the device identifier from the device registration and saves at once.
     void SetDeviceId(int deviceId);

@@ -2,9 +2,11 @@
 
 #include "account/Services.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/Translation.h"
 #include "screens/RememberedSettings.h"
 #include "sound/SoundManager.h"
 #include "ui/BasicCheckbox.h"
@@ -24,6 +26,7 @@ SettingsController::SettingsController() {
     OnMessage("onDeleteAccountClicked", [this] { onDeleteAccountClicked(); });
     OnMessage("onDeleteCancel", [this] { onDeleteCancel(); });
     OnMessage("onDeleteAccountConfirmed", [this] { onDeleteAccountConfirmed(); });
+    OnMessage("onLanguageClicked", [this] { onLanguageClicked(); });
 }
 
 Services* SettingsController::AccountService() const {
@@ -51,10 +54,31 @@ void SettingsController::OnCreated() {
 
 void SettingsController::OnShown() {
     SetShown(DarkScreen, IsModal);
+    ShowLanguage();
     // A desktop cannot vibrate: a choice that changes nothing is not offered.
     const bool vibrates = GetPlatform().device.supportsVibration;
     for (auto* element : VibrationElements) {
         SetShown(element, vibrates);
+    }
+    CloseUpRows(vibrates);
+}
+
+void SettingsController::CloseUpRows(bool vibrationsShown) {
+    if (rowHomes_.empty()) {
+        for (auto* row : RowsAboveVibrations) {
+            rowHomes_.emplace_back(row, row->LocalPosition().y);
+        }
+        for (auto* row : RowsBelowVibrations) {
+            rowHomes_.emplace_back(row, row->LocalPosition().y);
+        }
+    }
+    const float shift = vibrationsShown ? 0 : VibrationRowHeight / 2;
+    for (std::size_t i = 0; i < rowHomes_.size(); ++i) {
+        auto& [row, homeY] = rowHomes_[i];
+        const bool above = i < RowsAboveVibrations.size();
+        Vector3 at = row->LocalPosition();
+        at.y = above ? homeY - shift : homeY + shift;
+        row->SetLocalPosition(at);
     }
 }
 
@@ -84,15 +108,51 @@ void SettingsController::onBackClicked() {
 }
 
 void SettingsController::onEditProfileClicked() {
-    Navigate(AvatarSelectSection, "Avatar Select");
+    Navigate(AvatarSelectSection, N_("Avatar Select"));
 }
 
 void SettingsController::onRanksListClicked() {
-    Navigate(RanksListSection, "Ranks");
+    Navigate(RanksListSection, N_("Ranks"));
 }
 
 void SettingsController::onChangePasswordClicked() {
-    Navigate(ChangePasswordSection, "ChangePassword");
+    Navigate(ChangePasswordSection, N_("ChangePassword"));
+}
+
+std::string SettingsController::LanguageCaptionOf(const std::string& language) {
+    // Each language by its own name, so that a player can find theirs whatever the texts are in.
+    std::string name = Tr("System");
+    if (language == "en") {
+        name = "English";
+    } else if (language == "de") {
+        name = "Deutsch";
+    } else if (language == "es") {
+        name = "Español";
+    }
+    return Fill(Tr("Language: {language}"), {{"language", name}});
+}
+
+void SettingsController::onLanguageClicked() {
+    static constexpr const char* Order[] = {"system", "en", "de", "es"};
+    RememberedSettings remembered(GetPlatform().settings, GetPlatform().credentials);
+    const auto current = remembered.Language();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < std::size(Order); ++i) {
+        if (current == Order[i]) {
+            next = (i + 1) % std::size(Order);
+        }
+    }
+    remembered.SetLanguage(Order[next]);
+    ShowLanguage();
+}
+
+void SettingsController::ShowLanguage() {
+    const auto chosen = RememberedSettings(GetPlatform().settings, GetPlatform().credentials).Language();
+    if (LanguageCaption != nullptr) {
+        LanguageCaption->SetText(LanguageCaptionOf(chosen));
+    }
+    // The screens were built in the language of the start.
+    SetShown(LanguageNote, chosen != Translation::Chosen());
 }
 
 void SettingsController::onDeleteAccountClicked() {

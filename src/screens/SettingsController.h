@@ -4,6 +4,8 @@
 #include "platform/Event.h"
 #include "ui/CheckboxEventArgs.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace bf {
@@ -11,6 +13,7 @@ namespace bf {
 class BasicCheckbox;
 class GameObject;
 class Services;
+class TextDisplay;
 
 // The settings screen, on its section: the sound and vibration checkboxes, the links to the avatar
 // choice, the ranks list and the password change, and the deletion of the account. Registers the
@@ -34,12 +37,23 @@ public:
     // What shows the vibration choice (its checkbox and caption), shown only on a device that can
     // vibrate; set up by the scene.
     std::vector<GameObject*> VibrationElements;
+    // The rows above and below the vibration choice (a foot that stays where it is, like the Back
+    // button, is in neither), and the height of the choice's row. Where the choice is hidden the
+    // rows close up on its place by half that height each, so the column keeps even gaps and stays
+    // centred; set up by the scene.
+    std::vector<GameObject*> RowsAboveVibrations;
+    std::vector<GameObject*> RowsBelowVibrations;
+    float VibrationRowHeight = 0;
     // Asks the user to confirm the deletion of the account; set up by the scene.
     GameObject* DeleteConfirmationMessageBox = nullptr;
     // The login screen, where a deleted account leads; set up by the scene.
     GameObject* LoginSection = nullptr;
     // The account-service client, set by the scene.
     Services* services = nullptr;
+    // The language button's caption, and the note that a new choice shows at the next start; set
+    // up by the scene.
+    TextDisplay* LanguageCaption = nullptr;
+    GameObject* LanguageNote = nullptr;
 
     // Registers the buttons' handlers.
     SettingsController();
@@ -58,6 +72,12 @@ public:
     void onEditProfileClicked();
     void onRanksListClicked();
     void onChangePasswordClicked();
+    // Remembers the next language choice (System, English, Deutsch, Español and round again),
+    // which the texts take at the next start.
+    void onLanguageClicked();
+    // The language button's caption for a choice ("system", "en", "de", "es").
+    static std::string LanguageCaptionOf(const std::string& language);
+
     // Shows the deletion confirmation.
     void onDeleteAccountClicked();
     // Hides the deletion confirmation.
@@ -77,6 +97,15 @@ protected:
 
 private:
     void Navigate(GameObject* section, const char* title);
+    // Writes the remembered language choice on its button, with the note when it is not the one
+    // the texts are in.
+    void ShowLanguage();
+    // Places the rows round the vibration choice for whether it shows.
+    void CloseUpRows(bool vibrationsShown);
+
+    // Where each row round the vibration choice stands with the choice shown, taken before the
+    // first layout.
+    std::vector<std::pair<GameObject*, float>> rowHomes_;
 
     Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription soundsSubscription_;
     Event<BasicCheckbox&, const CheckboxEventArgs&>::Subscription vibrationsSubscription_;

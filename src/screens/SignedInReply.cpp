@@ -1,5 +1,6 @@
 #include "screens/SignedInReply.h"
 
+#include "account/ServiceTexts.h"
 #include "account/Services.h"
 #include "account/ServicesEventArgs.h"
 #include "platform/Displays.h"
@@ -7,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scene.h"
+#include "platform/Translation.h"
 #include "screens/RememberedSettings.h"
 #include "ui/NavigationMain.h"
 
@@ -25,9 +27,9 @@ void SignedInReply::EnterLobby(const Services& sender, GameObject* lobby, GameOb
 
 std::string SignedInReply::FailureText(const ServicesEventArgs& e) {
     if (e.refused && e.error && !e.error->empty()) {
-        return *e.error;
+        return ServiceTexts::Translate(*e.error);
     }
-    return UnreachableText;
+    return Tr(UnreachableText);
 }
 
 void SignedInReply::ShowFailure(const ServicesEventArgs& e, GameObject* box, TextDisplay* text) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Translation.h"
+
 namespace bf {
 
 class GameObject;
@@ -21,7 +23,7 @@ public:
     // What a failed sign-in tells the player: the service's own text, or that the server could not
     // be reached when no answer of the service's came back.
     static std::string FailureText(const ServicesEventArgs& e);
-    static constexpr const char* UnreachableText = "Could not reach the server.";
+    static constexpr const char* UnreachableText = N_("Could not reach the server.");
 
     // Shows a failed sign-in's text in an error box.
     static void ShowFailure(const ServicesEventArgs& e, GameObject* box, TextDisplay* text);

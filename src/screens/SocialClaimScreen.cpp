@@ -1,8 +1,10 @@
 #include "screens/SocialClaimScreen.h"
 
+#include "account/ServiceTexts.h"
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Translation.h"
 #include "screens/SignedInReply.h"
 #include "ui/TextInputBehaviour.h"
 
@@ -64,7 +66,9 @@ void SocialClaimScreen::OnServicesReply(Services& sender, const ServicesEventArg
     if (taken || sender.*names_.usernameNeeded) {
         if (messageText != nullptr) {
             const auto& why = sender.claimRefusal;
-            messageText->SetText(why && !why->empty() ? *why : taken ? NameTakenText : NameNeededText);
+            messageText->SetText(why && !why->empty()
+                                     ? ServiceTexts::Translate(*why)
+                                     : std::string(Tr(taken ? NameTakenText : NameNeededText)));
         }
         SetShown(messageBoxUsernameTaken, true);
         return;

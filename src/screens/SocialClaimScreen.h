@@ -2,6 +2,7 @@
 
 #include "account/Services.h"
 #include "platform/Component.h"
+#include "platform/Translation.h"
 #include "screens/SocialProviderNames.h"
 
 namespace bf {
@@ -24,9 +25,9 @@ public:
     GameObject* messageBoxUsernameTaken = nullptr;
     TextDisplay* messageText = nullptr;
     // Shown when a name that is still needed has no text of the service's.
-    static constexpr const char* NameNeededText = "Choose a user name first.";
+    static constexpr const char* NameNeededText = N_("Choose a user name first.");
     // Shown when a taken name has no text of the service's.
-    static constexpr const char* NameTakenText = "That name is taken. Try another one.";
+    static constexpr const char* NameTakenText = N_("That name is taken. Try another one.");
     // The claimed user name.
     TextInputBehaviour* username_txt = nullptr;
     // The modal wait indicator.

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/SocialSignIn.h"
+#include "platform/Translation.h"
 #include "screens/SignedInReply.h"
 #include "ui/NavigationMain.h"
 
@@ -75,7 +76,7 @@ void SocialLoginButton::OnServicesReply(Services& sender, const ServicesEventArg
     // Either flag means the reply did not sign the user in (the session is unchanged): a name has
     // to be claimed first.
     if (sender.*names_.usernameNeeded || sender.*names_.usernameTaken) {
-        Navigate(ClaimScreen, true, "Claim username");
+        Navigate(ClaimScreen, true, N_("Claim username"));
         return;
     }
     if (currentSection == nullptr) {

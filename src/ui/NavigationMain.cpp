@@ -4,6 +4,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Translation.h"
 #include "ui/NavigationHeader.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ void NavigationMain::NavigateToEx(GameObject& newSection, GameObject& oldSection
     }
     header->Object().SetActive(showHeader);
     if (header->TextField != nullptr) {
-        header->TextField->SetText(headerTitle);
+        // Callers name the title in English; the header shows it in the player's language.
+        header->TextField->SetText(Tr(headerTitle.c_str()));
     }
 }
 

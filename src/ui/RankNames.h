@@ -11,7 +11,8 @@ namespace bf {
 // is from the next one.
 namespace RankNames {
 
-// The name of rank 0 to 9, from the deck up to the flag; an empty name for any other index.
+// The name of rank 0 to 9 in the player's language, from the deck up to the flag; an empty name for
+// any other index.
 std::string_view Of(int rankIndex);
 
 // The way to the next rank, as the lobby writes it under the bar: "60 points to Seaman" (at least

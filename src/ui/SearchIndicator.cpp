@@ -2,6 +2,7 @@
 
 #include "platform/Displays.h"
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 
 #include <cmath>
 
@@ -10,7 +11,8 @@ namespace bf {
 std::string SearchIndicator::ElapsedText(double seconds) {
     const long whole = seconds > 0 ? static_cast<long>(std::floor(seconds + 1e-6)) : 0;
     const long s = whole % 60;
-    return "Searching for " + std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+    return Fill(Tr("Searching for {time}"),
+                {{"time", std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s)}});
 }
 
 void SearchIndicator::OnShown() {

@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Translation.h"
 #include "ui/AvatarSelectionController.h"
 #include "ui/NavigationMain.h"
 
@@ -22,7 +23,7 @@ void SinglePlayerMultiPlayerController::onSinglePlayerClicked() {
         GetLog().Write("SinglePlayerMultiPlayerController: no avatar selection section");
         return;
     }
-    NavigationMain::NavigateTo(*AvatarSelect, Object(), true, "Avatar Select");
+    NavigationMain::NavigateTo(*AvatarSelect, Object(), true, N_("Avatar Select"));
 }
 
 void SinglePlayerMultiPlayerController::onMultiPlayerClicked() {
@@ -32,7 +33,7 @@ void SinglePlayerMultiPlayerController::onMultiPlayerClicked() {
     if (LoginScreen == nullptr) {
         GetLog().Write("SinglePlayerMultiPlayerController: no login section");
     } else {
-        NavigationMain::NavigateTo(*LoginScreen, Object(), true, "Login");
+        NavigationMain::NavigateTo(*LoginScreen, Object(), true, N_("Login"));
     }
     GetLog().Write("onMultiPlayerClicked");
 }

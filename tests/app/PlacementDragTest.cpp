@@ -94,5 +94,39 @@ TEST_F(PlacementDrag, ARightClickTurnsTheShipUnderItUnlessTheTurnBreaksTheRules)
     EXPECT_EQ(Ship(5), (Boat{9, 0, 5, false}));
 }
 
+// The record is what Ready sends, so the picture must never show a direction the record lacks.
+TEST_F(PlacementDrag, ADoubleClickTurnsTheShipsRecordWithItsPictureUnlessTheTurnBreaksTheRules) {
+    OpenMatch();
+    LayKnownFleet();
+    engine.scene.GetInput().SetMobile(false);
+    const auto doubleClick = [this](Vector3 at) {
+        for (int click = 0; click < 2; ++click) {
+            engine.input.PressMouse(engine.ScreenPointOf(at));
+            engine.Step();
+            engine.input.ReleaseMouse();
+            engine.Step();
+        }
+        engine.StepSeconds(DragShip::TapWindowSeconds + 0.05);
+    };
+    // The size-4 ship in row 4 turns upright about its first cell, drawn reaching down from it as
+    // PositionShip draws an upright ship.
+    doubleClick(Art(4));
+    EXPECT_EQ(Ship(4), (Boat{0, 4, 4, false}));
+    EXPECT_EQ(ShipObject(4).LocalRotation().z, -90);
+    EXPECT_EQ(PlayedCount("ship_snap_back"), 0);
+    // And back.
+    doubleClick(Art(4));
+    EXPECT_EQ(Ship(4), (Boat{0, 4, 4, true}));
+    EXPECT_EQ(ShipObject(4).LocalRotation().z, 0);
+
+    // Upright, the size-3 ship would cover the size-4 ship's first cell: record and picture stay.
+    ShipObject(4).GetComponent<DragShip>()->Turn();
+    ASSERT_EQ(Ship(4), (Boat{0, 4, 4, false}));
+    doubleClick(Art(3));
+    EXPECT_EQ(Ship(3), (Boat{0, 2, 3, true}));
+    EXPECT_EQ(ShipObject(3).LocalRotation().z, 0);
+    EXPECT_EQ(PlayedCount("ship_snap_back"), 1);
+}
+
 } // namespace
 } // namespace bf

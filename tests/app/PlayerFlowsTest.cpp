@@ -158,6 +158,54 @@ TEST_F(PlayerFlows, EscapeInARunningMatchAsksToGiveUpAndOnlyTheConfirmationLeave
     EXPECT_FALSE(Shown(client->Lobby->startingMatchSection));
 }
 
+// The menu key (a game controller's Start): in a match it opens and closes the match's menu and
+// never gives up; in the lobby it opens the settings; elsewhere it takes the screen's way back, a
+// box's first, and on the start screen, which has neither, it does nothing.
+TEST_F(PlayerFlows, TheMenuKeyOpensTheMatchsMenuAndTheLobbysSettingsAndElsewhereGoesBack) {
+    const auto menu = [this] { engine.PressKey(Key::Menu); };
+    menu();
+    EXPECT_TRUE(Shown(client->StartSection));
+    EXPECT_TRUE(engine.platform.log.Contains("Menu: the shown screen has no menu"));
+
+    SignIn();
+    auto& lobby = client->Lobby->lobbySection;
+    auto& settings = client->Settings->Settings.Section;
+    menu();
+    ASSERT_TRUE(Shown(settings));
+    menu();
+    ASSERT_TRUE(Shown(lobby)) << "the settings' way back";
+
+    auto peer = OpenMatch();
+    ASSERT_TRUE(peer);
+    auto& match = *client->Match;
+    for (const char* phase : {"placement", "shooting"}) {
+        SCOPED_TRACE(phase);
+        if (std::string(phase) == "shooting") {
+            StartShooting(*peer);
+        }
+        menu();
+        EXPECT_TRUE(Shown(match.menuBox));
+        EXPECT_FALSE(Shown(match.giveUpBox));
+        menu();
+        EXPECT_FALSE(Shown(match.menuBox)) << "the second press closes it";
+        // Over the give-up box the menu key is that box's "Play on".
+        Escape();
+        ASSERT_TRUE(Shown(match.giveUpBox));
+        menu();
+        EXPECT_FALSE(Shown(match.giveUpBox));
+        EXPECT_FALSE(Shown(match.menuBox));
+        EXPECT_TRUE(Shown(match.section));
+    }
+    Tap(*match.board.cells[2 + 10 * 7]);
+    EXPECT_EQ(NextLine(*peer), "SHOOT 2 7") << "the first line since Ready: nothing was given up";
+
+    // On the result the menu key is the way back to the lobby.
+    peer->SendLine("GAME_RESULT True 1000 1016 1250 1234");
+    ASSERT_TRUE(StepUntil([&] { return Shown(match.endGameScreen.Object()); }));
+    menu();
+    EXPECT_TRUE(Shown(lobby));
+}
+
 // Whatever box the last match ended under, the next one opens with none of them, and without the
 // last result.
 TEST_F(PlayerFlows, ANewMatchOpensWithoutTheLastMatchsBoxesOrResult) {

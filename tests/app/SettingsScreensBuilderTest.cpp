@@ -2,6 +2,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Displays.h"
 #include "screens/ChangePasswordController.h"
+#include "screens/RememberedSettings.h"
 #include "screens/SettingsController.h"
 #include "support/AccountScreensScene.h"
 #include "ui/BasicCheckbox.h"
@@ -9,7 +10,10 @@
 #include "ui/Palette.h"
 #include "ui/RankNames.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace bf::test {
 namespace {
@@ -75,9 +79,9 @@ TEST_F(SettingsScreensBuilderTest, EveryControlOfEachScreenIsOnScreenClearOfTheH
         GameObject* section;
         std::size_t buttons;
     };
-    // Settings: the sound checkbox (a desktop cannot vibrate) and five buttons; change: three fields
+    // Settings: the sound checkbox (a desktop cannot vibrate) and six buttons; change: three fields
     // and a button; reset: a field and a button.
-    const Case cases[] = {{&screens.Settings.Section, 6},
+    const Case cases[] = {{&screens.Settings.Section, 7},
                           {&screens.ChangePassword.Section, 4},
                           {&screens.ResetPassword.Section, 2}};
     for (const auto& c : cases) {
@@ -107,6 +111,78 @@ TEST_F(SettingsScreensBuilderTest, VibrationsShowOnlyWhereTheDeviceVibrates) {
         NavigationMain::Back();
         engine.Step();
     }
+}
+
+TEST_F(SettingsScreensBuilderTest, TheLanguageButtonGoesRoundTheChoicesAndRemembersEachForTheNextStart) {
+    auto& settings = engine.platform.settings;
+    settings.SetString(RememberedSettings::LanguageKey, "fr");
+    Open(screens.Settings.Section, "Settings");
+    const auto& caption =
+        *screens.Settings.LanguageButton.Object().Find("Caption")->GetComponent<TextDisplay>();
+    const auto& note = *screens.Settings.Section.Find("LanguageNote");
+    // An unknown choice is the system's; the texts were made in the system's language, so no note.
+    EXPECT_EQ(caption.Text(), "Language: System");
+    EXPECT_FALSE(note.ActiveInHierarchy());
+    const struct {
+        const char* stored;
+        const char* caption;
+    } rounds[] = {{"en", "Language: English"},
+                  {"de", "Language: Deutsch"},
+                  {"es", "Language: Español"},
+                  {"system", "Language: System"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.stored);
+        const int saves = settings.SaveCount();
+        Tap(screens.Settings.LanguageButton);
+        EXPECT_EQ(settings.GetString(RememberedSettings::LanguageKey), round.stored);
+        EXPECT_GT(settings.SaveCount(), saves) << "saved at once";
+        EXPECT_EQ(caption.Text(), round.caption);
+        EXPECT_EQ(note.ActiveInHierarchy(), std::string(round.stored) != "system");
+    }
+}
+
+// Where the vibration choice is hidden its row leaves no gap: the rows shown stand no further apart
+// than the phone's, and the column stays centred where the phone's is.
+TEST_F(SettingsScreensBuilderTest, TheRowsCloseUpWhereTheVibrationsChoiceIsHidden) {
+    auto& settings = screens.Settings;
+    // The heights of the rows shown, top to bottom, and of the Back button at the foot.
+    const auto rows = [&] {
+        std::vector<float> heights;
+        for (const GameObject* row :
+             {&settings.SoundsCheckbox.Object(), &settings.VibrationsCheckbox.Object(),
+              &settings.EditProfileButton.Object(), &settings.RanksListButton.Object(),
+              &settings.ChangePasswordButton.Object(), &settings.DeleteAccountButton.Object()}) {
+            if (row->ActiveInHierarchy()) {
+                heights.push_back(row->Position().y);
+            }
+        }
+        return heights;
+    };
+    const auto widestGap = [](const std::vector<float>& heights) {
+        float widest = 0;
+        for (std::size_t i = 1; i < heights.size(); ++i) {
+            widest = std::max(widest, heights[i - 1] - heights[i]);
+        }
+        return widest;
+    };
+    std::map<bool, std::vector<float>> shown;
+    for (const bool vibrates : {true, false, true, false}) {
+        engine.platform.device.supportsVibration = vibrates;
+        Open(settings.Section, "Settings");
+        shown[vibrates] = rows();
+        EXPECT_FLOAT_EQ(settings.BackButton.Object().Position().y, -9) << "the foot stays";
+        // The caption moves with its checkbox.
+        EXPECT_FLOAT_EQ(settings.Section.Find("SoundsCheckboxCaption")->Position().y,
+                        shown[vibrates].front());
+        NavigationMain::Back();
+        engine.Step();
+    }
+    const auto& phone = shown[true];
+    const auto& desktop = shown[false];
+    ASSERT_EQ(phone.size(), 6u);
+    ASSERT_EQ(desktop.size(), 5u);
+    EXPECT_LE(widestGap(desktop), widestGap(phone) + 1e-4f);
+    EXPECT_NEAR((desktop.front() + desktop.back()) / 2, (phone.front() + phone.back()) / 2, 1e-4f);
 }
 
 TEST_F(SettingsScreensBuilderTest, TheDeletionBoxPutsCancelFirstAndDrawsDeleteInTheHitColour) {

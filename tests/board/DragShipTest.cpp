@@ -100,13 +100,17 @@ TEST_F(Dragging, AnOverlappingDropGoesBackWhereTheTouchBeganTouchingStays) {
 }
 
 TEST_F(Dragging, AnOverlappingDropAlsoRestoresTheDirectionOfTheTouchStart) {
+    // The second pick-up is held while the window closes: the carried ship is drawn turned.
     Tap(ScreenOfCell(0, 0));
-    Tap(ScreenOfCell(0, 0));
+    engine.input.BeginTouch(0, ScreenOfCell(0, 0));
     engine.StepSeconds(0.3);
-    ASSERT_EQ(Ship(2).Rotation().z, 90) << "turned on screen, the record not yet";
+    ASSERT_EQ(Ship(2).Rotation().z, -90) << "turned on screen, the record not yet";
     EXPECT_TRUE(Record(2).IsHorizontal);
     // Dropped standing at row 2 of column 0 it would cross the size-3 ship.
-    TouchDrag(ScreenOfCell(0, 0), ScreenOfCell(0, 2));
+    engine.input.MoveTouch(0, ScreenOfCell(0, 2));
+    engine.Step();
+    engine.input.EndTouch(0);
+    engine.Step();
     EXPECT_EQ(Record(2), (Boat{0, 0, 2, true}));
     EXPECT_EQ(Ship(2).Rotation().z, 0);
 }
@@ -119,16 +123,16 @@ TEST_F(Dragging, TwoOrThreePickUpsInsideTheWindowTurnTheShipOnce) {
         }
         EXPECT_EQ(Drag(2).tapCount, taps);
         engine.StepSeconds(0.25);
-        EXPECT_EQ(Ship(2).LocalRotation().z, 90) << taps << " taps";
+        // The record turns with the picture, drawn reaching down from its first cell.
+        EXPECT_EQ(Record(2), (Boat{0, 0, 2, false})) << taps << " taps";
+        EXPECT_EQ(Ship(2).LocalRotation().z, -90) << taps << " taps";
         EXPECT_FALSE(Drag(2).isTapCountdownRunning);
         EXPECT_EQ(Drag(2).tapCount, 0);
     }
-    // The next drop gives the record the new direction.
     Tap(ScreenOfCell(0, 0));
-    EXPECT_EQ(Record(2), (Boat{0, 0, 2, false}));
-    EXPECT_EQ(Ship(2).LocalRotation().z, -90);
     engine.StepSeconds(0.25);
-    EXPECT_EQ(Ship(2).LocalRotation().z, -90) << "a single tap does not turn";
+    EXPECT_EQ(Record(2), (Boat{0, 0, 2, false})) << "a single tap does not turn";
+    EXPECT_EQ(Ship(2).LocalRotation().z, -90);
 }
 
 TEST_F(Dragging, PickUpsFurtherApartThanTheWindowDoNotTurn) {
@@ -144,7 +148,8 @@ TEST_F(Dragging, ASecondTapReleasedAfterTheWindowIsTheTurnedShipsDrop) {
     Tap(ScreenOfCell(0, 0));
     engine.input.BeginTouch(0, ScreenOfCell(0, 0));
     engine.StepSeconds(0.3); // held while the window closes: the ship turns under the finger
-    EXPECT_EQ(Ship(2).LocalRotation().z, 90);
+    EXPECT_EQ(Ship(2).LocalRotation().z, -90);
+    EXPECT_TRUE(Record(2).IsHorizontal) << "not before it is dropped";
     engine.input.EndTouch(0);
     engine.Step();
     EXPECT_EQ(Record(2), (Boat{0, 0, 2, false}));
@@ -234,7 +239,8 @@ TEST_F(Dragging, HidingTheShipsInsideATapWindowLeavesDoubleTapsWorking) {
     Tap(ScreenOfCell(0, 0));
     Tap(ScreenOfCell(0, 0));
     engine.StepSeconds(0.3);
-    EXPECT_EQ(Ship(2).LocalRotation().z, 90);
+    EXPECT_EQ(Record(2), (Boat{0, 0, 2, false}));
+    EXPECT_EQ(Ship(2).LocalRotation().z, -90);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ start_screen() {
   local shot=$scratch/start.png log=$scratch/client.log
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     set -u
-    env -u SDL_VIDEODRIVER "$1" >"$3" 2>&1 &
+    env -u SDL_VIDEODRIVER LANGUAGE=de "$1" >"$3" 2>&1 &
     client=$!
     colours=0
     for _ in $(seq 150); do
@@ -117,12 +117,15 @@ start_screen() {
   # The same lines went to the log file in the user's state folder.
   grep -q "Brinefleet .* on x11" "$XDG_STATE_HOME/brinefleet/brinefleet.log" ||
     fail "$1 wrote no log to $XDG_STATE_HOME/brinefleet/brinefleet.log"
+  # Its catalogues were found where they were installed: LANGUAGE chose German.
+  grep -q "Texts in de" "$XDG_STATE_HOME/brinefleet/brinefleet.log" ||
+    { cat "$log"; fail "$1 did not find its German catalogue"; }
   rm -f "$XDG_STATE_HOME/brinefleet/brinefleet.log"
   # Where the window was is remembered for the next start.
   grep -q "window.width" "$XDG_CONFIG_HOME/brinefleet/settings" ||
     fail "$1 did not remember its window's place in $XDG_CONFIG_HOME/brinefleet/settings"
   rm -rf "$XDG_CONFIG_HOME/brinefleet"
-  echo "ok: $1 showed the start screen ($colours colours) with its icon, logged to its file, remembered its window and stopped on SIGTERM"
+  echo "ok: $1 showed the start screen ($colours colours) with its icon, in German, logged to its file, remembered its window and stopped on SIGTERM"
 }
 
 # validate PREFIX: the desktop entry, the metadata, the manual pages and the unit as installed.
@@ -149,7 +152,8 @@ for file in ./games/brinefleet ./bin/brinefleet-server ./etc/brinefleet-server/s
   ./share/metainfo/org.brinefleet.brinefleet.metainfo.xml ./share/icons/hicolor/scalable/apps/brinefleet.svg \
   ./share/icons/hicolor/48x48/apps/brinefleet.png ./share/man/man6/brinefleet.6.gz \
   ./share/man/man1/brinefleet-server.1.gz ./share/brinefleet/fonts/DejaVuSans.ttf \
-  ./share/brinefleet/images/app_icon.svg; do
+  ./share/brinefleet/images/app_icon.svg ./share/locale/de/LC_MESSAGES/brinefleet.mo \
+  ./share/locale/es/LC_MESSAGES/brinefleet.mo; do
   [ -f "$prefix/$file" ] || { cat "$scratch/files"; fail "$file was not installed"; }
 done
 echo "ok: installed into a temporary prefix:"

@@ -2,6 +2,7 @@
 
 #include "platform/Displays.h"
 #include "screens/RegisterSection.h"
+#include "support/LanguageForTest.h"
 
 namespace bf::test {
 namespace {
@@ -96,6 +97,32 @@ TEST_F(RegisterScreen, EmptyFieldsAreSentAsTheyAreAndAFailedExchangeShowsTheRequ
     EXPECT_EQ(sent[0].Field("username"), "");
     EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"MessageBoxRequiredFields"});
     EXPECT_EQ(TextOf(screens->RequiredFields), "Could not reach the server.");
+}
+
+// The box is chosen by the words of the service's English text; the box shows it translated.
+TEST_F(RegisterScreen, InAnotherLanguageTheBoxIsChosenByTheEnglishTextAndShowsItTranslated) {
+    const test::LanguageForTest spanish("es");
+    struct Case {
+        const char* error;
+        const LoginScreensBuilder::MessageBox& box;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"This email address is already registered.", screens->EmailTaken, "Este correo ya está registrado."},
+        {"The password must be at least 8 characters long.", screens->PasswordBad,
+         "La contraseña debe tener al menos 8 caracteres."},
+        {"Too many failed sign-ins. Try again in 30 seconds.", screens->RequiredFields,
+         "Demasiados intentos fallidos. Inténtalo de nuevo en 30 segundos."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Answer(RegisterPath, Refused(c.error));
+        Register();
+        ASSERT_EQ(ShownBoxes(), std::vector<std::string>{c.box.box.Name()});
+        EXPECT_EQ(TextOf(c.box), c.shown);
+        EXPECT_TRUE(Logged(std::string("!!!!!!!!!!! ") + c.error)) << "the log keeps the service's own words";
+        Tap(c.box.ok);
+    }
 }
 
 // The service's texts for the three fields (as this project's service words them), each shown in

@@ -1,6 +1,7 @@
 #include "account/Services.h"
 #include "app/AvatarSelectionBuilder.h"
 #include "app/GameScene.h"
+#include "app/InviteLinkPaste.h"
 #include "app/LeaderboardScreenBuilder.h"
 #include "app/SettingsScreensBuilder.h"
 #include "board/BoardSquare.h"
@@ -9,6 +10,7 @@
 #include "board/GameBoard.h"
 #include "board/KeyboardShooting.h"
 #include "common/Boat.h"
+#include "common/InviteLink.h"
 #include "match/GameFinish.h"
 #include "platform/Configuration.h"
 #include "platform/Displays.h"
@@ -18,6 +20,7 @@
 #include "screens/LeaderboardItem.h"
 #include "sdl/SdlDriver.h"
 #include "sdl/SdlTestPlatform.h"
+#include "sdl/VirtualGamepad.h"
 #include "sound/ClipSynth.h"
 #include "support/ClientStatics.h"
 #include "support/HttpsTestServer.h"
@@ -30,11 +33,15 @@
 #include "ui/NavigationMain.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
 #include "ui/TextInputBehaviour.h"
+#include "ui/TypeScale.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -498,12 +505,22 @@ TEST_F(WholeClientOnSdl, PlaysAMatchWithTheKeyboardAlone) {
 TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
     SignIn();
     auto& lobby = client->Lobby->lobbySection;
-    const std::tuple<GenericButton*, GameObject*, const char*> screens[] = {
+    // Named fields rather than a structured binding: the lambdas below use the section, and clang 14
+    // cannot capture a structured binding.
+    struct LobbyScreen {
+        GenericButton* button;
+        GameObject* section;
+        const char* name;
+    };
+    const LobbyScreen screens[] = {
         {&client->Lobby->leaderboardButton, &client->Leaderboard->Section, "leaderboard"},
         {&client->Lobby->settingsButton, &client->Settings->Settings.Section, "settings"},
         {&client->Lobby->changeProfileButton, &client->AvatarSelection->Section, "avatar-selection"},
     };
-    for (const auto& [button, section, name] : screens) {
+    for (const LobbyScreen& screen : screens) {
+        GenericButton* const button = screen.button;
+        GameObject* const section = screen.section;
+        const char* const name = screen.name;
         driver.Click(button->Object());
         ASSERT_TRUE(driver.StepUntil([&] { return section->ActiveInHierarchy(); })) << section->Name();
         driver.StepSeconds(0.5);
@@ -530,6 +547,8 @@ TEST_F(WholeClientOnSdl, TheLobbysScreensOpenWithClicksAndEscapeGoesBack) {
             // A desktop cannot vibrate: the choice is not drawn at all.
             EXPECT_EQ(firstInk("VibrationsCheckboxCaption"), -1);
         }
+        // The pointer is moved off the button it clicked, which the new screen may have under it.
+        driver.MouseMove({539, 959});
         Snap(name);
         driver.Key(SDLK_ESCAPE);
         ASSERT_TRUE(driver.StepUntil([&] { return lobby.ActiveInHierarchy(); })) << section->Name();
@@ -582,6 +601,89 @@ TEST_F(WholeClientOnSdl, EscapeAsksToGiveUpInAMatchAndCannotUndoALogOut) {
     EXPECT_FALSE(lobby.ActiveInHierarchy());
     EXPECT_FALSE(match.section.ActiveInHierarchy());
     EXPECT_EQ(login.Password.input.Title, "");
+}
+
+// A game controller's Start through SDL's controller layer and event queue: in the lobby it opens
+// the settings and goes back again, in a match it opens and closes the match's menu.
+TEST_F(WholeClientOnSdl, AGameControllersStartOpensTheLobbysSettingsAndTheMatchsMenu) {
+    SignIn();
+    test::VirtualGamepad pad(driver, *platform.sdl);
+    pad.PlugIn();
+    auto& lobby = client->Lobby->lobbySection;
+    auto& settings = client->Settings->Settings.Section;
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return settings.ActiveInHierarchy(); });
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return lobby.ActiveInHierarchy(); });
+
+    driver.Click(client->Lobby->randomOpponentButton.Object());
+    driver.StepSeconds(0.2);
+    auto peer = game.NextConnection(5000ms);
+    ASSERT_TRUE(peer && peer->WaitForHandshake());
+    EXPECT_EQ(NextLine(*peer).find("AUTH ann@example.com"), 3u);
+    EXPECT_EQ(NextLine(*peer), "FIND_MATCH");
+    peer->SendLine("MATCH_FOUND Bob+Stone 3 1250");
+    ASSERT_TRUE(driver.StepUntil([&] { return client->Lobby->startingMatchSection.ActiveInHierarchy(); }));
+    driver.StepSeconds(3.1);
+    auto& match = *client->Match;
+    ASSERT_TRUE(match.section.ActiveInHierarchy());
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return match.menuBox.ActiveInHierarchy(); });
+    EXPECT_FALSE(match.giveUpBox.ActiveInHierarchy());
+    pad.Press(SDL_CONTROLLER_BUTTON_START, [&] { return !match.menuBox.ActiveInHierarchy(); });
+    EXPECT_TRUE(match.section.ActiveInHierarchy());
+}
+
+// An invite link through SDL's event queue: Ctrl+V pastes it from the desktop's clipboard, and a
+// link typed into the window counts at Enter, also after a text field was edited and finished.
+TEST_F(WholeClientOnSdl, AnInviteLinkPastedOrTypedOnTheStartScreenAsksBeforeJoining) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("bf-sdl-paste-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    auto& start = *client->Start;
+    start.Invite.profilesFolder = folder;
+    InviteLink invite;
+    invite.name = "Harbour Club";
+    invite.host = "192.168.1.20";
+    invite.gamePort = 9085;
+    invite.accountPort = 9443;
+    invite.thumbprint = "38DA0123456789ABCDEF0123456789ABCDEF4567";
+    const std::string link = invite.Format();
+
+    ASSERT_EQ(SDL_SetClipboardText(("  " + link + "\n").c_str()), 0) << SDL_GetError();
+    Press(SDLK_v, KMOD_CTRL);
+    ASSERT_TRUE(driver.StepUntil([&] { return start.InviteBox.ActiveInHierarchy(); }));
+    Snap("invite-link");
+    // The question, laid out by the real font, stands between the box's title and its buttons.
+    const auto* text = start.InviteBox.Find("Text")->GetComponent<TextDisplay>();
+    const float textTop = text->Object().LocalPosition().y + text->LaidOutHeight() / 2;
+    const float textBottom = text->Object().LocalPosition().y - text->LaidOutHeight() / 2;
+    EXPECT_LT(textTop, start.InviteBox.Find("Title")->LocalPosition().y - TypeScale::Large / 2);
+    EXPECT_GT(textBottom, start.JoinButton.Object().LocalPosition().y + 0.8f);
+    driver.Click(start.JoinCancelButton.Object());
+    EXPECT_FALSE(start.InviteBox.ActiveInHierarchy());
+
+    // A field of the login screen is typed into and finished; back on the start screen typed text
+    // still arrives.
+    auto& login = *client->Login;
+    driver.Click(start.MultiPlayerButton.Object());
+    ASSERT_TRUE(driver.StepUntil([&] { return login.LoginSection.ActiveInHierarchy(); }));
+    driver.Click(login.Username.object);
+    driver.Type("ann");
+    Press(SDLK_RETURN);
+    Press(SDLK_ESCAPE);
+    ASSERT_TRUE(driver.StepUntil([&] { return client->StartSection.ActiveInHierarchy(); }));
+    // SDL drops the text of a window whose text input was stopped (pushed events aside).
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    // An input method's text event holds at most 31 bytes.
+    for (std::size_t i = 0; i < link.size(); i += 31) {
+        driver.Type(link.substr(i, 31));
+        driver.Step();
+    }
+    Press(SDLK_RETURN);
+    ASSERT_TRUE(driver.StepUntil([&] { return start.InviteBox.ActiveInHierarchy(); }));
+    driver.Click(start.JoinButton.Object());
+    EXPECT_EQ(platform.configuration.GetString(Configuration::ServerHost), "192.168.1.20");
+    EXPECT_TRUE(std::filesystem::exists(folder / "servers" / "harbour-club.conf"));
+    EXPECT_TRUE(client->StartSection.ActiveInHierarchy());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

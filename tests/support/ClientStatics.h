@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/Services.h"
+#include "platform/Translation.h"
 #include "ui/GenericButton.h"
 #include "ui/NavigationMain.h"
 #include "ui/SinglePlayerMultiPlayerController.h"
@@ -16,6 +17,7 @@ inline void ResetClientStatics() {
     TextInputBehaviour::ResetForTests();
     SinglePlayerMultiPlayerController::ResetForTests();
     Services::ResetInstance();
+    Translation::ResetForTests();
 }
 
 } // namespace bf::test

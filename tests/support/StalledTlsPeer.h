@@ -35,7 +35,6 @@ private:
 
     // A small receive buffer (accepted sockets inherit it) fills soon.
     LoopbackListener listener_{"StalledTlsPeer", 1, 16 * 1024};
-    int connection_ = -1;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool handshakeDone_ = false;

@@ -3,7 +3,7 @@
 namespace bf {
 
 HeadlessPlatform::HeadlessPlatform()
-    : services_{log, random, screen,        audio,    textMetrics, keyboard,    urlOpener,
-                ads, device, configuration, settings, credentials, socialSignIn} {}
+    : services_{log, random, screen,        audio,    textMetrics, keyboard,     urlOpener,
+                ads, device, configuration, settings, credentials, socialSignIn, clipboard} {}
 
 } // namespace bf

@@ -7,6 +7,7 @@
 #include "platform/Random.h"
 #include "platform/Screen.h"
 #include "platform/headless/FixedTextMetrics.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "platform/headless/MemoryCredentialStore.h"
 #include "platform/headless/MemorySettingsStore.h"
 #include "platform/headless/RecordingAudioDevice.h"
@@ -18,8 +19,8 @@
 namespace bf {
 
 // Every platform service in its headless form: a recording log and audio, in-memory stores, a
-// scripted keyboard and social sign-in, fixed text metrics, a seeded random source and a 1080 x 1920 portrait
-// screen.
+// scripted keyboard and social sign-in, a clipboard a test fills, fixed text metrics, a seeded random source
+// and a 1080 x 1920 portrait screen.
 class HeadlessPlatform {
 public:
     HeadlessPlatform();
@@ -39,6 +40,7 @@ public:
     MemorySettingsStore settings;
     MemoryCredentialStore credentials;
     ScriptedSocialSignIn socialSignIn;
+    MemoryClipboard clipboard;
 
     // The services as components see them.
     Platform& Services() { return services_; }

@@ -25,6 +25,8 @@ SDL_Keycode KeyOfButton(Uint8 button) {
         return SDLK_RETURN;
     case SDL_CONTROLLER_BUTTON_B:
         return SDLK_ESCAPE;
+    case SDL_CONTROLLER_BUTTON_START:
+        return SDLK_APPLICATION;
     default:
         return SDLK_UNKNOWN;
     }
@@ -92,7 +94,7 @@ void SdlGamepad::Open(int deviceIndex) {
     controllers_[id].handle = handle;
     const char* name = SDL_GameControllerName(handle);
     log_.Write(std::string("Gamepad: ") + (name != nullptr ? name : "a controller") +
-               " connected (D-pad or stick moves, A presses, B goes back)");
+               " connected (D-pad or stick moves, A presses, B goes back, Start opens the menu)");
 }
 
 void SdlGamepad::Close(int instanceId) {

@@ -10,9 +10,9 @@ namespace bf {
 class Log;
 
 // Game controllers as the keyboard: the D-pad and the left stick are the arrow keys, A is Enter
-// (press the focused control), B is Escape (back). Each controller's events become keyboard events
-// in SDL's queue, so every screen's keyboard handling serves a controller unchanged. Controllers are
-// opened when they appear and closed when they go, at any time.
+// (press the focused control), B is Escape (back), Start is the menu key (open the menu). Each controller's
+// events become keyboard events in SDL's queue, so every screen's keyboard handling serves a controller
+// unchanged. Controllers are opened when they appear and closed when they go, at any time.
 class SdlGamepad {
 public:
     // How far the stick must lean to press an arrow key, and how far back to release it (a gap, so

@@ -61,6 +61,9 @@ Key SdlInput::KeyOf(SDL_Keycode key) {
         return Key::F11;
     case SDLK_AC_BACK:
         return Key::Escape;
+    case SDLK_APPLICATION:
+    case SDLK_MENU:
+        return Key::Menu;
     default:
         // SDL names the keys that type a character (and Backspace, Tab, Enter, Escape, Delete) by
         // their character's code, as the engine does.

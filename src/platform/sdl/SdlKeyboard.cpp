@@ -69,7 +69,12 @@ void SdlKeyboard::Finish() {
         current_->Finish();
         current_.reset();
     }
-    SDL_StopTextInput();
+    // On a desktop typed text keeps coming, as SDL has it from the start, so a screen without a
+    // field (the start screen, where an invite link may be typed) still receives it; only an
+    // on-screen keyboard is put away.
+    if (SDL_HasScreenKeyboardSupport() == SDL_TRUE) {
+        SDL_StopTextInput();
+    }
 }
 
 } // namespace bf

@@ -10,7 +10,8 @@ namespace bf {
 
 // The desktop's keyboard in place of an on-screen one: opening it starts SDL's text input, typed
 // text goes to the field opened last, Backspace removes the last character, and Enter (or Escape,
-// or opening another field) finishes editing.
+// or opening another field) finishes editing. Finishing leaves SDL's text input on where there is no
+// on-screen keyboard (typed text also reaches screens without a field).
 class SdlKeyboard : public OnScreenKeyboard {
 public:
     class Session : public TextKeyboardSession {

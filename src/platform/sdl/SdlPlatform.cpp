@@ -36,7 +36,8 @@ SdlPlatform::SdlPlatform(const SdlContext&, const Options& options, Shared share
                                                    shared.configuration,
                                                    shared.settings,
                                                    shared.credentials,
-                                                   shared.socialSignIn} {
+                                                   shared.socialSignIn,
+                                                   clipboard} {
     // The same drawing the desktop's menu and task bar show (the installed hicolor icons).
     window.SetIcon(assets.ImageFile("app_icon"));
     UpdateScreen();

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/Screen.h"
 #include "platform/sdl/SdlAudioDevice.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "platform/sdl/SdlContext.h"
 #include "platform/sdl/SdlFonts.h"
 #include "platform/sdl/SdlGamepad.h"
@@ -69,6 +70,7 @@ public:
     // Game controllers, as the arrow keys, Enter and Escape.
     SdlGamepad gamepad;
     SdlAudioDevice audio;
+    SdlClipboard clipboard;
     SdlRenderer renderer;
     Screen screen;
     DeviceInfo device;

@@ -149,7 +149,9 @@ TEST_F(GameServerMatchFlow, AfterTheAutomaticShotTheGridIsBlockedForTheOpponents
         }
     }
     const auto [blockedX, blockedY] = open[0];
-    const auto [shotX, shotY] = open[1];
+    // Plain names: a lambda below uses them, and clang 14 cannot capture a structured binding.
+    const int shotX = open[1].first;
+    const int shotY = open[1].second;
     Tap(Cell(blockedX, blockedY));
 
     bo->manager->Shoot(1, 0);

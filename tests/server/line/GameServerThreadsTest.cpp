@@ -201,6 +201,24 @@ TEST_F(GameServerThreads, ASignInOnAnotherLoopTakesBackTheHeldSeatOrReplacesTheO
     EXPECT_EQ(Matches(), 0u);
 }
 
+// The lines that come in the same read as the AUTH that moves a connection to another loop are
+// handled there, not left in its buffer until the client sends something more: a client that
+// gives its held seat up sends GIVE_UP right behind AUTH and then only waits.
+TEST_F(GameServerThreads, ALineThatCameWithTheSignInThatMovedTheConnectionIsHandledOnItsNewLoop) {
+    auto ann = ConnectOn(1);
+    auto bo = ConnectOn(2);
+    PairAcrossLoops(ann, bo);
+    ann.client.reset();
+    EXPECT_EQ(bo.client->ReadUntil("OPPONENT_AWAY"), "OPPONENT_AWAY 30");
+
+    auto back = ConnectOn(3);
+    ASSERT_TRUE(back.client->Send(std::string("AUTH ") + TestAccounts::AnnEmail + " " +
+                                  TestAccounts::AnnSession + " 2.1.0 ios\nGIVE_UP"));
+    EXPECT_TRUE(back.client->ReadUntil("GAME_RESULT False"));
+    EXPECT_TRUE(bo.client->ReadUntil("GAME_RESULT True"));
+    EXPECT_EQ(game.store.Records().size(), 1u);
+}
+
 // Several loops take up a burst of connections; none fails its handshake for waiting, since a
 // loop takes a connection up only when it has room for its handshake.
 TEST(GameServerThreadsBurst, EveryConnectionOfABurstIsHandshaken) {

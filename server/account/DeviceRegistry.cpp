@@ -36,7 +36,8 @@ std::string TooManyText(std::chrono::seconds wait) {
 } // namespace
 
 DeviceRegistry::DeviceRegistry(Store& store, const AccountSettings& settings)
-    : store_(store), settings_(settings), addressBudget_(settings.deviceAddressBudget, settings.attempts, "device address"),
+    : store_(store), settings_(settings),
+      addressBudget_(settings.deviceAddressBudget, settings.attempts, "device address"),
       identifierBudget_(settings.deviceIdentifierBudget, settings.attempts, "device identifier") {}
 
 const std::vector<std::string_view>& DeviceRegistry::StoredFieldNames() {

@@ -4,6 +4,7 @@
 
 #include <pqxx/pqxx>
 
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -79,13 +80,18 @@ constexpr Statement Statements[] = {ReadFailures, CountFailureRow, ForgetFailure
 
 } // namespace
 
-// Connections are opened when every one is busy (at most one per worker thread of the service) and
-// kept for the next call.
+// At most MaxConnections connections, opened when every open one is busy and kept for the next call;
+// a caller finding all of them busy waits for one (each statement takes well under a millisecond),
+// so that instances x the service's 16 workers do not use up PostgreSQL's max_connections.
 struct PostgresAttemptLedger::Pool {
+    static constexpr int MaxConnections = 4;
+
     std::string connectionString;
     Log log;
     std::mutex mutex;
+    std::condition_variable returned;
     std::vector<std::unique_ptr<pqxx::connection>> idle;
+    int open = 0;
 
     std::unique_ptr<pqxx::connection> Connect() const {
         auto connection = std::make_unique<pqxx::connection>(connectionString);
@@ -98,34 +104,48 @@ struct PostgresAttemptLedger::Pool {
         return connection;
     }
 
-    // Runs `work` on an idle connection (a new one when none is idle); a failure is logged and
-    // refused, and a connection that broke is dropped.
-    template <typename Work> auto With(Work&& work) -> decltype(work(std::declval<pqxx::connection&>())) {
-        std::unique_ptr<pqxx::connection> connection;
+    // An idle connection, or null when this caller may open a new one (counted as open already).
+    std::unique_ptr<pqxx::connection> Take() {
+        std::unique_lock lock(mutex);
+        returned.wait(lock, [this] { return !idle.empty() || open < MaxConnections; });
+        if (idle.empty()) {
+            ++open;
+            return nullptr;
+        }
+        auto connection = std::move(idle.back());
+        idle.pop_back();
+        return connection;
+    }
+
+    // Gives a connection back, or gives up its place when it is null or broke.
+    void Give(std::unique_ptr<pqxx::connection> connection) {
         {
             std::lock_guard lock(mutex);
-            if (!idle.empty()) {
-                connection = std::move(idle.back());
-                idle.pop_back();
+            if (connection && connection->is_open()) {
+                idle.push_back(std::move(connection));
+            } else {
+                --open;
             }
         }
+        returned.notify_one();
+    }
+
+    // Runs `work` on a connection of the pool; a failure is logged and refused, and a connection
+    // that broke is dropped.
+    template <typename Work> auto With(Work&& work) -> decltype(work(std::declval<pqxx::connection&>())) {
+        auto connection = Take();
         try {
             if (!connection) {
                 connection = Connect();
             }
             auto answer = work(*connection);
-            std::lock_guard lock(mutex);
-            idle.push_back(std::move(connection));
+            Give(std::move(connection));
             return answer;
         } catch (const std::exception& error) {
             if (log) {
                 log(std::string("the sign-in back-off table could not be used: ") + error.what());
             }
-            // A connection that broke is dropped here; one whose statement failed is kept.
-            if (connection && connection->is_open()) {
-                std::lock_guard lock(mutex);
-                idle.push_back(std::move(connection));
-            }
+            Give(std::move(connection));
             ThrowIfUnavailable(StoreError::Unavailable);
             throw;
         }
@@ -144,6 +164,7 @@ PostgresAttemptLedger::PostgresAttemptLedger(std::string connectionString, Log l
             schema.commit();
         }
         pool_->idle.push_back(pool_->Connect());
+        pool_->open = 1;
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("the sign-in back-off table cannot be used: ") + error.what());
     }

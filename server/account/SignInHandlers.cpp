@@ -35,7 +35,8 @@ SignInHandlers::SignInHandlers(Store& store, const AccountSettings& settings, Pa
     : store_(store), settings_(settings), hasher_(hasher), sessions_(sessions), providers_(providers),
       pairBackoff_(settings.accountBackoff, settings.attempts, "sign-in pair"),
       accountBackoff_(settings.accountBackoff, settings.attempts, "sign-in account"),
-      addressBackoff_(settings.addressBackoff, settings.attempts, "sign-in address"), slowSlots_(std::max(0, settings.slowedAtOnce)) {}
+      addressBackoff_(settings.addressBackoff, settings.attempts, "sign-in address"),
+      slowSlots_(std::max(0, settings.slowedAtOnce)) {}
 
 void SignInHandlers::SlowDownFor(AccountId account, const Caller& caller) {
     const auto wait = accountBackoff_.WaitFor(AccountKey(account), caller.steadyNow);

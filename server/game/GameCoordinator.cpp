@@ -66,7 +66,9 @@ std::chrono::sys_seconds WallNow() {
 } // namespace
 
 struct GameCoordinator::Player {
-    enum class State { AwaitingAuth, Lobby, Queued, Playing };
+    // Reserved: taken out of the queue for a match the cluster decided, until it starts. Relayed: in
+    // a match another instance hosts.
+    enum class State { AwaitingAuth, Lobby, Queued, Reserved, Playing, Relayed };
 
     Player(ConnectionId id, GameTime now, const Options& options)
         : id(id), openedAt(now), chat(options.chatBurst, options.chatInterval),
@@ -82,8 +84,13 @@ struct GameCoordinator::Player {
     std::uint64_t match = 0;
     int seat = 0;
     bool closing = false;
-    GameTime queuedAt{};
+    GameTime queuedAt{}; // the start of its search, kept when taken out and queued again
     GameTime pingDue{};
+    bool offered = false;     // to the cluster, while queued
+    bool seeking = false;     // the cluster is asked for a seat held elsewhere
+    bool resumeAsked = false; // and RESUME_MATCH waits for its answer
+
+    bool Remote() const { return id >= RemoteSeatBase; }
 };
 
 GameCoordinator::Traveller::Traveller(std::unique_ptr<Player> player) : player_(std::move(player)) {}
@@ -132,10 +139,26 @@ struct GameCoordinator::Match {
 
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
                                  std::function<void(std::string_view)> log)
-    : options_(std::move(options)), store_(store), transport_(transport), log_(std::move(log)),
+    : options_(std::move(options)), store_(store), transport_(transport, cluster_), log_(std::move(log)),
       rating_(options_.points), queue_(options_.queue), nextSeed_(options_.seed) {}
 
 GameCoordinator::~GameCoordinator() = default;
+
+void GameCoordinator::Router::Send(ConnectionId connection, std::string_view line) {
+    if (connection < RemoteSeatBase) {
+        network_.Send(connection, line);
+    } else if (cluster_ != nullptr) {
+        cluster_->SendRemote(connection, line);
+    }
+}
+
+void GameCoordinator::Router::Close(ConnectionId connection) {
+    if (connection < RemoteSeatBase) {
+        network_.Close(connection);
+    } else if (cluster_ != nullptr) {
+        cluster_->CloseRemote(connection);
+    }
+}
 
 void GameCoordinator::Log(std::string text) {
     if (log_) {
@@ -283,6 +306,10 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
         Log("connection " + std::to_string(connection) + ": a line that is not UTF-8 was ignored");
         return;
     }
+    if (player->state == Player::State::Relayed) {
+        cluster_->Forward(connection, line);
+        return;
+    }
     const auto fields = bf::ProtocolFields::Split(line);
     const auto command = fields.front();
     const auto argsString = fields.size() > 1 ? line.substr(command.size() + 1) : std::string_view{};
@@ -357,7 +384,7 @@ void GameCoordinator::Authenticate(Player& player, std::string_view line,
     player.state = Player::State::Lobby;
     awaitingAuth_.erase(player.id);
     byAccount_[player.account.id] = player.id;
-    if (options_.presence) {
+    if (options_.presence && !player.Remote()) {
         options_.presence(player.account.id, true);
     }
     Log("connection " + std::to_string(player.id) + ": signed in as account " +
@@ -365,6 +392,9 @@ void GameCoordinator::Authenticate(Player& player, std::string_view line,
         Printable(platform) + " " + Printable(version));
     if (held_.count(player.account.id)) {
         ResumeSeat(player, now);
+    } else if (cluster_ != nullptr && !player.Remote()) {
+        player.seeking = true;
+        cluster_->Seek(player.id, player.account);
     }
 }
 
@@ -442,7 +472,7 @@ void GameCoordinator::Drain() {
     bots_ = nullptr;
     for (auto& [id, player] : players_) {
         if (player->state == Player::State::Queued) {
-            Dequeue(id);
+            LeaveQueue(*player);
             player->state = Player::State::Lobby;
             Drop(id, "the server is stopping: no new matches");
         }
@@ -459,18 +489,30 @@ void GameCoordinator::HandleLobby(Player& player, std::string_view command, Game
             Drop(player.id, "the server is stopping: no new matches");
             return;
         }
+        if (player.Remote()) {
+            return; // a remote seat searches on its own instance
+        }
+        player.seeking = false; // a search from the lobby: a seat held elsewhere stays there
         player.state = Player::State::Queued;
         player.queuedAt = now;
         Enqueue(player);
+        if (cluster_ != nullptr && !player.account.isBot) {
+            toOffer_.emplace_back(now, player.id);
+        }
         Pair(now);
     } else if (command == bf::ProtocolWords::CancelMatchmaking) {
-        if (Dequeue(player.id)) {
+        if (player.state == Player::State::Queued || player.state == Player::State::Reserved) {
+            LeaveQueue(player);
             player.state = Player::State::Lobby;
         }
     } else if (command == bf::ProtocolWords::ResumeMatch) {
         // A client back after a lost connection asks for its match; a held seat was already given
-        // back at AUTH, so here there is none.
-        transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
+        // back at AUTH, so here there is none, unless another instance holds it (asked at AUTH).
+        if (player.seeking) {
+            player.resumeAsked = true;
+        } else {
+            transport_.Send(player.id, bf::ProtocolWords::NoMatchHeld);
+        }
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
             " ignored outside a match");
@@ -516,8 +558,11 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
         // A client that does not know the resume lines was given its seat back and is searching
         // from the lobby: it leaves the match, as a disconnect would, and searches.
         judge.Leave(seat, now);
+        const bool remote = player.Remote(); // a remote seat is gone once its match is settled
         SettleIfOver(matchId);
-        HandleLobby(player, command, now);
+        if (!remote) {
+            HandleLobby(player, command, now);
+        }
         return;
     } else {
         Log("connection " + std::to_string(player.id) + ": " + Printable(command) + " ignored in a match");
@@ -576,12 +621,15 @@ void GameCoordinator::Closed(ConnectionId connection, GameTime now) {
     } else if (const auto held = byAccount_.find(player->account.id);
                held != byAccount_.end() && held->second == connection) {
         byAccount_.erase(held);
-        if (options_.presence) {
+        if (options_.presence && !player->Remote()) {
             options_.presence(player->account.id, false);
         }
     }
     if (player->state == Player::State::Queued) {
-        Dequeue(connection);
+        LeaveQueue(*player);
+    } else if (player->state == Player::State::Relayed) {
+        --relayed_;
+        cluster_->Gone(connection);
     } else if (player->state == Player::State::Playing) {
         const auto matchId = player->match;
         auto& match = *matches_.at(matchId);
@@ -609,6 +657,9 @@ void GameCoordinator::StartMatch(ConnectionId first, ConnectionId second, GameTi
                         std::array<PlayerAccount, 2>{a.account, b.account}));
     FileDeadline(id, match);
     for (auto* player : {&a, &b}) {
+        if (player->state == Player::State::Queued) {
+            LeaveQueue(*player);
+        }
         player->state = Player::State::Playing;
         player->match = id;
         player->seat = player == &a ? 0 : 1;
@@ -731,6 +782,15 @@ void GameCoordinator::Settle(Match& match) {
                                         std::to_string(record.pointsAfter[s]) + " " +
                                         std::to_string(record.pointsBefore[o]) + " " +
                                         std::to_string(record.pointsAfter[o]) + " " + record.result);
+        if (player->Remote()) {
+            // The player is back in the lobby of its own instance; the remote seat is done.
+            cluster_->EndRemote(connection, record.pointsAfter[s]);
+            if (const auto held = byAccount_.find(player->account.id);
+                held != byAccount_.end() && held->second == connection) {
+                byAccount_.erase(held);
+            }
+            players_.erase(connection);
+        }
     }
 }
 
@@ -759,6 +819,10 @@ void GameCoordinator::Advance(GameTime now) {
     }
 
     Pair(now);
+
+    if (cluster_ != nullptr) {
+        cluster_->Advance(now);
+    }
 
     SendPings(now);
 }
@@ -797,7 +861,158 @@ void GameCoordinator::Pair(GameTime now) {
     for (const auto& pair : neighbours_ != nullptr ? neighbours_->TakePairs(now) : queue_.TakePairs(now)) {
         StartMatch(pair.first, pair.second, now);
     }
+    OfferWaiting(now);
     SummonBots(now);
+}
+
+void GameCoordinator::OfferWaiting(GameTime now) {
+    while (!toOffer_.empty() && now - toOffer_.front().first >= options_.offerDelay) {
+        const auto [since, id] = toOffer_.front();
+        toOffer_.pop_front();
+        auto* player = Find(id);
+        if (cluster_ != nullptr && player != nullptr && player->state == Player::State::Queued &&
+            player->queuedAt == since && !player->offered && !player->closing) {
+            player->offered = true;
+            cluster_->Offer(id, player->account, since);
+        }
+    }
+}
+
+void GameCoordinator::LeaveQueue(Player& player) {
+    Dequeue(player.id);
+    if (player.offered) {
+        player.offered = false;
+        cluster_->Withdraw(player.id);
+    }
+}
+
+std::optional<PlayerAccount> GameCoordinator::Reserve(ConnectionId searcher) {
+    auto* player = Find(searcher);
+    if (player == nullptr || player->closing || player->state != Player::State::Queued) {
+        return std::nullopt;
+    }
+    LeaveQueue(*player);
+    player->state = Player::State::Reserved;
+    return player->account;
+}
+
+void GameCoordinator::Unreserve(ConnectionId searcher, GameTime now) {
+    auto* player = Find(searcher);
+    if (player == nullptr ||
+        (player->state != Player::State::Reserved && player->state != Player::State::Relayed)) {
+        return;
+    }
+    if (player->state == Player::State::Relayed) {
+        --relayed_;
+    }
+    if (player->Remote()) {
+        Closed(searcher, now);
+        return;
+    }
+    if (draining_) {
+        // No new match starts here: the searcher is told as Drain tells those in the queue.
+        player->state = Player::State::Lobby;
+        Drop(searcher, "the server is stopping: no new matches");
+        return;
+    }
+    player->state = Player::State::Queued;
+    Enqueue(*player);
+    if (cluster_ != nullptr && !player->account.isBot && !player->closing) {
+        player->offered = true;
+        cluster_->Offer(searcher, player->account, player->queuedAt);
+    }
+}
+
+GameCoordinator::ConnectionId GameCoordinator::AdoptRemote(const PlayerAccount& account, GameTime now) {
+    const ConnectionId id = nextRemoteSeat_++;
+    // One seat per account, as at AUTH: an older connection of the same account here is replaced.
+    if (const auto older = byAccount_.find(account.id); older != byAccount_.end()) {
+        const ConnectionId oldId = older->second;
+        Drop(oldId, "replaced by a remote seat of the same account");
+        Closed(oldId, now);
+    }
+    auto& player = *(players_[id] = std::make_unique<Player>(id, now, options_));
+    player.state = Player::State::Reserved;
+    player.account = account;
+    byAccount_[account.id] = id;
+    return id;
+}
+
+bool GameCoordinator::StartReserved(ConnectionId first, ConnectionId second, GameTime now) {
+    if (draining_) {
+        return false;
+    }
+    for (const auto id : {first, second}) {
+        const auto* player = Find(id);
+        if (player == nullptr || player->closing || player->state != Player::State::Reserved) {
+            return false;
+        }
+    }
+    StartMatch(first, second, now);
+    return true;
+}
+
+void GameCoordinator::BeginRelay(ConnectionId player) {
+    if (auto* found = Find(player); found != nullptr && found->state == Player::State::Reserved) {
+        found->state = Player::State::Relayed;
+        ++relayed_;
+    }
+}
+
+void GameCoordinator::EndRelay(ConnectionId player, int points) {
+    if (auto* found = Find(player); found != nullptr && found->state == Player::State::Relayed) {
+        found->state = Player::State::Lobby;
+        found->account.points = points;
+        --relayed_;
+    }
+}
+
+std::optional<PlayerAccount> GameCoordinator::TakeSeeker(ConnectionId player) {
+    auto* found = Find(player);
+    if (found == nullptr || found->closing || !found->seeking || found->state != Player::State::Lobby) {
+        return std::nullopt;
+    }
+    found->seeking = false;
+    found->state = Player::State::Relayed;
+    ++relayed_;
+    return found->account;
+}
+
+void GameCoordinator::SeekAnswered(ConnectionId player) {
+    auto* found = Find(player);
+    if (found == nullptr || found->closing) {
+        return;
+    }
+    found->seeking = false;
+    if (std::exchange(found->resumeAsked, false)) {
+        transport_.Send(player, bf::ProtocolWords::NoMatchHeld);
+    }
+}
+
+std::optional<GameCoordinator::ConnectionId> GameCoordinator::RemoteSeatOf(std::int64_t account) const {
+    const auto found = byAccount_.find(account);
+    if (found == byAccount_.end() || found->second < RemoteSeatBase) {
+        return std::nullopt;
+    }
+    const auto& player = *players_.at(found->second);
+    return player.state == Player::State::Playing ? std::optional(found->second) : std::nullopt;
+}
+
+void GameCoordinator::ResumeRemote(ConnectionId seat, GameTime now) {
+    auto* player = Find(seat);
+    if (player != nullptr && player->state == Player::State::Reserved && held_.count(player->account.id)) {
+        ResumeSeat(*player, now);
+    }
+}
+
+void GameCoordinator::Deliver(ConnectionId player, std::string_view line) {
+    if (auto* found = Find(player); found != nullptr && !found->closing) {
+        transport_.Send(player, line);
+    }
+}
+
+void GameCoordinator::Disconnect(ConnectionId connection, std::string_view why) {
+    Drop(connection, why);
 }
 
 void GameCoordinator::SummonBots(GameTime now) {

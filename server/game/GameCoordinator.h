@@ -102,6 +102,33 @@ public:
         virtual bool Summon() = 0;
     };
 
+    // The other instances of a cluster (server/cluster), on the coordinator's thread. Connection ids
+    // from RemoteSeatBase up are remote seats: players whose connection another instance holds and
+    // relays, for matches this instance hosts.
+    static constexpr ConnectionId RemoteSeatBase = ConnectionId{1} << 62;
+    class Cluster {
+    public:
+        virtual ~Cluster() = default;
+        // Pairing: a person queued here waited past Options::offerDelay without a partner here
+        // (queued since `since`), or has left the queue (paired, stopped, gone, reserved).
+        virtual void Offer(ConnectionId searcher, const PlayerAccount& account, GameTime since) = 0;
+        virtual void Withdraw(ConnectionId searcher) = 0;
+        // A local player whose match another instance hosts sent a line, or its connection is gone.
+        virtual void Forward(ConnectionId player, std::string_view line) = 0;
+        virtual void Gone(ConnectionId player) = 0;
+        // A remote seat of a match hosted here: a line for it; its connection over there is to be
+        // closed; its match is over (after GAME_RESULT), the player back in the lobby with `points`.
+        virtual void SendRemote(ConnectionId seat, std::string_view line) = 0;
+        virtual void CloseRemote(ConnectionId seat) = 0;
+        virtual void EndRemote(ConnectionId seat, int points) = 0;
+        // A player signed in here with no seat held here: another instance may hold one for its
+        // account (a match it hosts whose remote seat lost its connection). Answered by
+        // TakeSeeker (a seat was found) or SeekAnswered (none).
+        virtual void Seek(ConnectionId player, const PlayerAccount& account) = 0;
+        // Called at the end of every Advance.
+        virtual void Advance(GameTime now) = 0;
+    };
+
     struct Options {
         MatchSettings match;
         MatchQueue::Options queue;
@@ -126,6 +153,9 @@ public:
         // is held for a new sign-in of the same account; zero: the player loses at once. The
         // program sets it from --reconnect-seconds (30 by default).
         GameTime reconnectWindow{0};
+        // With a cluster: how long a searcher waits for a partner here before it is offered to the
+        // other instances too.
+        GameTime offerDelay{200};
         std::uint32_t seed = 0;
         // Told when an account's connection signs in (true) and when it closes (false).
         std::function<void(std::int64_t account, bool online)> presence;
@@ -137,6 +167,41 @@ public:
 
     // The computer opponents, if any.
     void SetBotSummoner(BotSummoner* summoner) { bots_ = summoner; }
+    // The other instances, if any.
+    void SetCluster(Cluster* cluster) { cluster_ = cluster; }
+
+    // For the cluster. Takes a searcher out of the queue for a match another decided, if it is still
+    // queued and connected: its account, or nothing.
+    std::optional<PlayerAccount> Reserve(ConnectionId searcher);
+    // Puts a reserved (or relayed, before its match started) searcher back in the queue, its wait
+    // counted from its first search.
+    void Unreserve(ConnectionId searcher, GameTime now);
+    // A remote seat for a player of another instance, reserved for a match here: its id.
+    ConnectionId AdoptRemote(const PlayerAccount& account, GameTime now);
+    // Starts a match between two reserved players (local or remote); false when one is no longer
+    // reserved (gone, or stopped searching) or the server is draining.
+    bool StartReserved(ConnectionId first, ConnectionId second, GameTime now);
+    // A reserved local player plays a match hosted elsewhere: its lines go to Cluster::Forward until
+    // EndRelay, which puts it in the lobby with the match's points.
+    void BeginRelay(ConnectionId player);
+    void EndRelay(ConnectionId player, int points);
+    // Another instance holds a seat for this player, who signed in here and has not searched
+    // since: its account, the player from now on relayed (as after BeginRelay); or nothing.
+    std::optional<PlayerAccount> TakeSeeker(ConnectionId player);
+    // No other instance holds a seat for it: a RESUME_MATCH it sent meanwhile is answered now.
+    void SeekAnswered(ConnectionId player);
+    // Whether a seat is held here for the account (its connection gone), and giving it to a remote
+    // seat (from AdoptRemote) of that account, which signed in on another instance: it gets the
+    // resume lines.
+    bool HoldsSeat(std::int64_t account) const { return held_.count(account) != 0; }
+    // The remote seat of the account, if it plays a match here through another instance.
+    std::optional<ConnectionId> RemoteSeatOf(std::int64_t account) const;
+    void ResumeRemote(ConnectionId seat, GameTime now);
+    // A line from the host for a relayed player; closing a local connection.
+    void Deliver(ConnectionId player, std::string_view line);
+    void Disconnect(ConnectionId connection, std::string_view why);
+    // Relayed players whose matches run elsewhere.
+    std::size_t SeatsRelayed() const { return relayed_; }
     // The other coordinators of the same server; set before the first connection opens.
     void SetNeighbours(Neighbours* neighbours) { neighbours_ = neighbours; }
 
@@ -179,6 +244,17 @@ public:
 private:
     struct Match;
     class SeatOutput;
+    // Sends to a local connection through the network, to a remote seat through the cluster.
+    class Router : public Transport {
+    public:
+        Router(Transport& network, Cluster*& cluster) : network_(network), cluster_(cluster) {}
+        void Send(ConnectionId connection, std::string_view line) override;
+        void Close(ConnectionId connection) override;
+
+    private:
+        Transport& network_;
+        Cluster*& cluster_;
+    };
 
     void Authenticate(Player& player, std::string_view line, const std::vector<std::string_view>& fields,
                       GameTime now);
@@ -195,6 +271,10 @@ private:
     void Pair(GameTime now);
     void SummonBots(GameTime now);
     void Drop(ConnectionId connection, std::string_view why);
+    // Offers the searchers who waited past the offer delay to the cluster; a searcher leaving the
+    // queue is withdrawn.
+    void OfferWaiting(GameTime now);
+    void LeaveQueue(Player& player);
     // Keeps the seat of a player whose connection is gone for the reconnect window.
     void HoldSeat(const Player& player, GameTime now);
     // Gives a held seat to the new connection of its account and sends it the match's state.
@@ -215,7 +295,8 @@ private:
 
     Options options_;
     PlayerStore& store_;
-    Transport& transport_;
+    Cluster* cluster_ = nullptr;
+    Router transport_;
     std::function<void(std::string_view)> log_;
     BotSummoner* bots_ = nullptr;
     Neighbours* neighbours_ = nullptr;
@@ -229,6 +310,10 @@ private:
     std::deque<std::pair<GameTime, ConnectionId>> pings_;
     std::optional<GameTime> lastPingTick_;
     std::deque<GameTime> botsComing_; // when each summoned bot that has not queued yet was summoned
+    // People queued, in order, until they are offered to the cluster (or leave the queue).
+    std::deque<std::pair<GameTime, ConnectionId>> toOffer_;
+    ConnectionId nextRemoteSeat_ = RemoteSeatBase;
+    std::size_t relayed_ = 0;
     std::unordered_map<ConnectionId, std::unique_ptr<Player>> players_;
     // Connections that have not signed in yet, for the AUTH time limit, and the connection each
     // signed-in account holds, for replacing an older one: neither needs a pass over every player.

@@ -1,6 +1,7 @@
 #include "server/gameservice/GameService.h"
 
 #include "server/bots/BotPool.h"
+#include "server/cluster/ClusterNode.h"
 #include "server/crypto/Tokens.h"
 #include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
@@ -43,6 +44,11 @@ GameServer::Options GameServerOptions(const ServerContext& context) {
     options.threads = config.game.threads > 0
                           ? config.game.threads
                           : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    // An instance of a cluster serves its players on one loop thread, whose coordinator the
+    // cluster's part talks to; the cluster grows by instances instead.
+    if (!config.cluster.natsServers.empty()) {
+        options.threads = 1;
+    }
     rules.minimumVersion =
         config.accounts.minimumClientVersion.empty() ? "0" : config.accounts.minimumClientVersion;
     if (!config.accounts.clientStoreAddress.empty()) {
@@ -115,6 +121,17 @@ struct GameService::Running {
                           },
                           context.clock, BotSessionLife - std::chrono::hours(24)});
         server.Coordinator().SetBotSummoner(bots.get());
+        if (!context.config.cluster.natsServers.empty()) {
+            ClusterNode::Options clusterOptions;
+            clusterOptions.natsServers = context.config.cluster.natsServers;
+            clusterOptions.leaseStore = context.config.storage.location;
+            clusterOptions.queue = GameServerOptions(context).rules.queue;
+            cluster = std::make_unique<ClusterNode>(
+                std::move(clusterOptions), server.Coordinator(), clock,
+                [this](std::function<void()> call) { asio::post(loop, std::move(call)); },
+                [this](std::string_view line) { Log(line); });
+            server.Coordinator().SetCluster(cluster.get());
+        }
         Log("up to " + std::to_string(server.MaxConnections()) + " connections (open-file limit " +
             std::to_string(OpenFileLimit::Current()) + ") on " + std::to_string(server.Threads()) +
             " loop threads");
@@ -130,6 +147,8 @@ struct GameService::Running {
     StorePlayers players;
     GameServer server;
     std::unique_ptr<BotPool> bots;
+    // With --nats: this instance's part in the cluster.
+    std::unique_ptr<ClusterNode> cluster;
     std::thread thread;
     std::string listenAddress;
 };
@@ -178,7 +197,10 @@ void GameService::BeginDrain() {
 }
 
 bool GameService::Drained() {
-    return OnLoop(running_->loop, [this] { return running_->server.MatchesRunning() == 0; });
+    // Players relayed to matches hosted elsewhere count too: their connections are here.
+    return OnLoop(running_->loop, [this] {
+        return running_->server.MatchesRunning() == 0 && running_->server.Coordinator().SeatsRelayed() == 0;
+    });
 }
 
 void GameService::Stop() {

@@ -136,7 +136,8 @@ TEST_P(AttemptLedgers, PurgeDeletesOnlyWhatHasExpired) {
 INSTANTIATE_TEST_SUITE_P(Both, AttemptLedgers, testing::Values("memory", "postgresql"));
 
 // Failures of one key from many threads of two instances at once are each counted: the count is
-// one upsert, not a read and a write that could interleave.
+// one upsert, not a read and a write that could interleave; each instance keeps to its few
+// connections however many threads call it.
 TEST(PostgresAttemptLedger, FailuresRacingOnOneKeyAreAllCountedAndAFailingTableRefuses) {
     std::string whyNot;
     auto* cluster = PostgresCluster::Shared(whyNot);
@@ -146,7 +147,7 @@ TEST(PostgresAttemptLedger, FailuresRacingOnOneKeyAreAllCountedAndAFailingTableR
     const auto connection = cluster->ConnectionString(cluster->CreateDatabase());
     PostgresAttemptLedger instances[2] = {{connection, nullptr}, {connection, nullptr}};
     std::vector<std::thread> threads;
-    for (int thread = 0; thread < 8; ++thread) {
+    for (int thread = 0; thread < 16; ++thread) {
         threads.emplace_back([&, thread] {
             for (int i = 0; i < 25; ++i) {
                 instances[thread % 2].CountFailure("account:7", 900s, {});
@@ -156,7 +157,17 @@ TEST(PostgresAttemptLedger, FailuresRacingOnOneKeyAreAllCountedAndAFailingTableR
     for (auto& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(instances[0].FailuresOf("account:7", {})->count, 200);
+    EXPECT_EQ(instances[0].FailuresOf("account:7", {})->count, 400);
+    {
+        // Eight threads on each ledger shared its four connections.
+        pqxx::connection database(connection);
+        pqxx::nontransaction count(database);
+        EXPECT_LE(count
+                      .exec("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                            "pid <> pg_backend_pid()")[0][0]
+                      .as<int>(),
+                  8);
+    }
 
     // A table that cannot be used (here renamed away) refuses the request as the store refuses
     // when it cannot answer, and logs why; once it is back the counts are there.

@@ -1,11 +1,13 @@
 #include "server/matchsupport/HeadlessSeat.h"
 
 #include "account/Services.h"
+#include "common/MatchResumeCodec.h"
 #include "common/ShotResultCodec.h"
 #include "net/MultiplayerGameManager.h"
 #include "platform/Configuration.h"
 #include "support/StepUntil.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace bfs::test {
@@ -139,6 +141,14 @@ void HeadlessSeat::onGameResult(bool youWin, int myOldPoints, int myNewPoints, i
 
 void HeadlessSeat::onDisconnect(const std::string& error) {
     events_.push_back("disconnect " + error);
+}
+
+void HeadlessSeat::onMatchResumed(const bf::MatchResumeState& state) {
+    // "resumed mine 5": the player is on turn, with the number of its own shots so far.
+    myTurn = state.phase == bf::MatchResumeState::Phase::Shooting && state.myTurn;
+    const auto mine =
+        std::count_if(state.shots.begin(), state.shots.end(), [](const auto& shot) { return shot.mine; });
+    events_.push_back(std::string("resumed ") + (myTurn ? "mine " : "theirs ") + std::to_string(mine));
 }
 
 void HeadlessSeat::onNewMessage(const std::string& message) {

@@ -57,6 +57,7 @@ private:
     void onGameResult(bool youWin, int myOldPoints, int myNewPoints, int opponentOldPoints,
                       int opponentNewPoints) override;
     void onDisconnect(const std::string& error) override;
+    void onMatchResumed(const bf::MatchResumeState& state) override;
     void onNewMessage(const std::string& message) override;
 
     std::vector<std::string> events_;

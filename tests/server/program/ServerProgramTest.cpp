@@ -33,7 +33,9 @@ TEST(ServerProgram, StartsPrintsItsCertificatesAndStopsCleanlyOnEitherSignal) {
     for (int signal : {SIGTERM, SIGINT}) {
         TempFolder data;
         const auto folder = data.Path() / "server";
-        ServerProcess server(BRINEFLEET_SERVER_PROGRAM, {"--data-dir", folder.string()});
+        // Ports of the system's choosing: a program on this machine may hold the default ones.
+        ServerProcess server(BRINEFLEET_SERVER_PROGRAM,
+                             {"--data-dir", folder.string(), "--game-port", "0", "--account-port", "0"});
         ASSERT_FALSE(server.WaitFor("ready").empty()) << server.Output();
 
         const std::string caFile =

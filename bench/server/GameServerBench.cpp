@@ -26,6 +26,7 @@
 #include "server/matchsupport/MemoryPlayerStore.h"
 #include "support/TlsTestServer.h"
 
+#include <malloc.h>
 #include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,6 +46,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <spawn.h>
 #include <sstream>
@@ -106,7 +108,8 @@ public:
                     std::cerr << "connect: " << error.message() << "\n";
                     return;
                 }
-                self->stream_.lowest_layer().set_option(tcp::no_delay(true));
+                boost::system::error_code ignored; // a connection already reset fails at its handshake
+                self->stream_.lowest_layer().set_option(tcp::no_delay(true), ignored);
                 self->stream_.async_handshake(
                     asio::ssl::stream_base::client, [self](const boost::system::error_code& e) {
                         if (e) {
@@ -395,7 +398,12 @@ LoadRun Drive(const char* self, int port, int first, int count, int pauseMs, int
     for (auto& child : children) {
         char line[256];
         if (std::fgets(line, sizeof line, child.from) == nullptr || std::string(line) != "ready\n") {
-            throw std::runtime_error("a load generator did not get ready");
+            // Some of its players never got into a match (their connections were closed): the
+            // run is over without figures.
+            std::printf("  a load generator's players did not all get into their matches (connections "
+                        "closed, see its errors): no figures for this run\n");
+            std::fflush(stdout);
+            std::_Exit(1);
         }
     }
     whenReady();
@@ -496,9 +504,13 @@ private:
                 if (id < server.where_.size()) {
                     server.where_[id] = index;
                 }
-                auto connection = std::make_shared<LineConnection>(
-                    std::move(socket), server.tls_.native_handle(), id,
-                    static_cast<LineConnection::Hooks&>(*this), LineConnection::Limits{});
+                // The echo takes every connection at once (no handshake slots), so a burst's
+                // handshakes get all the time they need: it measures lines, not accepting.
+                LineConnection::Limits limits;
+                limits.handshakeTimeout = std::chrono::seconds(60);
+                auto connection =
+                    std::make_shared<LineConnection>(std::move(socket), server.tls_.native_handle(), id,
+                                                     static_cast<LineConnection::Hooks&>(*this), limits);
                 connections.emplace(id, connection);
                 connection->Start();
                 Accept();
@@ -585,6 +597,11 @@ private:
     std::thread thread_;
 };
 
+// What the allocator has handed out and not been given back, over every arena.
+double HeapKiB() {
+    return static_cast<double>(::mallinfo2().uordblks) / 1024.0;
+}
+
 long PeakResidentKiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -623,7 +640,18 @@ int RunBenchmark(const char* self, int matches, int processes, int threads) {
     options.privateKeyFile = (folder / "key.pem").string();
     options.threads = threads;
     options.maxConnections = static_cast<std::size_t>(players) + 16;
-    GameServer server(loop, options, store, clock, [](std::string_view) {});
+    // BENCH_SERVER_LOG=FILE keeps the server's log, to read what happened to a match.
+    std::mutex logMutex;
+    std::ofstream serverLog;
+    if (const char* path = std::getenv("BENCH_SERVER_LOG")) {
+        serverLog.open(path);
+    }
+    GameServer server(loop, options, store, clock, [&](std::string_view line) {
+        if (serverLog.is_open()) {
+            std::lock_guard lock(logMutex);
+            serverLog << line << "\n";
+        }
+    });
     LoopThread serverThread(loop);
     bench::LoopLags serverLag;
     for (int i = 0; i < server.Threads(); ++i) {
@@ -633,10 +661,12 @@ int RunBenchmark(const char* self, int matches, int processes, int threads) {
     // Baseline: one match alone, in the same process and run.
     auto alone = Drive(self, server.Port(), 2 * matches, 2, 20, 1, false, [] {});
     const long residentBefore = ResidentKiB();
+    const double heapBefore = HeapKiB();
     const double cpuBefore = CpuSeconds();
     const auto startedAt = Clock::now();
     long residentLoaded = 0;
     long residentIdle = 0;
+    double heapIdle = 0;
     std::size_t open = 0;
     double cpuAtReady = 0;
     double connectSeconds = 0;
@@ -649,16 +679,18 @@ int RunBenchmark(const char* self, int matches, int processes, int threads) {
         // passing peaks back once they are over (a quiet second).
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         residentIdle = ResidentKiB();
+        heapIdle = HeapKiB();
         serverLag.Start();
     });
     const double wall = std::chrono::duration<double>(Clock::now() - startedAt).count() - 2.5;
     const double cpu = CpuSeconds() - cpuBefore;
     serverLag.Stop();
     const long residentPeak = PeakResidentKiB();
-    const std::size_t stored = store.Records().size();
+    const std::size_t stored = store.TakeRecordCount();
     // The players have closed their connections; the server gives memory back once that is over.
     std::this_thread::sleep_for(std::chrono::seconds(30));
     const long residentAfter = ResidentKiB();
+    const double heapAfter = HeapKiB();
     const std::size_t openAfter = server.Connections();
     serverThread.Run([&] { server.Stop(); });
     serverThread.Finish();
@@ -747,6 +779,10 @@ int RunBenchmark(const char* self, int matches, int processes, int threads) {
                 residentBefore / 1024.0, residentPeak / 1024.0, residentAfter / 1024.0, openAfter,
                 100.0 * (static_cast<double>(residentAfter) / static_cast<double>(residentBefore) - 1),
                 residentAfter <= residentBefore * 5 / 4 ? "met" : "missed");
+    std::printf(
+        "  heap in use               before %.1f MiB, with the idle connections %.1f MiB, 30 s after the "
+        "load %.1f MiB\n",
+        heapBefore / 1024, heapIdle / 1024, heapAfter / 1024);
     std::fflush(stdout);
     return 0;
 }
@@ -780,7 +816,7 @@ int main(int argc, char** argv) {
         argc >= 4 ? std::stoi(argv[3]) : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     for (const int matches : sizes) {
         // About 1,250 players per load process, at least four processes.
-        const int processes = argc >= 3 ? std::stoi(argv[2]) : std::max(4, 2 * matches / 2500);
+        const int processes = argc >= 3 ? std::stoi(argv[2]) : std::max(4, 2 * matches / 1250);
         std::fflush(stdout);
         const pid_t child = ::fork();
         if (child == 0) {

@@ -5,7 +5,7 @@
 // connection), beside the same
 // loops' lag over the seconds before, when the same connections were idle and no PING was due (the
 // baseline of the same run: what the machine itself stalls the loops). Target: longest stall under
-// 2 ms.
+// 2 ms. The load processes open their connections a hundred at a time each.
 //
 //   build/release/server/PingStallBench [connections [load processes]]
 #include "common/LineSplitter.h"
@@ -119,7 +119,14 @@ int RunIdle(int port, int first, int count) {
     int pings = 0;
     asio::posix::stream_descriptor input(loop, ::dup(0));
     asio::streambuf stopLine;
-    const auto onReady = [&] {
+    std::vector<std::shared_ptr<IdlePlayer>> players;
+    // The connections are opened a hundred at a time per process (the next as one signs in): this
+    // benchmark is about connections that are idle, not about a burst of handshakes.
+    std::size_t started = 0;
+    std::function<void()> onReady = [&] {
+        if (started < players.size()) {
+            players[started++]->Start();
+        }
         if (ready == count) {
             std::cout << "ready" << std::endl;
             asio::async_read_until(input, stopLine, '\n', [&](const boost::system::error_code&, std::size_t) {
@@ -128,10 +135,11 @@ int RunIdle(int port, int first, int count) {
             });
         }
     };
-    std::vector<std::shared_ptr<IdlePlayer>> players;
     for (int i = first; i < first + count; ++i) {
-        players.push_back(std::make_shared<IdlePlayer>(loop, tls, port, i, ready, pings, onReady));
-        players.back()->Start();
+        players.push_back(std::make_shared<IdlePlayer>(loop, tls, port, i, ready, pings, [&] { onReady(); }));
+    }
+    while (started < std::min<std::size_t>(100, players.size())) {
+        players[started++]->Start();
     }
     loop.run();
     return 0;
@@ -296,6 +304,6 @@ int main(int argc, char** argv) {
     }
     bfs::OpenFileLimit::RaiseToHard();
     const int connections = argc >= 2 ? std::stoi(argv[1]) : 10000;
-    const int processes = argc >= 3 ? std::stoi(argv[2]) : 4;
+    const int processes = argc >= 3 ? std::stoi(argv[2]) : 8;
     return bfs::RunBenchmark(argv[0], connections, processes);
 }

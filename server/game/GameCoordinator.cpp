@@ -861,13 +861,17 @@ void GameCoordinator::SendPings(GameTime now) {
     const auto interval = std::max<GameTime::rep>(1, options_.pingInterval.count());
     auto share = static_cast<std::size_t>(
         (static_cast<GameTime::rep>(players_.size()) * elapsed.count() + interval - 1) / interval);
-    while (share > 0 && !pings_.empty() && pings_.front().first <= now) {
+    while (!pings_.empty() && pings_.front().first <= now) {
         const auto [due, id] = pings_.front();
-        pings_.pop_front();
         auto* player = Find(id);
         if (player == nullptr || player->pingDue != due) {
-            continue; // gone, or moved away and back
+            pings_.pop_front(); // gone, or moved away and back
+            continue;
         }
+        if (share == 0) {
+            break;
+        }
+        pings_.pop_front();
         if (!player->closing) {
             transport_.Send(id, bf::ProtocolWords::Ping);
             --share;

@@ -95,6 +95,10 @@ public:
         virtual void Send(ConnectionId connection, std::string_view line) = 0;
         // Closes the connection once what was queued for it has been written.
         virtual void Close(ConnectionId connection) = 0;
+        // Runs `work` later on the coordinator's own thread; callable from any thread (a store
+        // worker hands a match's completion back to the loop of the match this way). This default
+        // runs it at once, for a coordinator that only one thread ever calls.
+        virtual void Post(std::function<void()> work) { work(); }
     };
 
     // Starts computer opponents when people have waited too long.

@@ -213,6 +213,14 @@ void GameLoop::Close(GameCoordinator::ConnectionId connection) {
     }
 }
 
+void GameLoop::Post(std::function<void()> work) {
+    asio::post(io_, [this, work = std::move(work)] {
+        if (!stopped_) {
+            work();
+        }
+    });
+}
+
 void GameLoop::Queue(GameCoordinator::ConnectionId connection, int points, bool isBot, GameTime since,
                      const MatchQueue::Ties& ties) {
     server_.desk_->Queue(index_, connection, points, isBot, since, ties);

@@ -64,6 +64,7 @@ private:
     // GameCoordinator::Transport
     void Send(GameCoordinator::ConnectionId connection, std::string_view line) override;
     void Close(GameCoordinator::ConnectionId connection) override;
+    void Post(std::function<void()> work) override;
     // GameCoordinator::Neighbours
     void Queue(GameCoordinator::ConnectionId connection, int points, bool isBot, GameTime since,
                const MatchQueue::Ties& ties) override;

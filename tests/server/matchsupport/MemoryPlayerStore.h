@@ -93,6 +93,17 @@ public:
         std::lock_guard lock(mutex_);
         return records_;
     }
+    // How many matches were recorded; the records and the pairs' counts are dropped (a
+    // benchmark's store should not hold the server's memory with them, as a real store keeps them
+    // on disk).
+    std::size_t TakeRecordCount() {
+        std::lock_guard lock(mutex_);
+        const auto count = records_.size();
+        records_.clear();
+        records_.shrink_to_fit();
+        pairEnds_.clear();
+        return count;
+    }
 
 private:
     std::mutex mutex_;

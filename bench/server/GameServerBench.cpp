@@ -7,7 +7,10 @@
 // beside the process's memory before the connections; and its resident size before, at the peak
 // and 30 s after the load. Each size runs in a process of its own: 1,000 matches, then 10,000 (or
 // as many as the open-file limit allows). Then the bots' average shots to sink a fleet over 1,000
-// simulated boards, beside a random shooter's.
+// simulated boards, beside a random shooter's. At 1,000 matches the loaded run is made again in
+// three rounds of in memory, over a SQLite store in a data folder and over a PostgreSQL node
+// (sessions looked up and match results written for real, off the loops), each store's shot p99
+// beside the in-memory rounds'.
 //
 // Beside the shot latency it prints the latencies of the shots after each player's first apart
 // from the first shots' (which all come in one burst when the matches are let go), and the lag of
@@ -20,10 +23,16 @@
 #include "common/LineSplitter.h"
 #include "server/LoopLag.h"
 #include "server/bots/BotSimulation.h"
+#include "server/crypto/Tokens.h"
+#include "server/gameservice/StorePlayers.h"
 #include "server/line/GameServer.h"
 #include "server/line/LineConnection.h"
 #include "server/line/OpenFileLimit.h"
 #include "server/matchsupport/MemoryPlayerStore.h"
+#include "server/store/PostgresStore.h"
+#include "server/store/SqliteStore.h"
+#include "server/support/PostgresCluster.h"
+#include "server/support/TempFolder.h"
 #include "support/TlsTestServer.h"
 
 #include <malloc.h>
@@ -47,6 +56,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <spawn.h>
 #include <sstream>
@@ -613,6 +623,190 @@ long PeakResidentKiB() {
 }
 
 // One size of the benchmark, in a process of its own (so that its memory figures are its own):
+// The loaded run again over each store in turn, in rounds (in memory, SQLite, PostgreSQL, then
+// again), so that the machine's changing load falls on all three alike: sessions are looked up and
+// results written for real, off the loop.
+struct StoreRounds {
+    static constexpr int Rounds = 3;
+    std::array<std::vector<double>, 3> p99; // in memory, SQLite, PostgreSQL: one per round
+    std::array<std::vector<double>, 3> median;
+    std::array<std::size_t, 3> written{};
+    std::array<std::size_t, 3> batches{};
+    std::array<std::string, 3> failure;
+    std::array<std::vector<int>, 3> failed; // rounds whose load could not be played
+};
+
+// Makes the load players' accounts and sessions, on a few threads (a durable store commits each).
+std::string AddLoadPlayers(Store& store, int players) {
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::atomic<int> next{0};
+    std::mutex failureMutex;
+    std::string failure;
+    std::vector<std::thread> makers;
+    for (int t = 0; t < 4; ++t) {
+        makers.emplace_back([&] {
+            for (int i = next++; i < players; i = next++) {
+                const auto account = store.CreateAccount({"player" + std::to_string(i) + "@load.test",
+                                                          "Player " + std::to_string(i),
+                                                          "",
+                                                          0,
+                                                          true,
+                                                          {}},
+                                                         now);
+                if (!account || !store.CreateSession({TokenDigest("S" + std::to_string(i)), account->id, now,
+                                                      now + std::chrono::hours(24)})) {
+                    std::lock_guard lock(failureMutex);
+                    failure = "accounts: " + account.Detail();
+                }
+            }
+        });
+    }
+    for (auto& maker : makers) {
+        maker.join();
+    }
+    return failure;
+}
+
+// One loaded run; throws std::runtime_error (with the first connection the server closed, if any)
+// when the load generators could not play it.
+LoadRun RunLoaded(const char* self, int matches, int processes, const GameServer::Options& options,
+                  PlayerStore& players) {
+    asio::io_context loop;
+    SteadyGameClock clock;
+    std::mutex logMutex;
+    std::string firstClose;
+    int closes = 0;
+    GameServer server(loop, options, players, clock, [&](std::string_view line) {
+        if (line.find(" closed: ") != std::string_view::npos) {
+            std::lock_guard lock(logMutex);
+            if (closes++ == 0) {
+                firstClose = std::string(line);
+            }
+        }
+    });
+    LoopThread serverThread(loop);
+    const auto stop = [&] {
+        serverThread.Run([&] { server.Stop(); });
+        serverThread.Finish();
+    };
+    try {
+        auto loaded = Drive(self, server.Port(), 0, 2 * matches, 50, processes, false, [] {});
+        stop();
+        return loaded;
+    } catch (const std::runtime_error& error) {
+        stop();
+        std::lock_guard lock(logMutex);
+        throw std::runtime_error(std::string(error.what()) + "; the server closed " + std::to_string(closes) +
+                                 " connections before the end" + (closes ? ", first: " + firstClose : ""));
+    }
+}
+
+StoreRounds RunStoreRounds(const char* self, int matches, int processes, const GameServer::Options& options) {
+    StoreRounds rounds;
+    test::MemoryPlayerStore memory;
+    for (int i = 0; i < 2 * matches; ++i) {
+        memory.Add({i + 1, "player" + std::to_string(i) + "@load.test", "Player " + std::to_string(i), 0,
+                    1000, false},
+                   "S" + std::to_string(i));
+    }
+    TempFolder data("bf-bench-sqlite");
+    SqliteStore::Options sqliteOptions;
+    sqliteOptions.path = (data.Path() / "brinefleet.sqlite3").string();
+    std::unique_ptr<Store> sqlite;
+    if (auto opened = SqliteStore::Open(sqliteOptions)) {
+        sqlite = std::move(*opened);
+        rounds.failure[1] = AddLoadPlayers(*sqlite, 2 * matches);
+    } else {
+        rounds.failure[1] = opened.Detail();
+    }
+    std::unique_ptr<PostgresCluster> cluster;
+    std::unique_ptr<Store> postgres;
+    if (const auto binaries = PostgresCluster::FindBinaries()) {
+        cluster = std::make_unique<PostgresCluster>(*binaries, PostgresCluster::Durability::AsProduction);
+        if (auto opened = PostgresStore::Open({cluster->ConnectionString(cluster->CreateDatabase()), 4})) {
+            postgres = std::move(*opened);
+            rounds.failure[2] = AddLoadPlayers(*postgres, 2 * matches);
+        } else {
+            rounds.failure[2] = opened.Detail();
+        }
+    } else {
+        rounds.failure[2] = "the PostgreSQL server binaries are not installed";
+    }
+    for (int round = 0; round < StoreRounds::Rounds; ++round) {
+        for (int kind = 0; kind < 3; ++kind) {
+            Store* store = kind == 1 ? sqlite.get() : postgres.get();
+            if (kind > 0 && (!store || !rounds.failure[static_cast<std::size_t>(kind)].empty())) {
+                continue;
+            }
+            const auto k = static_cast<std::size_t>(kind);
+            LoadRun run;
+            try {
+                if (kind == 0) {
+                    run = RunLoaded(self, matches, processes, options, memory);
+                } else {
+                    StorePlayers players(*store, [](std::string_view) {});
+                    run = RunLoaded(self, matches, processes, options, players);
+                    players.Stop();
+                    rounds.written[k] += players.Writer().MatchesWritten();
+                    rounds.batches[k] += players.Writer().BatchesWritten();
+                }
+            } catch (const std::runtime_error& error) {
+                std::fprintf(stderr, "round %d, store %zu: %s\n", round + 1, k, error.what());
+                rounds.failed[k].push_back(round + 1);
+                continue;
+            }
+            rounds.p99[k].push_back(run.shots.Percentile(0.99));
+            rounds.median[k].push_back(run.shots.Percentile(0.5));
+        }
+    }
+    return rounds;
+}
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string Listed(const std::vector<double>& values) {
+    std::string text;
+    for (const double value : values) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%s%.2f", text.empty() ? "" : ", ", value);
+        text += figure;
+    }
+    return text;
+}
+
+void PrintStoreRounds(const StoreRounds& rounds, int matches) {
+    std::printf(
+        "  the same load over real stores, in %d rounds of in memory, SQLite, PostgreSQL (sessions looked "
+        "up and results written off the loop):\n",
+        StoreRounds::Rounds);
+    const char* names[] = {"in-memory store", "SQLite, data folder", "PostgreSQL (durable)"};
+    const double memory = MedianOf(rounds.p99[0]);
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!rounds.failure[k].empty()) {
+            std::printf("    %-22s not run (%s)\n", names[k], rounds.failure[k].c_str());
+            continue;
+        }
+        for (const int round : rounds.failed[k]) {
+            std::printf("    %-22s round %d not played to the end (see the error output)\n", names[k], round);
+        }
+        const double p99 = MedianOf(rounds.p99[k]);
+        std::printf("    %-22s shot p99 %7.3f ms, the median of the rounds' (p99 by round %s ms; median shot "
+                    "by round %s ms)",
+                    names[k], p99, Listed(rounds.p99[k]).c_str(), Listed(rounds.median[k]).c_str());
+        if (k == 0) {
+            std::printf("   (the baseline)\n");
+            continue;
+        }
+        std::printf(
+            "   %+.1f%% beside in memory, target within 10%%: %s; %zu of %d records in %zu transactions\n",
+            memory > 0 ? 100 * (p99 - memory) / memory : 0.0, p99 <= memory * 1.1 ? "met" : "missed",
+            rounds.written[k], matches * static_cast<int>(rounds.p99[k].size()), rounds.batches[k]);
+    }
+}
+
 // `matches` concurrent matches on a server of `threads` loops, then the echo on as many loops.
 int RunBenchmark(const char* self, int matches, int processes, int threads) {
     // As in the server program: a write to a connection its peer has closed fails, it does not end
@@ -694,6 +888,13 @@ int RunBenchmark(const char* self, int matches, int processes, int threads) {
     const std::size_t openAfter = server.Connections();
     serverThread.Run([&] { server.Stop(); });
     serverThread.Finish();
+
+    // The same load over real stores, right after the in-memory run (at 1,000 matches only: each
+    // round makes its accounts in a durable database).
+    std::optional<StoreRounds> storeRounds;
+    if (matches <= 1000) {
+        storeRounds = RunStoreRounds(self, matches, processes, options);
+    }
 
     // Baseline: the same connections, generator, shot rate (each echo player shoots every think, a
     // game player every other one, so the echo players think twice as long) and loop threads, with
@@ -783,6 +984,9 @@ int RunBenchmark(const char* self, int matches, int processes, int threads) {
         "  heap in use               before %.1f MiB, with the idle connections %.1f MiB, 30 s after the "
         "load %.1f MiB\n",
         heapBefore / 1024, heapIdle / 1024, heapAfter / 1024);
+    if (storeRounds) {
+        PrintStoreRounds(*storeRounds, matches);
+    }
     std::fflush(stdout);
     return 0;
 }

@@ -86,7 +86,7 @@ struct GameCoordinator::Player {
     std::uint64_t match = 0;
     int seat = 0;
     bool closing = false;
-    GameTime queuedAt{}; // the start of its search, kept when taken out and queued again
+    GameTime queuedAt{};         // the start of its search, kept when taken out and queued again
     MatchQueue::Ties ties;       // what ties it to others in the queue, from its FIND_MATCH
     bool challengeMoved = false; // taken to its friend's coordinator with its CHALLENGE line
     GameTime pingDue{};
@@ -95,6 +95,10 @@ struct GameCoordinator::Player {
     bool resumeAsked = false; // and RESUME_MATCH waits for its answer
 
     bool Remote() const { return id >= RemoteSeatBase; }
+    // The AUTH line's session is being looked up; lines that come meanwhile wait here, in order (and
+    // travel with the player when another coordinator keeps the account).
+    bool authenticating = false;
+    std::vector<std::string> early;
 };
 
 GameCoordinator::Traveller::Traveller(std::unique_ptr<Player> player) : player_(std::move(player)) {}
@@ -139,6 +143,7 @@ struct GameCoordinator::Match {
     std::chrono::sys_seconds startedAt;
     std::optional<GameTime> filedDeadline;            // the judge's deadline as filed in deadlines_
     std::array<std::optional<GameTime>, 2> heldUntil; // a seat held for its account's return
+    bool settling = false; // over, its result handed to the store and not yet answered
 };
 
 GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport& transport,
@@ -148,6 +153,25 @@ GameCoordinator::GameCoordinator(Options options, PlayerStore& store, Transport&
       nextSeed_(options_.seed) {}
 
 GameCoordinator::~GameCoordinator() = default;
+
+template <typename Value>
+std::function<void(Value)> GameCoordinator::OnLoop(GameTime asked,
+                                                   std::function<void(GameTime, Value)> handle) {
+    return [post = options_.post, alive = std::weak_ptr<bool>(alive_), asked,
+            handle = std::move(handle)](Value value) {
+        auto run = [alive, handle, value = std::move(value)](GameTime now) mutable {
+            // Checked on the coordinator's own thread, where it is also destroyed.
+            if (alive.lock()) {
+                handle(now, std::move(value));
+            }
+        };
+        if (post) {
+            post(std::move(run));
+        } else {
+            run(asked);
+        }
+    };
+}
 
 void GameCoordinator::Router::Send(ConnectionId connection, std::string_view line) {
     if (connection < RemoteSeatBase) {
@@ -316,26 +340,36 @@ void GameCoordinator::Received(ConnectionId connection, std::string_view line, G
         cluster_->Forward(connection, line);
         return;
     }
+    if (player->authenticating) {
+        // Handled once the sign-in is answered; the line limit above bounds how many wait.
+        player->early.emplace_back(line);
+        return;
+    }
+    Dispatch(*player, line, now);
+}
+
+void GameCoordinator::Dispatch(Player& player, std::string_view line, GameTime now) {
+    const ConnectionId connection = player.id;
     const auto fields = bf::ProtocolFields::Split(line);
     const auto command = fields.front();
     const auto argsString = fields.size() > 1 ? line.substr(command.size() + 1) : std::string_view{};
 
-    if (player->state == Player::State::AwaitingAuth) {
+    if (player.state == Player::State::AwaitingAuth) {
         if (command != bf::ProtocolWords::Auth) {
             Drop(connection, "the first line was not AUTH");
             return;
         }
-        Authenticate(*player, line, fields, now);
+        Authenticate(player, line, fields, now);
         return;
     }
     if (command == bf::ProtocolWords::Auth) {
         Log("connection " + std::to_string(connection) + ": a second AUTH was ignored");
         return;
     }
-    if (player->state == Player::State::Playing) {
-        HandleMatch(*player, command, argsString, fields, now);
+    if (player.state == Player::State::Playing) {
+        HandleMatch(player, command, argsString, fields, now);
     } else {
-        HandleLobby(*player, command, fields, now);
+        HandleLobby(player, command, fields, now);
     }
 }
 
@@ -355,7 +389,33 @@ void GameCoordinator::Authenticate(Player& player, std::string_view line,
     for (std::size_t i = 2; i + 3 < fields.size(); ++i) {
         identity.append(" ").append(fields[i]);
     }
-    auto account = session.empty() ? std::nullopt : store_.FindBySession(session);
+    if (session.empty()) {
+        FinishAuthentication(player.id, std::string(line), identity, std::string(version),
+                             std::string(platform), std::nullopt, now);
+        return;
+    }
+    // The lookup runs on a store thread; the answer comes back to this one.
+    player.authenticating = true;
+    store_.FindBySession(std::string(session),
+                         OnLoop<std::optional<PlayerAccount>>(
+                             now, [this, connection = player.id, authLine = std::string(line), identity,
+                                   version = std::string(version), platform = std::string(platform)](
+                                      GameTime at, std::optional<PlayerAccount> account) {
+                                 FinishAuthentication(connection, authLine, identity, version, platform,
+                                                      std::move(account), at);
+                             }));
+}
+
+void GameCoordinator::FinishAuthentication(ConnectionId connection, const std::string& authLine,
+                                           const std::string& identity, const std::string& version,
+                                           const std::string& platform, std::optional<PlayerAccount> account,
+                                           GameTime now) {
+    auto* found = Find(connection);
+    if (found == nullptr || found->closing) {
+        return;
+    }
+    auto& player = *found;
+    player.authenticating = false;
     if (!account || !bf::AccountIdentity::Names(identity, account->email, account->username)) {
         // The session string never reaches the log; the identity the client claimed does.
         Log("connection " + std::to_string(player.id) + ": AUTH as " + Printable(identity) + " refused");
@@ -375,7 +435,8 @@ void GameCoordinator::Authenticate(Player& player, std::string_view line,
         const auto id = player.id;
         auto traveller = Traveller(TakePlayer(id));
         Log("connection " + std::to_string(id) + ": signed in on another loop");
-        neighbours_->SendToKeeper(std::move(traveller), account->id, std::string(line));
+        // Its AUTH is handled again there, and the lines that waited for it go along.
+        neighbours_->SendToKeeper(std::move(traveller), account->id, authLine);
         return;
     }
     // One connection per account: a new sign-in replaces an older connection of the same account.
@@ -401,6 +462,15 @@ void GameCoordinator::Authenticate(Player& player, std::string_view line,
     } else if (cluster_ != nullptr && !player.Remote()) {
         player.seeking = true;
         cluster_->Seek(player.id, player.account);
+    }
+    // Lines that came while the session was looked up, in the order they came.
+    auto early = std::move(player.early);
+    for (const auto& line : early) {
+        auto* still = Find(connection);
+        if (still == nullptr || still->closing) {
+            break;
+        }
+        Dispatch(*still, line, now);
     }
 }
 
@@ -538,6 +608,20 @@ void GameCoordinator::HandleMatch(Player& player, std::string_view command, std:
     auto& match = *matches_.at(matchId);
     auto& judge = match.judge;
     const int seat = player.seat;
+    if (match.settling) {
+        // Over and waiting for the store. A player who searches again meanwhile gives up hearing
+        // this result; anything else has nothing left to act on.
+        if (command == bf::ProtocolWords::FindMatch) {
+            match.seats[static_cast<std::size_t>(seat)] = 0;
+            player.state = Player::State::Lobby;
+            player.match = 0;
+            HandleLobby(player, command, fields, now);
+        } else {
+            Log("connection " + std::to_string(player.id) + ": " + Printable(command) +
+                " ignored while the match's result is stored");
+        }
+        return;
+    }
     if (command == bf::ProtocolWords::PlaceShips) {
         const auto verdict = judge.PlaceShips(seat, std::span(fields).subspan(1), now);
         if (verdict != MatchJudge::Verdict::Accepted) {
@@ -697,16 +781,16 @@ void GameCoordinator::SettleIfOver(std::uint64_t matchId) {
     if (found == matches_.end()) {
         return;
     }
-    FileDeadline(matchId, *found->second);
-    if (!found->second->judge.Result()) {
+    auto& match = *found->second;
+    FileDeadline(matchId, match);
+    if (!match.judge.Result() || match.settling) {
         return;
     }
-    auto match = std::move(found->second);
-    matches_.erase(found);
-    if (!match->accounts[0].isBot && !match->accounts[1].isBot) {
-        rematches_->MatchEnded(match->accounts[0].id, match->accounts[1].id, match->judge.Result()->at);
+    match.settling = true;
+    if (!match.accounts[0].isBot && !match.accounts[1].isBot) {
+        rematches_->MatchEnded(match.accounts[0].id, match.accounts[1].id, match.judge.Result()->at);
     }
-    Settle(*match);
+    Settle(matchId, match);
 }
 
 void GameCoordinator::FileDeadline(std::uint64_t matchId, Match& match) {
@@ -738,7 +822,7 @@ bool BothShot(const std::vector<MatchShot>& shots) {
 
 } // namespace
 
-void GameCoordinator::Settle(Match& match) {
+void GameCoordinator::Settle(std::uint64_t matchId, Match& match) {
     const auto& outcome = *match.judge.Result();
     const int winner = outcome.winner;
     const int loser = 1 - winner;
@@ -768,46 +852,71 @@ void GameCoordinator::Settle(Match& match) {
     // who stayed keeps the win, and the daily fall-off between the same two accounts limits farming.
     const bool played = outcome.reason != MatchJudge::EndReason::GaveUp || BothShot(record.shots);
     // Rated from the points the store holds when it writes them (another server process may have
-    // moved them since these players signed in), inside the same transaction.
-    const auto rule = [&](const std::array<int, 2>& stored, int earlierPairMatches) {
+    // moved them since these players signed in), inside the same transaction, on the store's thread:
+    // the rule holds copies only.
+    auto rule = [rating = rating_, played, winner, loser](const std::array<int, 2>& stored,
+                                                          int earlierPairMatches) {
         if (!played) {
             return stored;
         }
-        const auto rated = rating_.Rate(stored[static_cast<std::size_t>(winner)],
-                                        stored[static_cast<std::size_t>(loser)], earlierPairMatches);
+        const auto rated = rating.Rate(stored[static_cast<std::size_t>(winner)],
+                                       stored[static_cast<std::size_t>(loser)], earlierPairMatches);
         std::array<int, 2> after{};
         after[static_cast<std::size_t>(winner)] = rated.winnerPoints;
         after[static_cast<std::size_t>(loser)] = rated.loserPoints;
         return after;
     };
-    if (!store_.RecordMatch(record, rule)) {
+    // The players hear the result only once the store has answered, so a GAME_RESULT a player saw
+    // is in the store; the match stays (over, its lines ignored) until then.
+    store_.RecordMatch(std::move(record), std::move(rule),
+                       OnLoop<std::optional<StoredPoints>>(
+                           GameTime{}, [this, matchId](GameTime, std::optional<StoredPoints> stored) {
+                               Announce(matchId, stored);
+                           }));
+}
+
+void GameCoordinator::Announce(std::uint64_t matchId, const std::optional<StoredPoints>& stored) {
+    const auto found = matches_.find(matchId);
+    if (found == matches_.end()) {
+        return;
+    }
+    const auto match = std::move(found->second);
+    matches_.erase(found);
+    const auto& outcome = *match->judge.Result();
+    const int winner = outcome.winner;
+    const auto result = ReasonWord(outcome.reason);
+    StoredPoints points;
+    if (stored) {
+        points = *stored;
+    } else {
         // Nothing was written, so nobody's points moved: the result says so.
         Log("match result could not be stored; points stay as they were");
-        record.pointsAfter = record.pointsBefore;
+        points.before = {match->accounts[0].points, match->accounts[1].points};
+        points.after = points.before;
     }
-    Log("match over: seat " + std::to_string(winner) + " won (" + record.result + "), points " +
-        std::to_string(record.pointsBefore[0]) + "->" + std::to_string(record.pointsAfter[0]) + " and " +
-        std::to_string(record.pointsBefore[1]) + "->" + std::to_string(record.pointsAfter[1]));
+    Log("match over: seat " + std::to_string(winner) + " won (" + std::string(result) + "), points " +
+        std::to_string(points.before[0]) + "->" + std::to_string(points.after[0]) + " and " +
+        std::to_string(points.before[1]) + "->" + std::to_string(points.after[1]));
     for (int seat = 0; seat < 2; ++seat) {
         const auto s = static_cast<std::size_t>(seat);
         const auto o = static_cast<std::size_t>(1 - seat);
-        const auto connection = match.seats[s];
+        const auto connection = match->seats[s];
         auto* player = connection ? Find(connection) : nullptr;
-        if (player == nullptr) {
+        if (player == nullptr || player->state != Player::State::Playing || player->match != matchId) {
             continue;
         }
         player->state = Player::State::Lobby;
         player->match = 0;
-        player->account.points = record.pointsAfter[s];
+        player->account.points = points.after[s];
         transport_.Send(connection, std::string(bf::ProtocolWords::GameResult) + " " +
                                         bf::ProtocolFields::BoolWord(seat == winner) + " " +
-                                        std::to_string(record.pointsBefore[s]) + " " +
-                                        std::to_string(record.pointsAfter[s]) + " " +
-                                        std::to_string(record.pointsBefore[o]) + " " +
-                                        std::to_string(record.pointsAfter[o]) + " " + record.result);
+                                        std::to_string(points.before[s]) + " " +
+                                        std::to_string(points.after[s]) + " " +
+                                        std::to_string(points.before[o]) + " " +
+                                        std::to_string(points.after[o]) + " " + std::string(result));
         if (player->Remote()) {
             // The player is back in the lobby of its own instance; the remote seat is done.
-            cluster_->EndRemote(connection, record.pointsAfter[s]);
+            cluster_->EndRemote(connection, points.after[s]);
             if (const auto held = byAccount_.find(player->account.id);
                 held != byAccount_.end() && held->second == connection) {
                 byAccount_.erase(held);

@@ -172,6 +172,11 @@ public:
         std::uint32_t seed = 0;
         // Told when an account's connection signs in (true) and when it closes (false).
         std::function<void(std::int64_t account, bool online)> presence;
+        // Runs a store's answer (a session looked up, a match result written) on the thread that
+        // runs this coordinator, with the game time then: the owner posts it to that loop. Empty:
+        // the answer runs where it arrives, with the time of the call that asked, which suits only
+        // a store that answers before its call returns (the tests' in-memory one).
+        std::function<void(std::function<void(GameTime now)>)> post;
     };
 
     GameCoordinator(Options options, PlayerStore& store, Transport& transport,
@@ -273,8 +278,15 @@ private:
         Cluster*& cluster_;
     };
 
+    void Dispatch(Player& player, std::string_view line, GameTime now);
     void Authenticate(Player& player, std::string_view line, const std::vector<std::string_view>& fields,
                       GameTime now);
+    // The rest of a sign-in once the store has answered; `authLine` goes with the player when another
+    // coordinator keeps the account.
+    void FinishAuthentication(ConnectionId connection, const std::string& authLine,
+                              const std::string& identity, const std::string& version,
+                              const std::string& platform, std::optional<PlayerAccount> account,
+                              GameTime now);
     void HandleLobby(Player& player, std::string_view command, const std::vector<std::string_view>& fields,
                      GameTime now);
     // "CHALLENGE <name>" and the friend's answer; the rules are in server/README.md.
@@ -293,7 +305,15 @@ private:
                      const std::vector<std::string_view>& fields, GameTime now);
     void Relay(Player& player, std::string_view command, std::string_view argsString, GameTime now);
     void StartMatch(ConnectionId first, ConnectionId second, GameTime now);
-    void Settle(Match& match);
+    // Hands a finished match to the store; its players hear the result once the write is answered.
+    void Settle(std::uint64_t matchId, Match& match);
+    // Sends GAME_RESULT with the points as stored (or unmoved when nothing was written) and lets the
+    // match go.
+    void Announce(std::uint64_t matchId, const std::optional<StoredPoints>& stored);
+    // A store completion that runs `handle` on this coordinator's thread (see Options::post), and
+    // only while the coordinator exists.
+    template <typename Value>
+    std::function<void(Value)> OnLoop(GameTime asked, std::function<void(GameTime, Value)> handle);
     // Settles a match that is over; for one still running, files its next time limit.
     void SettleIfOver(std::uint64_t matchId);
     void FileDeadline(std::uint64_t matchId, Match& match);
@@ -358,6 +378,8 @@ private:
     std::set<std::pair<GameTime, std::uint64_t>> deadlines_;
     // The seats held for accounts whose connection closed during a match: account, (match, seat).
     std::unordered_map<std::int64_t, std::pair<std::uint64_t, int>> held_;
+    // Store completions hold a weak copy: one that arrives after the coordinator has gone is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace bfs

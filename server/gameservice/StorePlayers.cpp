@@ -14,9 +14,23 @@ StoreTime Now() {
 
 StorePlayers::StorePlayers(Store& store, std::function<void(std::string_view)> log,
                            std::function<StoreTime()> now)
-    : store_(store), log_(std::move(log)), now_(now ? std::move(now) : std::function<StoreTime()>(Now)) {}
+    : StorePlayers(store, std::move(log), std::move(now), Options{}) {}
 
-std::optional<PlayerAccount> StorePlayers::FindBySession(std::string_view session) {
+StorePlayers::StorePlayers(Store& store, std::function<void(std::string_view)> log,
+                           std::function<StoreTime()> now, Options options)
+    : store_(store), log_(std::move(log)), now_(now ? std::move(now) : std::function<StoreTime()>(Now)),
+      writer_(store, options.writer), lookups_(options.lookupThreads) {}
+
+StorePlayers::~StorePlayers() {
+    Stop();
+}
+
+void StorePlayers::Stop() {
+    lookups_.Stop();
+    writer_.Stop();
+}
+
+std::optional<PlayerAccount> StorePlayers::Lookup(std::string_view session) {
     const auto found = store_.FindLiveSession(TokenDigest(session), now_());
     if (!found) {
         if (found.Error() != StoreError::NotFound) {
@@ -32,13 +46,25 @@ std::optional<PlayerAccount> StorePlayers::FindBySession(std::string_view sessio
                          account->avatar, account->points, account->bot};
 }
 
-bool StorePlayers::RecordMatch(MatchRecord& record, const MatchPointsRule& rule) {
-    const auto stored = store_.RecordMatch(record, rule);
-    if (!stored) {
-        log_(std::string("match record failed: ") + StoreErrorName(stored.Error()) + " " + stored.Detail());
-        return false;
+void StorePlayers::FindBySession(std::string session, AccountFound found) {
+    lookups_.Post([this, session = std::move(session), found = std::move(found)] { found(Lookup(session)); });
+}
+
+void StorePlayers::RecordMatch(MatchRecord record, MatchPointsRule rule, MatchStored stored) {
+    auto done = [this, stored](MatchWrite& write) {
+        if (!write.stored) {
+            log_(std::string("match record failed: ") + StoreErrorName(write.stored.Error()) + " " +
+                 write.stored.Detail());
+            stored(std::nullopt);
+            return;
+        }
+        stored(StoredPoints{write.record.pointsBefore, write.record.pointsAfter});
+    };
+    if (!writer_.Submit(std::move(record), std::move(rule), done)) {
+        log_("match record refused: the store's queue is full (" + std::to_string(writer_.Waiting()) +
+             " matches wait)");
+        stored(std::nullopt);
     }
-    return true;
 }
 
 std::vector<PlayerFriend> StorePlayers::FriendsOf(std::int64_t account) {

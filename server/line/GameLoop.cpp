@@ -10,10 +10,25 @@
 
 namespace bfs {
 
+namespace {
+
+// The coordinator's store answers come back to this loop, with the game time when they run there.
+GameCoordinator::Options AnsweredOn(GameCoordinator::Options rules, asio::io_context& io,
+                                    const GameClock& clock) {
+    if (!rules.post) {
+        rules.post = [&io, &clock](std::function<void(GameTime)> answer) {
+            asio::post(io, [&clock, answer = std::move(answer)] { answer(clock.Now()); });
+        };
+    }
+    return rules;
+}
+
+} // namespace
+
 GameLoop::GameLoop(GameServer& server, int index, asio::io_context& io, PlayerStore& store, bool shared)
     : server_(server), index_(index), io_(io),
-      coordinator_(server.options_.rules, store, static_cast<GameCoordinator::Transport&>(*this),
-                   server.log_),
+      coordinator_(AnsweredOn(server.options_.rules, io, server.clock_), store,
+                   static_cast<GameCoordinator::Transport&>(*this), server.log_),
       acceptor_(io), ticker_(io), acceptPause_(io) {
     if (shared) {
         coordinator_.SetNeighbours(static_cast<GameCoordinator::Neighbours*>(this));

@@ -3,7 +3,11 @@
 #include "common/AccountIdentity.h"
 #include "server/store/SqlSchema.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace bfs {
@@ -106,22 +110,10 @@ const SqlStatement SelectBots{"select_bots", "SELECT " BF_ACCOUNT_COLUMNS
 #define BF_MATCH_COLUMNS                                                                                     \
     "id, player0, player1, fleet0, fleet1, result, winner, points_before0, points_before1, points_after0, "  \
     "points_after1, started, ended"
-// Reads a player's points and holds the row until the transaction ends (PostgreSQL locks an updated
-// row; SQLite's write lock is held from the start), so two matches of one player ending at once are
-// rated one after the other.
-const SqlStatement HoldPoints{"hold_points",
-                              "UPDATE accounts SET points = points WHERE id = $1 RETURNING points"};
-const SqlStatement SetPoints{"set_points", "UPDATE accounts SET points = $2 WHERE id = $1"};
-const SqlStatement CountPairMatches{"count_pair_matches",
-                                    "SELECT COUNT(*) FROM matches WHERE ended >= $3 AND "
-                                    "((player0 = $1 AND player1 = $2) OR (player0 = $2 AND player1 = $1))"};
 const SqlStatement InsertMatch{
     "insert_match", "INSERT INTO matches (player0, player1, fleet0, fleet1, result, winner, "
                     "points_before0, points_before1, points_after0, points_after1, started, ended) "
                     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) RETURNING id"};
-const SqlStatement InsertShot{"insert_shot",
-                              "INSERT INTO match_shots (match_id, seq, shooter, x, y, hit, sunk, automatic, "
-                              "since_start_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"};
 const SqlStatement SelectMatch{"select_match", "SELECT " BF_MATCH_COLUMNS " FROM matches WHERE id = $1"};
 const SqlStatement SelectRecentMatches{
     "select_recent_matches",
@@ -681,46 +673,279 @@ StoreResult<std::vector<Account>> SqlStore::EnsureBots(int count, StoreTime now)
 
 // ---- Matches.
 
-StoreResult<MatchId> SqlStore::RecordMatch(MatchRecord& record, const MatchPointsRule& rule) {
-    return InTransaction<MatchId>([&](SqlConnection& connection) {
-        // Held in the order of the ids, so two transactions over the same two players never wait
-        // on each other the other way round.
-        const int first = record.players[0] <= record.players[1] ? 0 : 1;
-        std::array<int, 2> stored{};
-        for (const int player : {first, 1 - first}) {
-            const SqlRows rows = connection.Run(HoldPoints, {Int(record.players[player])});
-            if (rows.empty()) {
-                throw Failure{StoreError::NotFound, "a player of the match has no account"};
+namespace {
+
+// Statements whose text depends on how many values they take, made on first use and kept for the
+// process (node-based maps: what is handed out never moves). Callers keep the shapes few, so that
+// each connection prepares only a handful of them.
+const SqlStatement& Generated(const std::string& name, const std::function<std::string()>& sql) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> texts;
+    static std::map<std::string, SqlStatement> statements;
+    std::lock_guard lock(mutex);
+    if (const auto found = statements.find(name); found != statements.end()) {
+        return found->second;
+    }
+    const auto& text = texts.emplace(name, sql()).first->second;
+    const auto& key = texts.find(name)->first;
+    return statements.emplace(name, SqlStatement{key.c_str(), text.c_str()}).first->second;
+}
+
+// "$first, $first+1, ..., $first+count-1".
+std::string Placeholders(std::size_t first, std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) {
+        list += (i == 0 ? "$" : ", $") + std::to_string(first + i);
+    }
+    return list;
+}
+
+// Lists of ids are padded to one of these lengths by repeating their last entry (which changes
+// nothing in an IN list or a CASE), so that three shapes serve every batch.
+constexpr std::array<std::size_t, 3> ListSizes{8, 32, 128};
+
+std::size_t PaddedSize(std::size_t count) {
+    for (const auto size : ListSizes) {
+        if (count <= size) {
+            return size;
+        }
+    }
+    return ListSizes.back();
+}
+
+// Reads and holds the points of up to 128 accounts, in id order (PostgreSQL locks the rows in the
+// order they are returned; SQLite's write lock is held from the start of the transaction).
+const SqlStatement& HoldPointsOf(std::size_t padded, const std::string& lockRows) {
+    return Generated("hold_points_" + std::to_string(padded) + (lockRows.empty() ? "" : "_locked"), [&] {
+        return "SELECT id, points FROM accounts WHERE id IN (" + Placeholders(1, padded) + ") ORDER BY id" +
+               lockRows;
+    });
+}
+
+// The matches since $1 of up to 128 accounts, for counting each pair's matches of the day.
+const SqlStatement& RecentPairsOf(std::size_t padded) {
+    return Generated("recent_pairs_" + std::to_string(padded), [&] {
+        const auto players = Placeholders(2, padded);
+        return "SELECT id, player0, player1, ended FROM matches WHERE ended >= $1 AND (player0 IN (" +
+               players + ") OR player1 IN (" + players + "))";
+    });
+}
+
+// Sets the points of up to 128 accounts: $1 id, $2 points, $3 id, $4 points, ...
+const SqlStatement& SetPointsOf(std::size_t padded) {
+    return Generated("set_points_" + std::to_string(padded), [&] {
+        std::string cases;
+        std::string ids;
+        for (std::size_t i = 0; i < padded; ++i) {
+            cases += " WHEN $" + std::to_string(2 * i + 1) + " THEN CAST($" + std::to_string(2 * i + 2) +
+                     " AS INTEGER)";
+            ids += (i == 0 ? "$" : ", $") + std::to_string(2 * i + 1);
+        }
+        return "UPDATE accounts SET points = CASE id" + cases + " END WHERE id IN (" + ids + ")";
+    });
+}
+
+// Inserts `rows` shots (1, 10, 100 or 1000); a batch's shots go in the fewest of these.
+constexpr std::size_t ShotColumns = 9;
+constexpr std::array<std::size_t, 4> ShotRows{1000, 100, 10, 1};
+
+const SqlStatement& InsertShots(std::size_t rows) {
+    return Generated("insert_shots_" + std::to_string(rows), [&] {
+        std::string sql = "INSERT INTO match_shots (match_id, seq, shooter, x, y, hit, sunk, automatic, "
+                          "since_start_ms) VALUES ";
+        for (std::size_t row = 0; row < rows; ++row) {
+            sql += (row == 0 ? "(" : ", (") + Placeholders(row * ShotColumns + 1, ShotColumns) + ")";
+        }
+        return sql;
+    });
+}
+
+// One shot row as the shot statements take it.
+struct ShotRow {
+    MatchId match;
+    std::size_t seq;
+    const MatchShot* shot;
+};
+
+void InsertShotRows(SqlConnection& connection, const std::vector<ShotRow>& rows) {
+    std::size_t next = 0;
+    for (const std::size_t size : ShotRows) {
+        while (rows.size() - next >= size) {
+            std::vector<SqlValue> values;
+            values.reserve(size * ShotColumns);
+            for (std::size_t i = next; i < next + size; ++i) {
+                const MatchShot& shot = *rows[i].shot;
+                for (const std::int64_t value :
+                     {std::int64_t{rows[i].match}, static_cast<std::int64_t>(rows[i].seq),
+                      std::int64_t{shot.shooter}, std::int64_t{shot.x}, std::int64_t{shot.y},
+                      std::int64_t{shot.hit ? 1 : 0}, std::int64_t{shot.sunk ? 1 : 0},
+                      std::int64_t{shot.automatic ? 1 : 0},
+                      static_cast<std::int64_t>(shot.sinceStart.count())}) {
+                    values.emplace_back(value);
+                }
             }
-            stored[player] = static_cast<int>(CellInt(rows[0][0]));
+            connection.Run(InsertShots(size), values);
+            next += size;
         }
-        const auto earlier = CellInt(
-            OnlyRow(connection.Run(CountPairMatches, {Int(record.players[0]), Int(record.players[1]),
-                                                      Seconds(record.ended - std::chrono::hours(24))}))[0]);
-        const auto after = rule(stored, static_cast<int>(earlier));
-        for (int player = 0; player < 2; ++player) {
-            connection.Run(SetPoints, {Int(record.players[player]), Int(after[player])});
+    }
+}
+
+// A list of ids as parameters from `first` on, padded to its statement's length.
+std::vector<SqlValue> IdList(std::vector<SqlValue> values, const std::vector<AccountId>& ids,
+                             std::size_t padded) {
+    for (std::size_t i = 0; i < padded; ++i) {
+        values.emplace_back(ids[std::min(i, ids.size() - 1)]);
+    }
+    return values;
+}
+
+bool HoldsNul(const MatchRecord& record) {
+    for (const std::string_view text :
+         {std::string_view(record.fleets[0]), std::string_view(record.fleets[1]),
+          std::string_view(record.result)}) {
+        if (text.find('\0') != std::string_view::npos) {
+            return true;
         }
+    }
+    return false;
+}
+
+// Writes the matches inside the connection's open transaction, in few statements whatever their
+// number: every player of the batch is read and held first, in the order of the ids, so two batches
+// over the same players never wait on each other the other way round; the pairs' matches of the day
+// are read at once; each match is then rated in turn from the points the ones before it left (and
+// counts those among its pair's), and inserted; then all the shots and all the new points go in. A
+// match that cannot be stored (an account gone, a NUL in a text) is marked and written not at all;
+// any other failure throws and the caller rolls everything back.
+void WriteMatches(SqlConnection& connection, std::span<MatchWrite> writes, const std::string& lockRows) {
+    std::vector<AccountId> ids;
+    for (const MatchWrite& write : writes) {
+        ids.push_back(write.record.players[0]);
+        ids.push_back(write.record.players[1]);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::map<AccountId, int> points;
+    for (std::size_t first = 0; first < ids.size(); first += ListSizes.back()) {
+        const std::vector<AccountId> chunk(
+            ids.begin() + static_cast<std::ptrdiff_t>(first),
+            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + ListSizes.back())));
+        const auto padded = PaddedSize(chunk.size());
+        for (const SqlRow& row : connection.Run(HoldPointsOf(padded, lockRows), IdList({}, chunk, padded))) {
+            points[CellInt(row[0])] = static_cast<int>(CellInt(row[1]));
+        }
+    }
+    // The pairs' matches ended within a day of the earliest end in the batch.
+    StoreTime earliest = StoreTime::max();
+    for (const MatchWrite& write : writes) {
+        earliest = std::min(earliest, write.record.ended);
+    }
+    struct Ended {
+        std::pair<AccountId, AccountId> pair;
+        StoreTime ended;
+    };
+    const auto Pair = [](AccountId a, AccountId b) {
+        return std::pair<AccountId, AccountId>{std::min(a, b), std::max(a, b)};
+    };
+    // By match id: a match between players of two chunks comes back from both reads.
+    std::map<MatchId, Ended> recent;
+    for (std::size_t first = 0; first < ids.size(); first += ListSizes.back()) {
+        const std::vector<AccountId> chunk(
+            ids.begin() + static_cast<std::ptrdiff_t>(first),
+            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + ListSizes.back())));
+        const auto padded = PaddedSize(chunk.size());
+        for (const SqlRow& row :
+             connection.Run(RecentPairsOf(padded),
+                            IdList({Seconds(earliest - std::chrono::hours(24))}, chunk, padded))) {
+            recent[CellInt(row[0])] = {Pair(CellInt(row[1]), CellInt(row[2])), CellTime(row[3])};
+        }
+    }
+
+    std::vector<ShotRow> shots;
+    for (MatchWrite& write : writes) {
+        MatchRecord& record = write.record;
+        const auto first = points.find(record.players[0]);
+        const auto second = points.find(record.players[1]);
+        if (first == points.end() || second == points.end()) {
+            write.stored = StoreResult<MatchId>(StoreError::NotFound, "a player of the match has no account");
+            continue;
+        }
+        if (HoldsNul(record)) {
+            write.stored = StoreResult<MatchId>(StoreError::Conflict, "a text holds a NUL byte");
+            continue;
+        }
+        const auto pair = Pair(record.players[0], record.players[1]);
+        const auto since = record.ended - std::chrono::hours(24);
+        const auto earlier = std::count_if(recent.begin(), recent.end(), [&](const auto& each) {
+            return each.second.pair == pair && each.second.ended >= since;
+        });
+        const std::array<int, 2> stored{first->second, second->second};
+        const auto after = write.rule(stored, static_cast<int>(earlier));
+        first->second = after[0];
+        second->second = after[1];
         record.pointsBefore = stored;
         record.pointsAfter = after;
-        CheckText(record.fleets[0]);
-        CheckText(record.fleets[1]);
-        CheckText(record.result);
         const SqlValue winner = record.winner ? Int(*record.winner) : SqlValue(nullptr);
         const MatchId id = CellInt(OnlyRow(connection.Run(
             InsertMatch, {Int(record.players[0]), Int(record.players[1]), Text(record.fleets[0]),
                           Text(record.fleets[1]), Text(record.result), winner, Int(record.pointsBefore[0]),
                           Int(record.pointsBefore[1]), Int(record.pointsAfter[0]), Int(record.pointsAfter[1]),
                           Seconds(record.started), Seconds(record.ended)}))[0]);
+        recent[id] = {pair, record.ended};
         for (std::size_t seq = 0; seq < record.shots.size(); ++seq) {
-            const MatchShot& shot = record.shots[seq];
-            connection.Run(InsertShot,
-                           {Int(id), Int(static_cast<std::int64_t>(seq)), Int(shot.shooter), Int(shot.x),
-                            Int(shot.y), Int(shot.hit ? 1 : 0), Int(shot.sunk ? 1 : 0),
-                            Int(shot.automatic ? 1 : 0), Int(shot.sinceStart.count())});
+            shots.push_back({id, seq, &record.shots[seq]});
         }
-        return id;
+        write.stored = id;
+    }
+    InsertShotRows(connection, shots);
+    const std::vector<std::pair<AccountId, int>> moved(points.begin(), points.end());
+    for (std::size_t first = 0; first < moved.size(); first += ListSizes.back()) {
+        const std::size_t count = std::min(moved.size() - first, ListSizes.back());
+        const auto padded = PaddedSize(count);
+        std::vector<SqlValue> values;
+        for (std::size_t i = 0; i < padded; ++i) {
+            const auto& [id, value] = moved[first + std::min(i, count - 1)];
+            values.emplace_back(Int(id));
+            values.emplace_back(Int(value));
+        }
+        connection.Run(SetPointsOf(padded), values);
+    }
+}
+
+} // namespace
+
+StoreResult<MatchId> SqlStore::RecordMatch(MatchRecord& record, const MatchPointsRule& rule) {
+    MatchWrite write{std::move(record), rule};
+    RecordMatches(std::span(&write, 1));
+    record = std::move(write.record);
+    return write.stored;
+}
+
+void SqlStore::RecordMatches(std::span<MatchWrite> writes) {
+    if (writes.empty()) {
+        return;
+    }
+    const auto whole = InTransaction<Done>([&](SqlConnection& connection) {
+        WriteMatches(connection, writes, dialect_.lockRows);
+        return Done{};
     });
+    if (whole) {
+        return;
+    }
+    if (writes.size() == 1) {
+        writes[0].stored = StoreResult<MatchId>(whole.Error(), whole.Detail());
+        return;
+    }
+    // Rolled back whole: each match on its own, so that only one that cannot be written fails.
+    for (MatchWrite& write : writes) {
+        const auto alone = InTransaction<Done>([&](SqlConnection& connection) {
+            WriteMatches(connection, std::span(&write, 1), dialect_.lockRows);
+            return Done{};
+        });
+        if (!alone) {
+            write.stored = StoreResult<MatchId>(alone.Error(), alone.Detail());
+        }
+    }
 }
 
 // A match record from a row of BF_MATCH_COLUMNS, without its shots.

@@ -20,6 +20,7 @@ public:
     struct Dialect {
         std::string name;         // "sqlite" or "postgresql", for log lines
         std::string autoIdColumn; // an integer primary key that numbers itself
+        std::string lockRows;     // what a SELECT ends with to hold its rows to the end of the transaction
     };
 
     ~SqlStore() override;
@@ -65,6 +66,7 @@ public:
 
     using Store::RecordMatch;
     StoreResult<MatchId> RecordMatch(MatchRecord& record, const MatchPointsRule& rule) override;
+    void RecordMatches(std::span<MatchWrite> writes) override;
     StoreResult<MatchRecord> FindMatch(MatchId id) override;
     StoreResult<std::vector<MatchSummary>> RecentMatches(AccountId id, int limit) override;
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bfs {
 
@@ -46,14 +47,14 @@ public:
     }
 
     ~SqliteConnection() override {
-        for (auto& [name, statement] : statements_) {
-            sqlite3_finalize(statement);
+        for (auto& [name, prepared] : statements_) {
+            sqlite3_finalize(prepared.statement);
         }
         sqlite3_close(db_);
     }
 
     SqlRows Run(const SqlStatement& statement, const std::vector<SqlValue>& parameters) override {
-        sqlite3_stmt* prepared = Prepared(statement);
+        auto& [prepared, indexes] = Prepared(statement);
         // Reset even when a step fails, so the statement is ready for its next use.
         struct ResetOnExit {
             sqlite3_stmt* statement;
@@ -62,7 +63,7 @@ public:
                 sqlite3_clear_bindings(statement);
             }
         } reset{prepared};
-        Bind(prepared, parameters);
+        Bind(prepared, indexes, parameters);
         SqlRows rows;
         for (;;) {
             const int stepped = sqlite3_step(prepared);
@@ -97,7 +98,15 @@ private:
     static constexpr SqlStatement BeginStatement{"begin", "BEGIN IMMEDIATE"};
     static constexpr SqlStatement CommitStatement{"commit", "COMMIT"};
 
-    sqlite3_stmt* Prepared(const SqlStatement& statement) {
+    // A prepared statement and the index SQLite gives each of its parameters $1, $2, ... (0 where
+    // the text does not use one), looked up once: a statement of hundreds of parameters would
+    // otherwise search its names for every value it binds.
+    struct PreparedStatement {
+        sqlite3_stmt* statement = nullptr;
+        std::vector<int> indexes;
+    };
+
+    PreparedStatement& Prepared(const SqlStatement& statement) {
         auto found = statements_.find(statement.name);
         if (found != statements_.end()) {
             return found->second;
@@ -108,15 +117,23 @@ private:
         if (result != SQLITE_OK) {
             throw ErrorFrom(db_, result);
         }
-        statements_.emplace(statement.name, prepared);
-        return prepared;
+        PreparedStatement made{prepared, {}};
+        const int count = sqlite3_bind_parameter_count(prepared);
+        for (int number = 1; number <= count; ++number) {
+            const std::string name = "$" + std::to_string(number);
+            made.indexes.push_back(sqlite3_bind_parameter_index(prepared, name.c_str()));
+        }
+        return statements_.emplace(statement.name, std::move(made)).first->second;
     }
 
     // Parameters are named $1, $2, ...; a name may appear more than once in the text.
-    void Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& parameters) {
+    void Bind(sqlite3_stmt* statement, const std::vector<int>& indexes,
+              const std::vector<SqlValue>& parameters) {
         for (std::size_t i = 0; i < parameters.size(); ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
-            const int index = sqlite3_bind_parameter_index(statement, name.c_str());
+            // A statement that leaves out a number has fewer indexes than its highest name.
+            const std::string name = i < indexes.size() ? std::string() : "$" + std::to_string(i + 1);
+            const int index =
+                i < indexes.size() ? indexes[i] : sqlite3_bind_parameter_index(statement, name.c_str());
             if (index == 0) {
                 continue;
             }
@@ -150,14 +167,14 @@ private:
     }
 
     sqlite3* db_ = nullptr;
-    std::map<std::string, sqlite3_stmt*> statements_;
+    std::map<std::string, PreparedStatement> statements_;
 };
 
 } // namespace
 
 SqliteStore::SqliteStore(const Options& options)
     : SqlStore(
-          Dialect{"sqlite", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+          Dialect{"sqlite", "INTEGER PRIMARY KEY AUTOINCREMENT", ""},
           [options] { return std::make_unique<SqliteConnection>(options); }, options.connections) {}
 
 StoreResult<std::unique_ptr<SqliteStore>> SqliteStore::Open(const Options& options) {

@@ -4,11 +4,21 @@
 #include "server/store/StoreResult.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bfs {
+
+// One finished match to write with RecordMatches, and how that went.
+struct MatchWrite {
+    MatchRecord record;
+    MatchPointsRule rule;
+    // The match id once written (record.pointsBefore and pointsAfter then hold what was read and
+    // written), else why not.
+    StoreResult<MatchId> stored{StoreError::Unavailable};
+};
 
 // Whether a listing includes the bot accounts.
 enum class BotAccounts { Include, Exclude };
@@ -125,6 +135,11 @@ public:
     // match that ends while another of the same player ends elsewhere is rated from the points that
     // one left. NotFound (and nothing changed) when a player's account no longer exists.
     virtual StoreResult<MatchId> RecordMatch(MatchRecord& record, const MatchPointsRule& rule) = 0;
+    // Several matches as RecordMatch writes each, in the order given, in one transaction (one commit
+    // for all of them); a match that rates a player of an earlier one in the batch starts from the
+    // points that one left. When the batch cannot be written whole, each match is written on its
+    // own, so that one that cannot be stored (a deleted account) fails alone.
+    virtual void RecordMatches(std::span<MatchWrite> writes) = 0;
     // The same with a fixed change: each player's pointsAfter - pointsBefore is added to the stored
     // points (the record as given is stored, with its own before and after).
     StoreResult<MatchId> RecordMatch(const MatchRecord& record) {

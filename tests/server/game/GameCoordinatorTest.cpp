@@ -245,6 +245,72 @@ TEST_F(GameCoordinatorTest, TheResultMovesPointsStoresTheMatchAndTellsBothPlayer
     EXPECT_TRUE(Logged("could not be stored"));
 }
 
+// With a slow store: nobody hears the result before the store has answered, the match (over) still
+// counts as running so that a drain waits for it, and its lines are ignored meanwhile; a player who
+// searches again gives up hearing that result.
+TEST_F(GameCoordinatorTest, GameResultWaitsForTheStoresAnswer) {
+    Match();
+    OneShotEach();
+    store.HoldAnswers();
+    Line(1, "GIVE_UP");
+    EXPECT_EQ(store.Records().size(), 1u);
+    EXPECT_TRUE(transport.Take(1).empty());
+    EXPECT_TRUE(transport.Take(2).empty());
+    EXPECT_EQ(coordinator->MatchesRunning(), 1u);
+    Line(2, "SHOOT 5 5");
+    Line(2, "CHAT hello");
+    Line(1, "GIVE_UP");
+    EXPECT_TRUE(transport.Take(1).empty());
+    store.AnswerHeld();
+    EXPECT_EQ(transport.Take(1), std::vector<std::string>{"GAME_RESULT False 1000 984 1010 1026 give_up"});
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT True 1010 1026 1000 984 give_up"});
+    EXPECT_EQ(coordinator->MatchesRunning(), 0u);
+
+    // A failed write, answered late, says nobody's points moved; Ann searching meanwhile hears none.
+    Line(1, "FIND_MATCH");
+    Line(2, "FIND_MATCH");
+    transport.Take(1);
+    transport.Take(2);
+    store.HoldAnswers();
+    store.FailNextRecord();
+    Line(2, "GIVE_UP");
+    Line(1, "FIND_MATCH");
+    EXPECT_EQ(coordinator->Queued(), 1u);
+    store.AnswerHeld();
+    EXPECT_EQ(transport.Take(2), std::vector<std::string>{"GAME_RESULT False 1026 1026 984 984 give_up"});
+    EXPECT_TRUE(transport.Take(1).empty());
+    EXPECT_TRUE(Logged("could not be stored"));
+}
+
+// With a slow store, lines sent after AUTH wait for the sign-in and then follow it in order; a
+// connection gone before its answer, or an answer after the coordinator is gone, changes nothing.
+TEST_F(GameCoordinatorTest, LinesAfterAuthWaitForTheSessionLookup) {
+    store.HoldAnswers();
+    SignIn(1, "AUTH ann@example.test SESSION-ANN 2.7.1 ios");
+    Line(1, "FIND_MATCH");
+    SignIn(2, "AUTH bo@example.test SESSION-BO 2.7.1 android");
+    Line(2, "FIND_MATCH");
+    SignIn(3, "AUTH ann@example.test SESSION-NONE 2.7.1 ios");
+    Line(3, "FIND_MATCH");
+    SignIn(4, "AUTH bot1@bots.local SESSION-BOT 2.7.1 bot");
+    coordinator->Closed(4, now);
+    EXPECT_EQ(coordinator->Queued(), 0u);
+    EXPECT_EQ(store.AnswersHeld(), 4u);
+    store.AnswerHeld();
+    EXPECT_EQ(coordinator->MatchesRunning(), 1u) << "both searches followed their sign-ins";
+    EXPECT_EQ(transport.Take(3), std::vector<std::string>{"SESSION_EXPIRED"});
+    EXPECT_TRUE(transport.closed.count(3));
+    EXPECT_TRUE(transport.Take(4).empty());
+    EXPECT_EQ(coordinator->Connections(), 3u);
+
+    OneShotEach();
+    store.HoldAnswers();
+    Line(1, "GIVE_UP");
+    coordinator.reset();
+    store.AnswerHeld();
+    EXPECT_TRUE(transport.Take(1).empty());
+}
+
 // A match given up before both had fired a shot of their own is recorded but moves no points: one
 // person with two accounts gains nothing by giving up at once. Leaving still loses.
 TEST_F(GameCoordinatorTest, AMatchEndedBeforeBothPlayersShotMovesNoPoints) {

@@ -43,9 +43,13 @@ protected:
     // opens as the "match found" screen would open it.
     void FindMatch() {
         lobby->onRandomOpponentClicked();
-        // The lobby connects in the background; Ann is queued first once her AUTH has arrived.
-        ASSERT_TRUE(StepUntil([&] { return game.Logged("signed in as account 1"); }));
-        engine.StepSeconds(0.12);
+        // The lobby connects in the background (and may hold a signed-in connection of its own
+        // already): Ann is queued first once her search's FIND_MATCH has arrived.
+        ASSERT_TRUE(StepUntil([&] {
+            std::size_t queued = 0;
+            game.Server().OnEveryLoop([&](GameCoordinator& coordinator) { queued = coordinator.Queued(); });
+            return queued == 1;
+        }));
         bo = NewSeat(TestAccounts::BoEmail, TestAccounts::BoSession);
         bo->Search();
         // 144 points apart: the window has to widen for a second first.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -517,6 +519,142 @@ TYPED_TEST(StoreTest, RecordMatchRatesFromTheStoredPointsAndCountsThePairsMatche
     }
     EXPECT_EQ(seen.front().first, (std::array<int, 2>{1100, 1000}));
     EXPECT_EQ(this->store->FindAccount(nemo.id)->points, 1100 + 10 - 10 + 10 + 10);
+}
+
+// A batch is written as the matches one after the other would be: each starts from the points the
+// ones before it left and counts them among the pair's matches of the day; the shots of a long match
+// all land in order; a match with a deleted player fails alone.
+TYPED_TEST(StoreTest, RecordMatchesWritesABatchAsOneMatchAfterAnother) {
+    const Account nemo = this->Create("Nemo");
+    const Account ned = this->Create("Ned");
+    const Account gone = this->Create("Gone");
+    ASSERT_TRUE(this->store->DeleteAccount(gone.id).Ok());
+    std::vector<std::pair<std::array<int, 2>, int>> seen;
+    const MatchPointsRule rule = [&](const std::array<int, 2>& stored, int earlier) {
+        seen.emplace_back(stored, earlier);
+        return std::array<int, 2>{stored[0] + 10, stored[1] - 10};
+    };
+    const auto Match = [](AccountId first, AccountId second, std::size_t shots) {
+        MatchRecord match;
+        match.players = {first, second};
+        match.result = "sunk";
+        match.winner = 0;
+        match.started = T0;
+        match.ended = T0 + 5min;
+        for (std::size_t i = 0; i < shots; ++i) {
+            match.shots.push_back({static_cast<int>(i % 2), static_cast<int>(i % 10),
+                                   static_cast<int>(i / 10 % 10), i % 3 == 0, false, i % 7 == 0,
+                                   std::chrono::milliseconds(i * 100)});
+        }
+        return match;
+    };
+    std::vector<MatchWrite> batch;
+    batch.push_back({Match(nemo.id, ned.id, 3), rule});
+    batch.push_back({Match(nemo.id, gone.id, 4), rule});
+    batch.push_back({Match(ned.id, nemo.id, 123), rule}); // more shots than one statement takes
+    this->store->RecordMatches(batch);
+
+    ASSERT_TRUE(batch[0].stored.Ok()) << batch[0].stored.Detail();
+    EXPECT_EQ(batch[1].stored.Error(), StoreError::NotFound);
+    ASSERT_TRUE(batch[2].stored.Ok()) << batch[2].stored.Detail();
+    ASSERT_EQ(seen.size(), 2u) << "the rule is not asked for a match that cannot be stored";
+    EXPECT_EQ(seen[0], (std::pair<std::array<int, 2>, int>{{1000, 1000}, 0}));
+    EXPECT_EQ(seen[1], (std::pair<std::array<int, 2>, int>{{990, 1010}, 1}));
+    EXPECT_EQ(batch[2].record.pointsBefore, (std::array<int, 2>{990, 1010}));
+    EXPECT_EQ(batch[2].record.pointsAfter, (std::array<int, 2>{1000, 1000}));
+    EXPECT_EQ(this->store->FindAccount(nemo.id)->points, 1000);
+    const auto stored = this->store->FindMatch(*batch[2].stored);
+    ASSERT_TRUE(stored.Ok());
+    ASSERT_EQ(stored->shots.size(), 123u);
+    for (std::size_t i = 0; i < 123; ++i) {
+        const auto& want = batch[2].record.shots[i];
+        const auto& got = stored->shots[i];
+        EXPECT_TRUE(got.shooter == want.shooter && got.x == want.x && got.y == want.y &&
+                    got.hit == want.hit && got.automatic == want.automatic &&
+                    got.sinceStart == want.sinceStart)
+            << "shot " << i;
+    }
+    EXPECT_EQ(this->store->FindMatch(*batch[0].stored)->shots.size(), 3u);
+}
+
+// A batch of more players than one statement lists (150) is read in parts; a match between players
+// of two parts counts once among its pair's matches of the day.
+TYPED_TEST(StoreTest, ABatchOfManyPlayersCountsEachEarlierMatchOnce) {
+    std::vector<AccountId> players;
+    for (int i = 0; i < 150; ++i) {
+        players.push_back(this->Create("P" + std::to_string(i)).id);
+    }
+    std::vector<int> earlier;
+    const MatchPointsRule rule = [&](const std::array<int, 2>& stored, int pairMatches) {
+        earlier.push_back(pairMatches);
+        return std::array<int, 2>{stored[0] + 1, stored[1] - 1};
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<MatchWrite> batch;
+        for (std::size_t i = 0; i < 75; ++i) {
+            MatchRecord match;
+            match.players = {players[i], players[149 - i]};
+            match.result = "sunk";
+            match.started = T0;
+            match.ended = T0 + std::chrono::minutes(round);
+            batch.push_back({match, rule});
+        }
+        this->store->RecordMatches(batch);
+        for (const auto& write : batch) {
+            ASSERT_TRUE(write.stored.Ok()) << write.stored.Detail();
+        }
+    }
+    ASSERT_EQ(earlier.size(), 150u);
+    EXPECT_EQ(std::count(earlier.begin(), earlier.begin() + 75, 0), 75);
+    EXPECT_EQ(std::count(earlier.begin() + 75, earlier.end(), 1), 75);
+    EXPECT_EQ(this->store->FindAccount(players[0])->points, 1002);
+    EXPECT_EQ(this->store->FindAccount(players[149])->points, 998);
+}
+
+// Batches on several threads over the same players, seated either way round, wait for each other
+// without a deadlock (which PostgreSQL would break by failing a transaction) and every point lands.
+TYPED_TEST(StoreTest, ConcurrentBatchesOverTheSamePlayersAllLand) {
+    const Account a = this->Create("Anna");
+    const Account b = this->Create("Bert");
+    const Account c = this->Create("Cleo");
+    const Account d = this->Create("Dora");
+    constexpr int Threads = 4;
+    constexpr int Batches = 10;
+    const MatchPointsRule rule = [](const std::array<int, 2>& stored, int) {
+        return std::array<int, 2>{stored[0] + 2, stored[1] - 1};
+    };
+    // Half the threads write (a, b) then (c, d), the others (d, c) then (b, a): holding each match's
+    // players as its turn comes would hold a and b while waiting for c, and c and d while waiting for a.
+    const std::array<std::array<std::array<AccountId, 2>, 2>, 2> orders{
+        {{{{a.id, b.id}, {c.id, d.id}}}, {{{d.id, c.id}, {b.id, a.id}}}}};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < Batches; ++i) {
+                std::vector<MatchWrite> batch;
+                for (const auto& players : orders[static_cast<std::size_t>(t % 2)]) {
+                    MatchRecord match;
+                    match.players = players;
+                    match.result = "sunk";
+                    batch.push_back({match, rule});
+                }
+                this->store->RecordMatches(batch);
+                for (const auto& write : batch) {
+                    failures += write.stored.Ok() ? 0 : 1;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    // Each player: 20 matches in seat 0 (+2) and 20 in seat 1 (-1).
+    for (const auto& player : {a, b, c, d}) {
+        EXPECT_EQ(this->store->FindAccount(player.id)->points, 1000 + 20 * 2 - 20) << player.username;
+    }
+    EXPECT_EQ(this->store->RecentMatches(a.id, 1000)->size(), static_cast<std::size_t>(Threads * Batches));
 }
 
 // ---- Opening

@@ -55,20 +55,28 @@ std::optional<std::filesystem::path> PostgresCluster::FindBinaries() {
     });
 }
 
-PostgresCluster::PostgresCluster(const std::filesystem::path& binaries) : binaries_(binaries) {
+PostgresCluster::PostgresCluster(const std::filesystem::path& binaries, Durability durability)
+    : binaries_(binaries) {
     std::random_device random;
     port_ = 20000 + static_cast<int>(random() % 40000);
     if (geteuid() == 0 && chown(folder_.Path().c_str(), UnprivilegedUser, UnprivilegedGroup) != 0) {
         throw std::runtime_error("cannot hand " + folder_.Path().string() + " to nobody");
     }
     const std::string data = DataFolder().string();
-    RunTool("initdb", {"-D", data, "-A", "trust", "-U", "brinefleet", "-E", "UTF8", "--locale=C", "--no-sync",
-                       "--wal-segsize=1"});
+    const bool durable = durability == Durability::AsProduction;
+    std::vector<std::string> initdb{"-D",         data, "-A",   "trust",      "-U",
+                                    "brinefleet", "-E", "UTF8", "--locale=C", "--no-sync"};
+    if (!durable) {
+        initdb.push_back("--wal-segsize=1");
+    }
+    RunTool("initdb", initdb);
     // Only the socket in our own folder listens (no TCP at all), so the port number cannot clash;
-    // durability settings are off because the cluster dies with the test.
-    const std::string serverOptions = "-k " + folder_.Path().string() + " -p " + std::to_string(port_) +
-                                      " -c listen_addresses='' -c fsync=off -c synchronous_commit=off"
-                                      " -c full_page_writes=off";
+    // durability settings are off for tests because the cluster dies with the test.
+    std::string serverOptions =
+        "-k " + folder_.Path().string() + " -p " + std::to_string(port_) + " -c listen_addresses=''";
+    if (!durable) {
+        serverOptions += " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
+    }
     RunTool("pg_ctl",
             {"-D", data, "-l", (folder_.Path() / "server.log").string(), "-w", "-o", serverOptions, "start"});
     started_ = true;

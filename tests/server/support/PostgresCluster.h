@@ -19,8 +19,12 @@ public:
     // or nothing when they are not installed.
     static std::optional<std::filesystem::path> FindBinaries();
 
+    // Off: no fsync, commits not waited for (a test's cluster dies with it). AsProduction: the
+    // server's defaults, every commit flushed to disk (for measuring).
+    enum class Durability { Off, AsProduction };
+
     // Starts a new cluster; throws std::runtime_error (with the server's log) when that fails.
-    explicit PostgresCluster(const std::filesystem::path& binaries);
+    explicit PostgresCluster(const std::filesystem::path& binaries, Durability durability = Durability::Off);
     ~PostgresCluster();
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;

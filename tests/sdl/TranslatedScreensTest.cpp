@@ -3,7 +3,9 @@
 #include "app/GameScene.h"
 #include "app/InviteQuestion.h"
 #include "app/SceneKit.h"
+#include "common/ChallengeCodec.h"
 #include "common/InviteLink.h"
+#include "match/ChallengeBox.h"
 #include "match/GamePlayController.h"
 #include "match/MatchEnding.h"
 #include "match/MatchStatus.h"
@@ -297,6 +299,20 @@ std::vector<std::pair<std::string, std::function<void()>>> States(GameScene& cli
                  ->GetComponent<TextDisplay>()
                  ->SetText(Fill(Tr("Joined {name}: Multi-player plays on it."), {{"name", invite.name}}));
          }});
+    // A challenge received, one sent, and each way a sent one comes to nothing.
+    states.push_back(
+        {"a challenge received", [&client] { client.Challenges->Controller.onChallenged(LongName, 15); }});
+    states.push_back(
+        {"a challenge sent", [&client] { client.Challenges->Controller.onChallengeSent(LongName, 15); }});
+    for (const auto reason :
+         {ChallengeCodec::Reason::Declined, ChallengeCodec::Reason::TimedOut, ChallengeCodec::Reason::Busy,
+          ChallengeCodec::Reason::Offline, ChallengeCodec::Reason::NotFriend, ChallengeCodec::Reason::Pending,
+          ChallengeCodec::Reason::TooOften, ChallengeCodec::Reason::Unknown}) {
+        states.push_back(
+            {"a challenge refused " + std::to_string(static_cast<int>(reason)), [&client, reason] {
+                 client.Challenges->NoticeText.SetText(ChallengeBox::RefusalText(LongName, reason));
+             }});
+    }
     states.push_back({"single player", [&client] {
                           client.SinglePlayerScreen->status.SetText(
                               Tr("The computer opponent could not start."));

@@ -26,6 +26,7 @@
 #include "ui/LeftAnchoredFill.h"
 #include "ui/Palette.h"
 #include "ui/ShakeEffect.h"
+#include "ui/ShrinkToFit.h"
 #include "ui/SoundSwitchIcon.h"
 #include "ui/TypeScale.h"
 
@@ -216,10 +217,11 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
         result.DefeatElements.push_back(
             &SceneKit::Icon(card, "Sunk" + end, at, {1.8f, 1.8f}, Art::SunkEmblem, ResultOrder + 2));
     }
-    auto& ending = SceneKit::Label(card, "Ending", {0, 5.5f, 0}, "", TypeScale::Body, ResultOrder + 2, 11.5f);
+    // Two lines of the ending stand between the trophies' feet and the portrait's top.
+    auto& ending = SceneKit::Label(card, "Ending", {0, 5.3f, 0}, "", TypeScale::Body, ResultOrder + 2, 11.5f);
     result.Ending = &ending;
     result.AvatarIcon = &BasicAvatar::AddTo(card.CreateChild("Avatar"), {3, 3}, ResultOrder + 2);
-    result.AvatarIcon->Object().SetLocalPosition({0, 3.1f, 0});
+    result.AvatarIcon->Object().SetLocalPosition({0, 3.0f, 0});
     auto& rankObject = card.CreateChild("Rank");
     rankObject.SetLocalPosition({-4, 0.3f, 0});
     result.RankIcon = &BasicRankIcon::AddTo(rankObject, {1.4f, 1.4f}, ResultOrder + 2);
@@ -295,6 +297,13 @@ MatchScreenBuilder::Objects MatchScreenBuilder::Build(GameObject& parent, const 
         SceneKit::WaitPopup(section, "OpponentAwayBanner", "", BoxOrder - 10, {0, 6.9f, 0}, {13.5f, 1.6f});
     controller.OpponentAwayBanner = &away;
     controller.OpponentAwayText = away.Find("Text")->GetComponent<TextDisplay>();
+    // A long name (or a longer language) shrinks the waiting line to the strip's width rather
+    // than running past the strip's ends; two lines would not fit its height.
+    auto& awayFit = controller.OpponentAwayText->Object().AddComponent<ShrinkToFit>();
+    awayFit.text = controller.OpponentAwayText;
+    awayFit.fullSize = TypeScale::Large;
+    awayFit.width = 13;
+    awayFit.minSize = TypeScale::Small;
     controller.Boxes = {&menuBox, &giveUpBox};
     controller.MatchScreen = &section;
     controller.matchStatus = &status;

@@ -160,17 +160,18 @@ SettingsScreensBuilder::SettingsScreen BuildSettings(GameObject& parent,
         return SceneKit::Button(section, name, {0, y, 0}, WideButton, caption, section, message,
                                 ElementOrder);
     };
-    auto& editProfile = button("EditProfileButton", 3, Tr("Edit profile"), "onEditProfileClicked");
-    auto& ranks = button("RanksListButton", 0.5f, Tr("Ranks"), "onRanksListClicked");
+    // The account's buttons stand 2.3 apart, the language's note between the last and Back.
+    auto& editProfile = button("EditProfileButton", 3.4f, Tr("Edit profile"), "onEditProfileClicked");
+    auto& ranks = button("RanksListButton", 1.1f, Tr("Ranks"), "onRanksListClicked");
     auto& changePassword =
-        button("ChangePasswordButton", -2, Tr("Change password"), "onChangePasswordClicked");
+        button("ChangePasswordButton", -1.2f, Tr("Change password"), "onChangePasswordClicked");
     auto& deleteAccount =
-        button("DeleteAccountButton", -4.5f, Tr("Delete account"), "onDeleteAccountClicked");
+        button("DeleteAccountButton", -3.5f, Tr("Delete account"), "onDeleteAccountClicked");
     // Its caption names the choice; the controller writes it.
     auto& language =
-        button("LanguageButton", -6.4f, SettingsController::LanguageCaptionOf("system"), "onLanguageClicked");
+        button("LanguageButton", -5.8f, SettingsController::LanguageCaptionOf("system"), "onLanguageClicked");
     auto& languageNote =
-        SceneKit::Label(section, "LanguageNote", {0, -7.7f, 0},
+        SceneKit::Label(section, "LanguageNote", {0, -7.05f, 0},
                         Tr("The new language shows at the next start."), TypeScale::Small, ElementOrder, 13);
     languageNote.Object().SetActive(false);
     auto& back = button("BackButton", -9, Tr("Back"), "onBackClicked");

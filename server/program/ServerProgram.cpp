@@ -229,7 +229,7 @@ bool ServerProgram::WriteInviteLink() {
     invite.host = config.network.inviteHost;
     if (invite.host.empty()) {
         // A wildcard listen address (which a local client reaches as loopback) names no host.
-        const bool wildcard = ClientConfigFile{config.network.listenAddress, 0, 0, {}, {}}.ClientHost() !=
+        const bool wildcard = ClientConfigFile{config.network.listenAddress, 0, 0, {}, {}, {}}.ClientHost() !=
                               config.network.listenAddress;
         invite.host = wildcard ? HostName() : config.network.listenAddress;
     }

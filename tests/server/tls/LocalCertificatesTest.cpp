@@ -205,7 +205,7 @@ TEST(LocalCertificates, ConfiguredFilesAreUsedAndAMismatchedKeyIsRefused) {
     const CertificateFiles local = LocalCertificates::Prepare({}, made.Path().string());
     TempFolder data;
     const CertificateFiles configured = LocalCertificates::Prepare(
-        {local.certificateFile, local.keyFile, local.caFile}, data.Path().string());
+        {local.certificateFile, local.keyFile, local.caFile, {}}, data.Path().string());
     EXPECT_FALSE(configured.made);
     EXPECT_EQ(configured.certificateFile, local.certificateFile);
     EXPECT_EQ(configured.thumbprint, local.thumbprint);
@@ -213,10 +213,10 @@ TEST(LocalCertificates, ConfiguredFilesAreUsedAndAMismatchedKeyIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(data.Path() / "tls" / "ca.pem"));
 
     const std::string caKey = (made.Path() / "tls" / "ca-key.pem").string();
-    EXPECT_THROW(LocalCertificates::Prepare({local.certificateFile, caKey, {}}, data.Path().string()),
+    EXPECT_THROW(LocalCertificates::Prepare({local.certificateFile, caKey, {}, {}}, data.Path().string()),
                  CertificateError);
     EXPECT_THROW(
-        LocalCertificates::Prepare({local.caFile + ".missing", local.keyFile, {}}, data.Path().string()),
+        LocalCertificates::Prepare({local.caFile + ".missing", local.keyFile, {}, {}}, data.Path().string()),
         CertificateError);
 }
 

@@ -529,7 +529,9 @@ TEST_F(Reconnect, AClientBackWhenNoSeatIsHeldShowsTheLostConnectionBoxAndGoesToT
         const std::string name = why == Why::WindowPassed ? "window" : "restart";
         const std::vector<std::string> arguments = {
             "--bots", "0", "--concurrent-hashes", "2", "--reconnect-seconds", "2"};
-        server = std::make_unique<ServerProcess>(folder.Path() / name, arguments);
+        const auto [firstGamePort, firstAccountPort] = ServerProcess::RestartablePorts();
+        server =
+            std::make_unique<ServerProcess>(folder.Path() / name, arguments, firstGamePort, firstAccountPort);
         auto ann = NewPlayer();
         auto bob = NewPlayer();
         ASSERT_TRUE(ann->SignUpAndSignIn("Ann", "ann." + name + "@example.com", "ann-Secret-4431"));

@@ -1,8 +1,12 @@
 #include "e2e/ServerProcess.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace bf::e2e {
@@ -43,7 +47,38 @@ std::vector<std::string> Arguments(const std::filesystem::path& folder,
     return words;
 }
 
+// Whether a listener could bind the port on loopback now.
+bool Bindable(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 } // namespace
+
+std::pair<int, int> ServerProcess::RestartablePorts() {
+    // Linux hands out local ports from 32768 up by default; below it only listeners that ask for
+    // a port by number take one.
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (;;) {
+        const int game = pick(random);
+        const int account = game + 1;
+        if (Bindable(game) && Bindable(account)) {
+            return {game, account};
+        }
+    }
+}
 
 ServerProcess::ServerProcess(const std::filesystem::path& dataFolder, std::vector<std::string> moreArguments,
                              int gamePort, int accountPort)

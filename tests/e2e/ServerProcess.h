@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bf::e2e {
@@ -17,6 +18,11 @@ public:
     // ports after a kill) and waits until it wrote its client configuration; throws when it does not.
     ServerProcess(const std::filesystem::path& dataFolder, std::vector<std::string> moreArguments,
                   int gamePort = 0, int accountPort = 0);
+
+    // Two free ports below the system's range of ports for outgoing connections, for a server that
+    // is killed and started again on the same ports: a port of the system's choosing may be taken
+    // by another connection's local end between the kill and the restart.
+    static std::pair<int, int> RestartablePorts();
 
     // The client configuration file it wrote.
     std::string ClientConfig() const { return (folder_ / "client.conf").string(); }

@@ -391,7 +391,9 @@ TEST_F(WholeSystem, TheServerKilledInEachPhaseAndRestartedLeavesBothClientsUsabl
          {Phase::Search, Phase::MatchFound, Phase::Placement, Phase::Shooting, Phase::Result}) {
         SCOPED_TRACE(static_cast<int>(phase));
         bfs::TempFolder caseFolder{"brinefleet-e2e-kill"};
-        server = std::make_unique<ServerProcess>(caseFolder.Path(), Arguments());
+        const auto [firstGamePort, firstAccountPort] = ServerProcess::RestartablePorts();
+        server =
+            std::make_unique<ServerProcess>(caseFolder.Path(), Arguments(), firstGamePort, firstAccountPort);
         HeadlessPlayer a;
         HeadlessPlayer b;
         a.UseClientConfig(server->ClientConfig());

@@ -2,6 +2,7 @@
 // deadline of the phase it stalls in, while a bystander's requests keep being answered quickly;
 // the connection limit closes the longest-idle connection first; slow handlers never hold the loop.
 #include "server/http/HttpServer.h"
+#include "server/support/ProxyV2Header.h"
 #include "server/support/RawTlsClient.h"
 #include "server/support/TempFolder.h"
 #include "server/tls/LocalCertificates.h"
@@ -236,20 +237,6 @@ TEST_F(HttpTransport, UnreadableAndOversizedRequestsAreRefusedAndClosed) {
 namespace bfs::test {
 namespace {
 
-std::string ProxyV2(const std::string& source) {
-    std::string header("\x0D\x0A\x0D\x0A\x00\x0D\x0A\x51\x55\x49\x54\x0A", 12);
-    if (source.empty()) {
-        return header + std::string("\x20\x00\x00\x00", 4); // LOCAL
-    }
-    header += std::string("\x21\x11\x00\x0C", 4);
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    std::sscanf(source.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
-    for (unsigned byte : {a, b, c, d, 127u, 0u, 0u, 1u}) {
-        header.push_back(static_cast<char>(byte));
-    }
-    return header + std::string("\xC7\x38\x20\xFB", 4);
-}
-
 // From a trusted proxy the header names the client, whom the handler then sees; a health check's
 // LOCAL header leaves the proxy's own address; from anyone else, or malformed, the connection is
 // closed before TLS.
@@ -261,11 +248,11 @@ TEST_F(HttpTransport, ProxyHeadersAreTakenFromTrustedProxiesOnly) {
         const char* seenAs; // nullptr: closed
     };
     const std::vector<Case> cases = {
-        {"trusted, proxied", "127.0.0.0/8", ProxyV2("203.0.113.7"), "203.0.113.7"},
-        {"trusted, health check", "127.0.0.1", ProxyV2(""), "127.0.0.1"},
+        {"trusted, proxied", "127.0.0.0/8", ProxyV2Header("203.0.113.7"), "203.0.113.7"},
+        {"trusted, health check", "127.0.0.1", ProxyV2Header(""), "127.0.0.1"},
         {"trusted, no header", "127.0.0.1", "", "127.0.0.1"},
-        {"untrusted", "10.0.0.0/8", ProxyV2("203.0.113.7"), nullptr},
-        {"trusted, malformed", "127.0.0.1", ProxyV2("203.0.113.7").replace(12, 1, "\x31"), nullptr},
+        {"untrusted", "10.0.0.0/8", ProxyV2Header("203.0.113.7"), nullptr},
+        {"trusted, malformed", "127.0.0.1", ProxyV2Header("203.0.113.7").replace(12, 1, "\x31"), nullptr},
     };
     for (const auto& c : cases) {
         StartServer([&](HttpServer::Options& options) {
